@@ -1,0 +1,33 @@
+#include "platform/prefs/PrivateFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace platform {
+
+bool CreatePrivateFolder(const std::string& path, std::string& error) {
+    if (path.empty()) {
+        error = "the data folder path is empty";
+        return false;
+    }
+    for (size_t end = 1; end <= path.size(); ++end) {
+        if (end != path.size() && path[end] != '/') {
+            continue;
+        }
+        std::string prefix = path.substr(0, end);
+        if (mkdir(prefix.c_str(), 0700) == 0) {
+            continue;
+        }
+        int failure = errno;
+        struct stat info {};
+        if (failure == EEXIST && stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        error = "cannot create folder " + prefix + ": " + std::strerror(failure == EEXIST ? ENOTDIR : failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
