@@ -1,0 +1,81 @@
+#pragma once
+
+/*
+ * ServerConfig: every setting of the reference game server, as plain values.
+ *
+ * The server reads it from a TOML file (FromTomlFile) or takes it filled in by
+ * the program that embeds it. Defaults suit a development copy on loopback:
+ * the login credential is the development value that the client's own config
+ * carries too, codes are echoed to the console, and a demo player is seeded.
+ * An operator turns `developmentMode` off and sets a credential of their own.
+ */
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace gameserver {
+
+// The login credential ("name:secret") that the client sends, Base64-encoded,
+// in the `Authorization: Basic` header of the login request. This is the
+// development value shared by the client's and the server's default configs;
+// any real deployment sets `login_credential` in both.
+inline constexpr const char* kDevelopmentLoginCredential = "client:devpass";
+
+struct ServerConfig {
+    // Listening address. Port 0 lets the operating system choose a free port.
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+    // The address clients reach the server under, ending in "/". Empty means
+    // "http://<host>:<port>/" of the listening socket; set it behind a proxy.
+    std::string publicBaseAddress;
+
+    // Folder for the database (when `databasePath` is empty) and the pictures.
+    std::string dataDir = "server-data";
+    // SQLite file. ":memory:" is refused: every worker has its own connection.
+    std::string databasePath;
+
+    int threads = 16;
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    std::size_t keepAliveMaxCount = 100;
+    int keepAliveTimeoutSeconds = 5;
+
+    std::string loginCredential = kDevelopmentLoginCredential;
+    // Requests that act for a player must carry `Authorization: Bearer` with
+    // that player's session token. Off only for clients that send no token.
+    bool requireToken = true;
+    // Registration, password reset and phone binding need a valid code.
+    bool requireOtp = true;
+    // The code reply carries the code itself, because the client compares the
+    // typed code with it before sending the confirming request.
+    bool otpInReply = true;
+    std::int64_t sessionTtlSeconds = 30LL * 24 * 3600;
+
+    // Argon2id cost of stored password hashes (libsodium's interactive level
+    // by default; tests lower it to stay fast).
+    std::uint64_t passwordOpsLimit = 2;
+    std::size_t passwordMemLimit = 64 * 1024 * 1024;
+
+    // Development mode: prints codes as "SMS to <masked phone>: <code>" and
+    // seeds a demo player whose phone and password it prints at start-up.
+    bool developmentMode = true;
+    std::string demoPhone = "9000000001";
+    std::string demoPassword = "demo1234";
+    std::int64_t demoChips = 1000;
+
+    // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
+    bool quiet = false;
+
+    // Seconds since the epoch; empty means the system clock. Tests step it.
+    std::function<std::int64_t()> nowSeconds;
+
+    // Reads a TOML file over `defaults` (or the built-in defaults); on
+    // failure returns nothing and puts a readable reason into `error`.
+    static std::optional<ServerConfig> FromTomlFile(const std::string& path, std::string& error);
+    static std::optional<ServerConfig> FromTomlFile(const std::string& path, std::string& error,
+                                                    ServerConfig defaults);
+};
+
+}  // namespace gameserver

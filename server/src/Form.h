@@ -1,0 +1,59 @@
+#pragma once
+
+/*
+ * Form: the fields and credentials of one request, detached from the HTTP
+ * library, and the checks every field must pass before it is used.
+ *
+ * Each kind of field has one rule (required or not, length, characters); Read
+ * applies it and answers the refusal message of the first check that fails,
+ * so every endpoint refuses bad input with the same clear words.
+ */
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gameserver {
+
+enum class FieldKind {
+    Phone,
+    Password,
+    Name,
+    InviteCode,
+    Otp,
+    UserId,
+    DeviceId,
+    FcmId,
+    UpiId,
+    BankName,
+    BankAccount,
+    BankIfsc,
+    Amount,
+};
+
+class Form {
+public:
+    Form(std::map<std::string, std::string, std::less<>> fields, std::string authorization)
+        : fields(std::move(fields)), authorization(std::move(authorization)) {}
+
+    const std::string* Find(std::string_view name) const;
+
+    // Reads field `name` as `kind` into `out` (normalised: blanks trimmed
+    // where they carry no meaning, IFSC upper-cased). Returns the refusal
+    // message when the field is missing or breaks its rule; an optional field
+    // that is absent reads as empty text.
+    std::optional<std::string> Read(std::string_view name, FieldKind kind, std::string& out) const;
+
+    // The credential of `Authorization: <scheme> <credential>`, or nothing
+    // when the header is absent or uses another scheme.
+    std::optional<std::string> Credential(std::string_view scheme) const;
+
+    static bool IsValidUtf8(std::string_view text);
+
+private:
+    std::map<std::string, std::string, std::less<>> fields;
+    std::string authorization;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,25 @@
+#pragma once
+
+/*
+ * Ledger: the record of every balance change.
+ *
+ * Each change of a balance column writes one row with the signed change and
+ * the balance after it, in the same transaction as the change, so the rows of
+ * a player's account always add up to its balance.
+ */
+
+#include <cstdint>
+#include <string_view>
+
+namespace gameserver {
+
+class Database;
+
+class Ledger {
+public:
+    // `account` is a balance column: wallet, winning_wallet, bonus, freeze_wallet.
+    static bool Record(Database& database, std::int64_t userId, std::string_view account, std::int64_t delta,
+                       std::int64_t balanceAfter, std::string_view reason, std::int64_t now);
+};
+
+}  // namespace gameserver

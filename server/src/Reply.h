@@ -1,0 +1,42 @@
+#pragma once
+
+/*
+ * Reply: what an endpoint answers, before it becomes an HTTP response.
+ *
+ * The body is the envelope the client reads: `status` ("success" or "error"),
+ * `message`, and the payload keys each endpoint adds with With. Refusals are
+ * ordinary 200 replies so the client shows their message; only faults of the
+ * transport kind (unknown path, oversized body, server trouble) carry an HTTP
+ * error status as well.
+ */
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace gameserver {
+
+class Reply {
+public:
+    using Json = nlohmann::ordered_json;
+
+    static Reply Success(std::string message);
+    static Reply Refusal(std::string message, int httpStatus = 200);
+    // For a failed database step: logged by the router, shown as a retry hint.
+    static Reply ServerTrouble();
+
+    Reply& With(const char* key, Json value);
+
+    int HttpStatus() const { return httpStatus; }
+    bool IsSuccess() const;
+    const Json& Body() const { return body; }
+    std::string Text() const;
+
+private:
+    Reply(int httpStatus, const char* status, std::string message);
+
+    int httpStatus;
+    Json body;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,34 @@
+#pragma once
+
+/*
+ * SeedData: the lobby content a fresh database starts with, and the pictures
+ * it refers to.
+ *
+ * Everything here is written once, when the schema is first created; from
+ * then on the tables are the truth and an operator edits them in place. The
+ * pictures are generated whenever a file of the list is missing.
+ */
+
+#include <cstdint>
+#include <span>
+
+namespace gameserver {
+
+class Database;
+
+enum class PictureStyle { Chip, Banner, Icon, Code };
+
+struct PictureSpec {
+    const char* name;
+    PictureStyle style;
+    std::uint32_t colour;  // 0xRRGGBB
+};
+
+class SeedData {
+public:
+    static std::span<const PictureSpec> Pictures();
+    // Fills the lobby tables; runs inside the transaction that creates them.
+    static bool Insert(Database& database, std::int64_t now);
+};
+
+}  // namespace gameserver

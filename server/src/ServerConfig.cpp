@@ -1,0 +1,128 @@
+#include "gameserver/ServerConfig.h"
+
+#include <toml++/toml.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <type_traits>
+
+namespace gameserver {
+
+namespace {
+
+// Reads `table.key` into `out` when present; records a type mismatch or an
+// out-of-range number in `error`.
+template <class T>
+void Take(const toml::table& table, const char* section, const char* key, T& out, std::string& error)
+{
+    const toml::node* node = table.get(key);
+    if (!node || !error.empty())
+        return;
+    std::string where = std::string(section) + "." + key;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (auto value = node->value_exact<bool>())
+            out = *value;
+        else
+            error = where + " must be true or false";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (auto value = node->value_exact<std::string>())
+            out = *value;
+        else
+            error = where + " must be text";
+    } else {
+        auto value = node->value_exact<std::int64_t>();
+        if (!value)
+            error = where + " must be a whole number";
+        else if (*value < 0 || (sizeof(T) < sizeof(std::int64_t) && *value > static_cast<std::int64_t>(std::numeric_limits<T>::max())))
+            error = where + " is out of range";
+        else
+            out = static_cast<T>(*value);
+    }
+}
+
+// Names every key of a table that is not in `known`, so a misspelt setting is
+// an error rather than silently ignored.
+void RejectUnknown(const toml::table& table, const char* section, const std::set<std::string_view>& known,
+                   std::string& error)
+{
+    for (const auto& [key, node] : table)
+        if (error.empty() && !known.contains(key.str()))
+            error = std::string("unknown setting ") + section + "." + std::string(key.str());
+}
+
+}  // namespace
+
+std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, std::string& error)
+{
+    return FromTomlFile(path, error, ServerConfig{});
+}
+
+std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, std::string& error,
+                                                        ServerConfig defaults)
+{
+    toml::table root;
+    try {
+        root = toml::parse_file(path);
+    } catch (const toml::parse_error& failure) {
+        error = path + ": " + std::string(failure.description());
+        if (failure.source().begin)
+            error += " (line " + std::to_string(failure.source().begin.line) + ")";
+        return std::nullopt;
+    }
+
+    ServerConfig config = std::move(defaults);
+    error.clear();
+    RejectUnknown(root, "", {"server", "auth", "development"}, error);
+    static const toml::table empty;
+    auto section = [&](const char* name) -> const toml::table& {
+        const toml::table* table = root[name].as_table();
+        if (!table && root.contains(name) && error.empty())
+            error = std::string(name) + " must be a table";
+        return table ? *table : empty;
+    };
+
+    const toml::table& server = section("server");
+    RejectUnknown(server, "server",
+                  {"host", "port", "public_base_address", "data_dir", "database", "threads", "max_body_bytes",
+                   "keep_alive_max_count", "keep_alive_timeout_seconds", "quiet"},
+                  error);
+    Take(server, "server", "host", config.host, error);
+    Take(server, "server", "port", config.port, error);
+    Take(server, "server", "public_base_address", config.publicBaseAddress, error);
+    Take(server, "server", "data_dir", config.dataDir, error);
+    Take(server, "server", "database", config.databasePath, error);
+    Take(server, "server", "threads", config.threads, error);
+    Take(server, "server", "max_body_bytes", config.maxBodyBytes, error);
+    Take(server, "server", "keep_alive_max_count", config.keepAliveMaxCount, error);
+    Take(server, "server", "keep_alive_timeout_seconds", config.keepAliveTimeoutSeconds, error);
+    Take(server, "server", "quiet", config.quiet, error);
+
+    const toml::table& auth = section("auth");
+    RejectUnknown(auth, "auth",
+                  {"login_credential", "require_token", "require_otp", "otp_in_reply", "session_ttl_seconds",
+                   "password_opslimit", "password_memlimit"},
+                  error);
+    Take(auth, "auth", "login_credential", config.loginCredential, error);
+    Take(auth, "auth", "require_token", config.requireToken, error);
+    Take(auth, "auth", "require_otp", config.requireOtp, error);
+    Take(auth, "auth", "otp_in_reply", config.otpInReply, error);
+    Take(auth, "auth", "session_ttl_seconds", config.sessionTtlSeconds, error);
+    Take(auth, "auth", "password_opslimit", config.passwordOpsLimit, error);
+    Take(auth, "auth", "password_memlimit", config.passwordMemLimit, error);
+
+    const toml::table& development = section("development");
+    RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips"}, error);
+    Take(development, "development", "enabled", config.developmentMode, error);
+    Take(development, "development", "demo_phone", config.demoPhone, error);
+    Take(development, "development", "demo_password", config.demoPassword, error);
+    Take(development, "development", "demo_chips", config.demoChips, error);
+
+    if (!error.empty()) {
+        error = path + ": " + error;
+        return std::nullopt;
+    }
+    return config;
+}
+
+}  // namespace gameserver
