@@ -1,0 +1,59 @@
+#include "net/ServerRequest.h"
+
+#include "net/GameAPIs.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/http/HttpAwait.h"
+#include "platform/picture/PictureCodec.h"
+
+platform::HttpRequest ServerRequest::MakePost(std::string url, const Form& form) {
+    bool isLogin = url == GameAPIs::loginAPi;
+    platform::HttpRequest request = platform::HttpRequest::Post(std::move(url));
+    for (const auto& field : form.Fields()) {
+        if (form.Files().empty()) request.AddField(field.name, field.value);
+        else request.AddTextPart(field.name, field.value);
+    }
+    for (const auto& file : form.Files()) request.AddFilePart(file.name, file.filename, file.contentType, file.bytes);
+    if (!isLogin && GameAPIs::Store()) {
+        std::string token = GameAPIs::GetSessionToken();
+        if (!token.empty()) request.AddHeader("Authorization", "Bearer " + token);
+    }
+    return request;
+}
+
+platform::Task<platform::HttpResponse> ServerRequest::Send(platform::Behaviour& owner, platform::HttpRequest request) {
+    platform::HttpClient* client = owner.engine().services().http;
+    if (!client) co_return platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "no HTTP client");
+    co_return co_await platform::HttpAwait(*client, std::move(request));
+}
+
+platform::Task<std::optional<std::string>> ServerRequest::Post(platform::Behaviour& owner, std::string url, Form form,
+                                                               std::vector<platform::HttpHeader> headers) {
+    platform::HttpRequest request = MakePost(std::move(url), form);
+    for (auto& h : headers) request.AddHeader(std::move(h.name), std::move(h.value));
+    platform::HttpResponse response = co_await Send(owner, std::move(request));
+    if (!response.Ok()) co_return std::nullopt;
+    co_return std::move(response.body);
+}
+
+platform::Task<std::optional<std::string>> ServerRequest::Get(platform::Behaviour& owner, std::string url) {
+    platform::HttpRequest request = platform::HttpRequest::Get(std::move(url));
+    platform::HttpResponse response = co_await Send(owner, std::move(request));
+    if (!response.Ok()) co_return std::nullopt;
+    co_return std::move(response.body);
+}
+
+platform::Task<platform::PictureRef> ServerRequest::DownloadPicture(platform::Behaviour& owner, std::string url) {
+    platform::HttpRequest request = platform::HttpRequest::Picture(url);
+    platform::HttpResponse response = co_await Send(owner, std::move(request));
+    if (!response.Ok()) co_return nullptr;
+    co_return platform::DecodePicture(response.Bytes(), url);
+}
+
+std::string ServerRequest::ErrorText(const platform::HttpResponse& response) {
+    std::string description = response.error;
+    if (description.empty() && response.statusCode != 0)
+        description = "HTTP/1.1 " + std::to_string(response.statusCode);
+    if (description.empty()) description = platform::ToString(response.outcome);
+    return "Error: " + description;
+}
