@@ -1,41 +1,47 @@
 #include "ConnectionPool.h"
 
+#include <atomic>
+
 namespace gameserver {
+
+namespace {
+
+// Pools are told apart by a generation that is never reused, so a thread's
+// binding to a destroyed pool can never be mistaken for one to a new pool at
+// the same address.
+std::atomic<std::uint64_t> nextGeneration{1};
+
+struct Binding {
+    std::uint64_t generation = 0;
+    Database* database = nullptr;
+};
+thread_local Binding binding;
+
+}  // namespace
+
+ConnectionPool::ConnectionPool() : generation(nextGeneration++) {}
 
 std::unique_ptr<ConnectionPool> ConnectionPool::Open(const std::string& path, int count, std::string& error)
 {
     std::unique_ptr<ConnectionPool> pool(new ConnectionPool());
+    auto writeGate = std::make_shared<std::mutex>();
     for (int i = 0; i < count; ++i) {
-        auto database = Database::Open(path, error);
+        auto database = Database::Open(path, error, writeGate);
         if (!database)
             return nullptr;
-        pool->idle.push_back(std::move(database));
+        pool->connections.push_back(std::move(database));
     }
     return pool;
 }
 
-ConnectionPool::Lease ConnectionPool::Acquire()
+Database& ConnectionPool::Acquire()
 {
+    if (binding.generation == generation)
+        return *binding.database;
     std::unique_lock lock(mutex);
-    available.wait(lock, [this] { return !idle.empty(); });
-    auto database = std::move(idle.back());
-    idle.pop_back();
-    return Lease(*this, std::move(database));
-}
-
-void ConnectionPool::Return(std::unique_ptr<Database> database)
-{
-    {
-        std::lock_guard lock(mutex);
-        idle.push_back(std::move(database));
-    }
-    available.notify_one();
-}
-
-ConnectionPool::Lease::~Lease()
-{
-    if (database)
-        pool->Return(std::move(database));
+    available.wait(lock, [this] { return bound < connections.size(); });
+    binding = {generation, connections[bound++].get()};
+    return *binding.database;
 }
 
 }  // namespace gameserver

@@ -1,14 +1,17 @@
 #pragma once
 
 /*
- * ConnectionPool: the SQLite connections that the worker threads borrow.
+ * ConnectionPool: the SQLite connections of the worker threads.
  *
- * There is one connection per worker, so a request never waits for a
- * connection under normal load; Acquire blocks only if more threads ask than
- * the pool was sized for. A Lease gives its connection back when destroyed.
+ * A worker's first Acquire binds one idle connection to its thread for the
+ * pool's lifetime, so later requests on that worker reach their connection
+ * without taking a lock. The pool is sized to the number of workers; a thread
+ * beyond that count would wait for a connection that never comes back, so
+ * only the server's workers call Acquire.
  */
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,31 +25,18 @@ class ConnectionPool {
 public:
     static std::unique_ptr<ConnectionPool> Open(const std::string& path, int count, std::string& error);
 
-    class Lease {
-    public:
-        Lease(ConnectionPool& pool, std::unique_ptr<Database> database)
-            : pool(&pool), database(std::move(database)) {}
-        Lease(Lease&&) noexcept = default;
-        Lease& operator=(Lease&&) = delete;
-        ~Lease();
-
-        Database& operator*() const { return *database; }
-        Database* operator->() const { return database.get(); }
-
-    private:
-        ConnectionPool* pool;
-        std::unique_ptr<Database> database;
-    };
-
-    Lease Acquire();
+    // The calling thread's connection, bound on first use; waits while all
+    // connections are bound to other threads.
+    Database& Acquire();
 
 private:
-    ConnectionPool() = default;
-    void Return(std::unique_ptr<Database> database);
+    ConnectionPool();
 
+    std::uint64_t generation;
     std::mutex mutex;
     std::condition_variable available;
-    std::vector<std::unique_ptr<Database>> idle;
+    std::vector<std::unique_ptr<Database>> connections;
+    std::size_t bound = 0;
 };
 
 }  // namespace gameserver

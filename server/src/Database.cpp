@@ -4,12 +4,28 @@
 
 namespace gameserver {
 
-std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error)
+namespace {
+
+// Memory statistics take a process-wide mutex on every allocation, which
+// worker threads would contend for on every query. Nobody here reads them.
+// This only works before SQLite's first use in the process; later it is a
+// harmless no-op.
+void ConfigureOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
+                                         std::shared_ptr<std::mutex> writeGate)
 {
     if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) {
         error = "the database must be a file path (every worker opens its own connection)";
         return nullptr;
     }
+    ConfigureOnce();
     sqlite3* connection = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
@@ -17,7 +33,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string& e
         sqlite3_close(connection);
         return nullptr;
     }
-    std::unique_ptr<Database> database(new Database(connection));
+    std::unique_ptr<Database> database(new Database(connection, std::move(writeGate)));
     sqlite3_busy_timeout(connection, 5000);
     sqlite3_extended_result_codes(connection, 1);
 
@@ -42,12 +58,12 @@ Database::~Database()
 
 Statement Database::Prepare(std::string_view sql)
 {
-    std::string key(sql);
-    auto found = cache.find(key);
+    auto found = cache.find(sql);
     if (found != cache.end() && !found->second.busy) {
         found->second.busy = true;
         return Statement(found->second.statement, &found->second.busy);
     }
+    std::string key(sql);
     sqlite3_stmt* statement = nullptr;
     bool cacheIt = found == cache.end();
     if (sqlite3_prepare_v3(connection, key.c_str(), static_cast<int>(key.size()), cacheIt ? SQLITE_PREPARE_PERSISTENT : 0,
@@ -71,7 +87,12 @@ std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(c
 
 int Database::Changes() const { return sqlite3_changes(connection); }
 
-Transaction::Transaction(Database& database) : database(database), began(database.Exec("BEGIN IMMEDIATE")) {}
+Transaction::Transaction(Database& database)
+    : database(database),
+      gate(database.writeGate ? std::unique_lock(*database.writeGate) : std::unique_lock<std::mutex>()),
+      began(database.Exec("BEGIN IMMEDIATE"))
+{
+}
 
 Transaction::~Transaction()
 {

@@ -10,6 +10,7 @@
  */
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,11 @@ namespace gameserver {
 class Database {
 public:
     // Opens or creates the file in WAL mode; on failure returns nothing and
-    // fills `error`.
-    static std::unique_ptr<Database> Open(const std::string& path, std::string& error);
+    // fills `error`. Connections of one process share `writeGate`, which
+    // their transactions hold: writers then queue on a mutex instead of
+    // polling SQLite's lock with sleeps.
+    static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
+                                          std::shared_ptr<std::mutex> writeGate = nullptr);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -38,14 +42,22 @@ public:
     int Changes() const;
 
 private:
-    explicit Database(sqlite3* connection) : connection(connection) {}
+    friend class Transaction;
+    Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate)
+        : connection(connection), writeGate(std::move(writeGate)) {}
 
     sqlite3* connection;
+    std::shared_ptr<std::mutex> writeGate;
     struct Cached {
         sqlite3_stmt* statement;
         bool busy;
     };
-    std::unordered_map<std::string, Cached> cache;
+    // Looked up by the statement text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache;
 };
 
 // BEGIN IMMEDIATE on construction, so the write lock is taken before any read
@@ -62,6 +74,7 @@ public:
 
 private:
     Database& database;
+    std::unique_lock<std::mutex> gate;
     bool began;
     bool done = false;
 };

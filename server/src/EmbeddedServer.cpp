@@ -1,6 +1,7 @@
 #include "gameserver/EmbeddedServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -78,6 +79,14 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
     return true;
 }
 
+// cpp-httplib listens with a backlog of 5: a burst of new connections beyond
+// that waits for the client's SYN to be retransmitted, a second or more.
+// Listening again on the bound socket widens the queue.
+class HttpServer : public httplib::Server {
+public:
+    void WidenBacklog(int backlog) { ::listen(svr_sock_.load(), backlog); }
+};
+
 }  // namespace
 
 class EmbeddedServer::Impl {
@@ -90,7 +99,7 @@ public:
     ServerContext server;
     std::unique_ptr<ConnectionPool> pool;
     std::optional<PictureSet> pictures;
-    httplib::Server http;
+    HttpServer http;
     std::thread listener;
     std::uint16_t port = 0;
 };
@@ -103,9 +112,16 @@ bool EmbeddedServer::Impl::Start()
         console.Error("the crypto library cannot start");
         return false;
     }
-    if (config.threads < 1 || config.loginCredential.empty() || config.demoChips < 0
-        || config.demoChips > Money::kMaxWholeChips) {
-        console.Error("invalid settings: threads must be at least 1, the login credential non-empty, demo chips in range");
+    auto digits = [](const std::string& text) {
+        return text.size() == 10 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (config.threads < 1 || config.loginCredential.empty()) {
+        console.Error("invalid settings: threads must be at least 1 and the login credential non-empty");
+        return false;
+    }
+    if (config.developmentMode && (!digits(config.demoPhone) || config.demoPassword.size() < 6 || config.demoChips < 0
+                                   || config.demoChips > Money::kMaxWholeChips)) {
+        console.Error("invalid demo player: a 10-digit phone, a password of 6 or more characters, a sane balance");
         return false;
     }
     if (!config.developmentMode && config.loginCredential == kDevelopmentLoginCredential)
@@ -142,6 +158,10 @@ bool EmbeddedServer::Impl::Start()
     http.set_payload_max_length(config.maxBodyBytes);
     http.set_keep_alive_max_count(config.keepAliveMaxCount);
     http.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);
+    http.set_read_timeout(config.readTimeoutSeconds, 0);
+    // Headers and body leave in separate writes; with Nagle's algorithm the
+    // body would wait for the client's delayed acknowledgement (about 40 ms).
+    http.set_tcp_nodelay(true);
     int bound = config.port == 0 ? http.bind_to_any_port(config.host)
                                  : (http.bind_to_port(config.host, config.port) ? config.port : -1);
     if (bound <= 0) {
@@ -149,6 +169,7 @@ bool EmbeddedServer::Impl::Start()
         return false;
     }
     port = static_cast<std::uint16_t>(bound);
+    http.WidenBacklog(SOMAXCONN);
     server.baseAddress = config.publicBaseAddress.empty()
                            ? "http://" + HostForAddress(config.host) + ":" + std::to_string(port) + "/"
                            : config.publicBaseAddress;

@@ -4,15 +4,22 @@
 #include "Form.h"
 #include "Secrets.h"
 #include "ServerContext.h"
-#include "Sessions.h"
 
 namespace gameserver {
 
 namespace {
 
-constexpr const char* kColumns =
-    "id, phone, name, password_hash, invite_code, is_bounded, upi_id, bank_name, bank_acc, bank_ifsc, "
-    "wallet, winning_wallet, bonus, freeze_wallet";
+// The same columns, in the order Fill reads them, for each way of finding a player.
+constexpr const char* kById =
+    "SELECT users.id, phone, name, password_hash, invite_code, is_bounded, upi_id, bank_name, bank_acc, bank_ifsc, "
+    "wallet, winning_wallet, bonus, freeze_wallet FROM users WHERE id = ?1";
+constexpr const char* kByPhone =
+    "SELECT users.id, phone, name, password_hash, invite_code, is_bounded, upi_id, bank_name, bank_acc, bank_ifsc, "
+    "wallet, winning_wallet, bonus, freeze_wallet FROM users WHERE phone = ?1";
+constexpr const char* kByToken =
+    "SELECT users.id, phone, name, password_hash, invite_code, is_bounded, upi_id, bank_name, bank_acc, bank_ifsc, "
+    "wallet, winning_wallet, bonus, freeze_wallet FROM sessions JOIN users ON users.id = sessions.user_id "
+    "WHERE sessions.token_hash = ?1 AND sessions.expires_at > ?2";
 
 Statement::Result Fill(Statement& query, Player& player)
 {
@@ -40,14 +47,14 @@ Statement::Result Fill(Statement& query, Player& player)
 
 Statement::Result Players::ById(Database& database, std::int64_t id, Player& player)
 {
-    Statement query = database.Prepare(std::string("SELECT ") + kColumns + " FROM users WHERE id = ?1");
+    Statement query = database.Prepare(kById);
     query.Bind(1, id);
     return Fill(query, player);
 }
 
 Statement::Result Players::ByPhone(Database& database, std::string_view phone, Player& player)
 {
-    Statement query = database.Prepare(std::string("SELECT ") + kColumns + " FROM users WHERE phone = ?1");
+    Statement query = database.Prepare(kByPhone);
     query.Bind(1, phone);
     return Fill(query, player);
 }
@@ -86,33 +93,30 @@ std::variant<Player, Reply> Players::ActingFor(const ServerContext& server, Data
     std::string named;
     if (auto refusal = form.Read(field, byId ? FieldKind::UserId : FieldKind::Phone, named))
         return Reply::Refusal(*refusal);
+    std::int64_t id = 0;
+    if (byId)
+        for (char c : named)
+            id = id * 10 + (c - '0');
 
-    std::int64_t sessionUser = 0;
+    Player player;
     if (server.config.requireToken) {
         auto token = form.Credential("Bearer");
         if (!token || token->empty())
             return Reply::Refusal(kSessionExpired);
-        auto resolved = Sessions::Resolve(database, *token, server.Now(), sessionUser);
-        if (resolved == Statement::Result::Error)
+        // One read finds the token's player, who must be the one named.
+        Statement query = database.Prepare(kByToken);
+        query.BindBlob(1, Secrets::Digest(*token)).Bind(2, server.Now());
+        auto found = Fill(query, player);
+        if (found == Statement::Result::Error)
             return Reply::ServerTrouble();
-        if (resolved == Statement::Result::Done)
+        if (found == Statement::Result::Done || (byId ? player.id != id : player.phone != named))
             return Reply::Refusal(kSessionExpired);
+        return player;
     }
 
-    Player player;
-    Statement::Result found;
-    if (byId) {
-        std::int64_t id = 0;
-        for (char c : named)
-            id = id * 10 + (c - '0');
-        found = ById(database, id, player);
-    } else {
-        found = ByPhone(database, named, player);
-    }
+    auto found = byId ? ById(database, id, player) : ByPhone(database, named, player);
     if (found == Statement::Result::Error)
         return Reply::ServerTrouble();
-    if (server.config.requireToken && (found == Statement::Result::Done || player.id != sessionUser))
-        return Reply::Refusal(kSessionExpired);
     if (found == Statement::Result::Done)
         return Reply::Refusal("Unknown user");
     return player;

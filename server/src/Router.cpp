@@ -141,10 +141,10 @@ void Dispatch(ServerContext& server, ConnectionPool& pool, const httplib::Reques
         return;
     }
     Form form = FormOf(request);
-    auto database = pool.Acquire();
-    Reply reply = found->second(server, *database, form);
+    Database& database = pool.Acquire();
+    Reply reply = found->second(server, database, form);
     if (reply.HttpStatus() >= 500)
-        server.console.Error(std::string(path) + ": database step failed: " + database->LastError());
+        server.console.Error(std::string(path) + ": database step failed: " + database.LastError());
     Send(response, reply);
 }
 

@@ -85,7 +85,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     const toml::table& server = section("server");
     RejectUnknown(server, "server",
                   {"host", "port", "public_base_address", "data_dir", "database", "threads", "max_body_bytes",
-                   "keep_alive_max_count", "keep_alive_timeout_seconds", "quiet"},
+                   "keep_alive_max_count", "keep_alive_timeout_seconds", "read_timeout_seconds", "quiet"},
                   error);
     Take(server, "server", "host", config.host, error);
     Take(server, "server", "port", config.port, error);
@@ -96,6 +96,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(server, "server", "max_body_bytes", config.maxBodyBytes, error);
     Take(server, "server", "keep_alive_max_count", config.keepAliveMaxCount, error);
     Take(server, "server", "keep_alive_timeout_seconds", config.keepAliveTimeoutSeconds, error);
+    Take(server, "server", "read_timeout_seconds", config.readTimeoutSeconds, error);
     Take(server, "server", "quiet", config.quiet, error);
 
     const toml::table& auth = section("auth");

@@ -38,6 +38,17 @@ HttpReply Parse(const std::string& raw)
     return reply;
 }
 
+bool IsComplete(const std::string& raw)
+{
+    auto headerEnd = raw.find("\r\n\r\n");
+    if (headerEnd == std::string::npos)
+        return false;
+    auto length = raw.find("Content-Length: ");
+    if (length == std::string::npos || length > headerEnd)
+        return false;
+    return raw.size() >= headerEnd + 4 + std::stoull(raw.substr(length + 16, 20));
+}
+
 }  // namespace
 
 HttpReply SendRaw(std::uint16_t port, const std::string& request)
@@ -61,9 +72,10 @@ HttpReply SendRaw(std::uint16_t port, const std::string& request)
                 break;
             sent += static_cast<std::size_t>(n);
         }
-        // The server may answer (and close) before reading everything.
+        // The server may answer (and close) before reading everything. One
+        // whole response is enough; the connection may stay open after it.
         char buffer[8192];
-        for (;;) {
+        while (!IsComplete(raw)) {
             auto n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;

@@ -41,6 +41,8 @@ struct ServerConfig {
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t keepAliveMaxCount = 100;
     int keepAliveTimeoutSeconds = 5;
+    // How long a worker waits for the rest of a request that stalls.
+    int readTimeoutSeconds = 5;
 
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "gameserver/EmbeddedServer.h"
+
+namespace servertest {
+namespace {
+
+class ConfigFile : public ::testing::Test {
+public:
+    std::string Write(const std::string& text)
+    {
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    void TearDown() override { std::filesystem::remove(path); }
+
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("gameserver-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
+                                                  + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".toml");
+};
+
+TEST_F(ConfigFile, ReadsEverySectionOverTheDefaults)
+{
+    std::string error;
+    auto config = gameserver::ServerConfig::FromTomlFile(Write(R"(
+[server]
+host = "0.0.0.0"
+port = 9090
+public_base_address = "https://games.example.com/api/"
+threads = 4
+max_body_bytes = 2048
+[auth]
+login_credential = "app:s3cret"
+require_token = false
+require_otp = false
+password_memlimit = 8192
+[development]
+enabled = false
+demo_chips = 5
+)"),
+                                                          error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->host, "0.0.0.0");
+    EXPECT_EQ(config->port, 9090);
+    EXPECT_EQ(config->publicBaseAddress, "https://games.example.com/api/");
+    EXPECT_EQ(config->threads, 4);
+    EXPECT_EQ(config->maxBodyBytes, 2048u);
+    EXPECT_EQ(config->loginCredential, "app:s3cret");
+    EXPECT_FALSE(config->requireToken);
+    EXPECT_FALSE(config->requireOtp);
+    EXPECT_EQ(config->passwordMemLimit, 8192u);
+    EXPECT_FALSE(config->developmentMode);
+    EXPECT_EQ(config->demoChips, 5);
+    EXPECT_TRUE(config->otpInReply) << "unset keys keep their defaults";
+    EXPECT_EQ(config->dataDir, gameserver::ServerConfig{}.dataDir);
+
+    gameserver::ServerConfig defaults;
+    defaults.port = 8080;
+    auto overDefaults = gameserver::ServerConfig::FromTomlFile(Write("[auth]\nrequire_otp = true\n"), error, defaults);
+    ASSERT_TRUE(overDefaults) << error;
+    EXPECT_EQ(overDefaults->port, 8080);
+    EXPECT_EQ(overDefaults->loginCredential, gameserver::kDevelopmentLoginCredential);
+}
+
+TEST_F(ConfigFile, RefusesWhatItCannotUse)
+{
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"[server]\nprot = 1\n", "unknown setting server.prot"},
+        {"[sever]\n", "unknown setting .sever"},
+        {"[server]\nport = \"80\"\n", "server.port must be a whole number"},
+        {"[server]\nport = 70000\n", "server.port is out of range"},
+        {"[auth]\nrequire_otp = 1\n", "auth.require_otp must be true or false"},
+        {"[development]\ndemo_phone = 9000000001\n", "development.demo_phone must be text"},
+        {"[server\nport = 1\n", "line 1"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(gameserver::ServerConfig::FromTomlFile(Write(c.text), error)) << c.text;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " gave: " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(gameserver::ServerConfig::FromTomlFile(path.string() + ".missing", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(EmbeddedServerStart, RefusesUnusableSettings)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("gameserver-start-" + std::to_string(::getpid()));
+    struct Case {
+        const char* what;
+        void (*edit)(gameserver::ServerConfig&);
+    };
+    const Case cases[] = {
+        {"an in-memory database", [](gameserver::ServerConfig& c) { c.databasePath = ":memory:"; }},
+        {"no worker threads", [](gameserver::ServerConfig& c) { c.threads = 0; }},
+        {"an empty login credential", [](gameserver::ServerConfig& c) { c.loginCredential.clear(); }},
+        {"an address that is not local", [](gameserver::ServerConfig& c) { c.host = "192.0.2.1"; }},
+    };
+    for (const auto& c : cases) {
+        gameserver::ServerConfig config;
+        config.dataDir = folder.string();
+        config.quiet = true;
+        config.passwordOpsLimit = 1;
+        config.passwordMemLimit = 8192;
+        c.edit(config);
+        EXPECT_FALSE(gameserver::EmbeddedServer::Start(config).has_value()) << c.what;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace servertest
