@@ -1,7 +1,6 @@
 #pragma once
 // RandomSiblingOrder: shuffles the drawing order of a parent's children by
-// moving each child, in the current order, to a random position in 0..999
-// (a position past the last puts it last).
+// moving each child, in the current order, to a random sibling position.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
