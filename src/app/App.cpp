@@ -1,0 +1,159 @@
+#include "app/App.h"
+
+#include "app/PlaceholderScene.h"
+#include "backend/desktop/DeepLinkChannel.h"
+#include "backend/headless/HeadlessPlatform.h"
+#include "backend/desktop/DesktopHost.h"
+#include "backend/desktop/PosixSpawner.h"
+#include "gameserver/EmbeddedServer.h"
+#include "platform/host/RecordingHost.h"
+#include "platform/http/CurlTransport.h"
+#include "platform/http/HttpClient.h"
+#include "platform/prefs/FileCredentialStore.h"
+#include "platform/prefs/PrivateFolder.h"
+#include "platform/prefs/SqlitePreferenceStore.h"
+#include "platform/ui/MemoryClipboard.h"
+
+#ifdef APP_HAVE_ART
+#include "art/ArtLibrary.h"
+#endif
+#ifdef APP_HAVE_PICTURE_CODEC
+#include "platform/picture/PictureCodec.h"
+#endif
+
+#include <iostream>
+
+App::App(AppConfig config) : config_(std::move(config)) {}
+
+App::~App() { Stop(); }
+
+bool App::Start(const Parts& parts, std::string& error) {
+    if (!platform::CreatePrivateFolder(config_.dataDir, error)) return false;
+
+    baseUrl_ = config_.baseUrl;
+    if (baseUrl_.empty()) {
+        gameserver::ServerConfig serverConfig;
+        serverConfig.host = "127.0.0.1";
+        serverConfig.port = 0;
+        serverConfig.dataDir = config_.dataDir + "/server";
+        serverConfig.loginCredential = config_.loginCredential;
+        // The drive mode's standard output is its protocol; the server's
+        // notes go to standard error either way.
+        serverConfig.quiet = config_.drive;
+        auto server = gameserver::EmbeddedServer::Start(serverConfig);
+        if (!server) {
+            error = "the embedded server did not start (see above)";
+            return false;
+        }
+        server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(*server));
+        baseUrl_ = server_->BaseAddress();
+    }
+
+    if (parts.headless) {
+        headless_ = std::make_unique<platform::HeadlessPlatform>();
+        engine_ = &headless_->engine();
+    } else {
+        ownEngine_ = std::make_unique<platform::Engine>();
+        engine_ = ownEngine_.get();
+    }
+    auto& services = engine_->services();
+
+    platform::HttpSettings http;
+    http.extraCaFile = config_.caFile;
+    http.userAgent = "tablestakes-desktop";
+    auto transport = std::make_unique<platform::CurlTransport>(http);
+    if (!transport->SetupError().empty()) std::cerr << "app: " << transport->SetupError() << '\n';
+    http_ = std::make_unique<platform::HttpClient>(std::move(transport));
+    services.http = http_.get();
+    engine_->AddPump([this] { http_->Poll(); });
+
+    auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
+    if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
+    credentials_ = credentials;
+    auto prefs = platform::SqlitePreferenceStore::Open(config_.dataDir, credentials_, error);
+    if (!prefs) return false;
+    prefs_ = std::move(prefs);
+    services.prefs = prefs_.get();
+
+    clipboard_ = parts.clipboard;
+    if (!clipboard_ && headless_) clipboard_ = &headless_->clipboard();
+    if (!clipboard_) {
+        ownClipboard_ = std::make_unique<platform::MemoryClipboard>();
+        clipboard_ = ownClipboard_.get();
+    }
+    services.clipboard = clipboard_;
+    services.audio = parts.audio;
+
+    std::optional<std::string> launch;
+    if (!config_.link.empty()) launch = config_.link;
+    if (parts.host == HostKind::Recording) {
+        auto recording = std::make_unique<platform::RecordingHost>();
+        recording->launchLink = launch;
+        recording_ = recording.get();
+        host_ = std::move(recording);
+    } else {
+        spawner_ = std::make_unique<desktop::PosixSpawner>();
+        desktop::DesktopHostSettings settings;
+        settings.dataDir = config_.dataDir;
+        settings.launchLink = launch;
+        settings.clipboard = clipboard_;
+        settings.onCopiedForShare = [] { PlaceholderScene::ShowToast("Copied to the clipboard"); };
+#ifdef APP_HAVE_PICTURE_CODEC
+        settings.decodePicture = [](const std::vector<uint8_t>& bytes, const std::string& name) {
+            return platform::DecodePicture(bytes, name);
+        };
+#endif
+        auto host = std::make_unique<desktop::DesktopHost>(std::move(settings), *spawner_);
+        desktopHost_ = host.get();
+        host_ = std::move(host);
+        engine_->AddPump([this] { desktopHost_->Poll(); });
+    }
+    services.host = host_.get();
+
+    channel_ = desktop::DeepLinkChannel::Listen(
+        desktop::DeepLinkChannel::SocketPath(config_.runtimeDir, config_.dataDir), channelError_);
+    if (!channel_) std::cerr << "app: links from later starts will not reach this one: " << channelError_ << '\n';
+    engine_->AddPump([this] { PollLinks(); });
+
+#ifdef APP_HAVE_ART
+    art_ = std::make_shared<art::ArtLibrary>();
+    PlaceholderScene::PictureSource pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
+#else
+    PlaceholderScene::PictureSource pictures;
+#endif
+    PlaceholderScene::Register(*engine_, std::move(pictures), baseUrl_);
+    if (!engine_->HasScene(config_.scene)) {
+        error = "there is no scene called '" + config_.scene + "'";
+        return false;
+    }
+    engine_->LoadScene(config_.scene);
+    return true;
+}
+
+void App::PollLinks() {
+    if (!channel_) return;
+    for (auto& link : channel_->Poll()) {
+        receivedLinks_.push_back(link);
+        host_->deepLinkActivated.Invoke(link);
+    }
+}
+
+void App::Frame(double seconds) {
+    if (headless_) headless_->Frame(seconds);
+    else engine_->Frame(seconds);
+}
+
+void App::Stop() {
+    // The scene goes before the services it uses.
+    headless_.reset();
+    ownEngine_.reset();
+    engine_ = nullptr;
+    channel_.reset();
+    host_.reset();
+    spawner_.reset();
+    prefs_.reset();
+    credentials_.reset();
+    http_.reset();
+    if (server_) server_->Stop();
+    server_.reset();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// App: the assembled client. It owns the engine and every service the
+// engine is handed (HTTP on libcurl, the preference and credential stores in
+// the data folder, the host, the clipboard), the embedded server when no base
+// address is configured, and the deep-link channel. The front end that runs
+// the frames (the window loop, the offscreen screenshot, the drive mode)
+// comes on top; the app only knows how to step a frame.
+
+#include "app/AppConfig.h"
+#include "platform/Engine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Host;
+class RecordingHost;
+class HttpClient;
+class Clipboard;
+class PreferenceStore;
+class AudioDevice;
+class HeadlessPlatform;
+}
+namespace desktop {
+class DeepLinkChannel;
+class DesktopHost;
+class PosixSpawner;
+}
+namespace gameserver {
+class EmbeddedServer;
+}
+namespace art {
+class ArtLibrary;
+}
+
+class App {
+public:
+    enum class HostKind { Desktop, Recording };
+
+    struct Parts {
+        HostKind host = HostKind::Desktop;
+        // No window: the engine lives in a headless platform (manual clock)
+        // that the UI driver can operate.
+        bool headless = false;
+        // Supplied by the backend: the real clipboard and audio device of a
+        // window. Null: an in-memory clipboard and no audio.
+        platform::Clipboard* clipboard = nullptr;
+        platform::AudioDevice* audio = nullptr;
+    };
+
+    explicit App(AppConfig config);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Starts the server (if needed), the stores, the services and loads the
+    // configured scene. False with a readable reason when something cannot
+    // start.
+    bool Start(const Parts& parts, std::string& error);
+    void Frame(double seconds);
+    void Stop();
+
+    platform::Engine& Engine() { return *engine_; }
+    // Set when started headless.
+    platform::HeadlessPlatform* Headless() const { return headless_.get(); }
+    const AppConfig& Config() const { return config_; }
+    // The base address in use: the configured one or the embedded server's.
+    const std::string& BaseUrl() const { return baseUrl_; }
+    platform::Host& Host() const { return *host_; }
+    // Null unless the recording host is in use.
+    platform::RecordingHost* Recording() const { return recording_; }
+    platform::Clipboard& Clipboard() const { return *clipboard_; }
+    platform::HttpClient& Http() const { return *http_; }
+    // Links that arrived through the channel, in order.
+    const std::vector<std::string>& ReceivedLinks() const { return receivedLinks_; }
+    const std::string& ChannelError() const { return channelError_; }
+
+private:
+    void PollLinks();
+
+    AppConfig config_;
+    std::string baseUrl_;
+    std::unique_ptr<gameserver::EmbeddedServer> server_;
+    std::unique_ptr<platform::HeadlessPlatform> headless_;
+    std::unique_ptr<platform::Engine> ownEngine_;
+    platform::Engine* engine_ = nullptr;
+    std::unique_ptr<platform::HttpClient> http_;
+    std::shared_ptr<platform::CredentialStore> credentials_;
+    std::unique_ptr<platform::PreferenceStore> prefs_;
+    std::unique_ptr<platform::Clipboard> ownClipboard_;
+    platform::Clipboard* clipboard_ = nullptr;
+    std::unique_ptr<desktop::PosixSpawner> spawner_;
+    std::unique_ptr<platform::Host> host_;
+    desktop::DesktopHost* desktopHost_ = nullptr;
+    platform::RecordingHost* recording_ = nullptr;
+    std::unique_ptr<desktop::DeepLinkChannel> channel_;
+    std::string channelError_;
+    std::shared_ptr<art::ArtLibrary> art_;
+    std::vector<std::string> receivedLinks_;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// AppConfig: every setting of the desktop program, read from a TOML file and
+// then from the command line, where a flag given overrides the file. The
+// file is the one named by --config, else client.toml in the user's config
+// folder (a missing default file is fine, a missing named one is an error).
+//
+// Checks made here, before anything starts: the base address is http or
+// https, and plain http only for a loopback host (the credential and the
+// player's password travel in the login request); the login credential has
+// the "name:secret" form; the variant switch is 0 or 1; the window size is
+// sane. A failed check ends the program with exit code 2.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct AppEnvironment {
+    std::string home, xdgConfigHome, xdgDataHome, xdgRuntimeDir;
+    static AppEnvironment FromProcess();
+};
+
+struct AppConfigOutcome;
+
+struct AppConfig {
+    // Empty: start the embedded server on a free loopback port.
+    std::string baseUrl;
+    // "name:secret", sent Base64-encoded as Authorization: Basic on login.
+    std::string loginCredential;
+    std::string caFile;
+    std::string dataDir;
+    int width = 1280;
+    int height = 720;
+    int variant = 0;
+    std::string roomsAppId;
+    std::string roomsRegion;
+    bool headless = false;
+    bool drive = false;
+    std::string screenshot;
+    double after = 1;
+    bool afterGiven = false;
+    std::string scene = "Main";
+    // The link the program was started with ("tablestakes:...").
+    std::string link;
+    // Where the deep-link socket lives.
+    std::string runtimeDir;
+
+    static AppConfigOutcome Load(int argc, const char* const* argv, const AppEnvironment& env);
+
+    // A base address the client may use, with the reason when not.
+    static bool CheckBaseUrl(std::string_view url, std::string& error);
+    static bool IsLoopbackHost(std::string_view host);
+};
+
+struct AppConfigOutcome {
+    std::optional<AppConfig> config;
+    // 0 after --help (message is the help text), 2 for a bad setting.
+    int exitCode = 0;
+    std::string message;
+};

@@ -1,0 +1,238 @@
+#include "app/DriveMode.h"
+
+#include "app/App.h"
+#include "backend/headless/HeadlessPlatform.h"
+#include "backend/headless/UiDriver.h"
+#include "platform/Node.h"
+#include "platform/host/RecordingHost.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+// Splits off words; "double quoted" words may hold spaces and \" or \\.
+struct Words {
+    std::string_view rest;
+
+    bool Next(std::string& word) {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        if (rest.empty()) return false;
+        word.clear();
+        if (rest.front() == '"') {
+            rest.remove_prefix(1);
+            while (!rest.empty() && rest.front() != '"') {
+                if (rest.front() == '\\' && rest.size() > 1) rest.remove_prefix(1);
+                word += rest.front();
+                rest.remove_prefix(1);
+            }
+            if (!rest.empty()) rest.remove_prefix(1);
+            return true;
+        }
+        while (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') {
+            word += rest.front();
+            rest.remove_prefix(1);
+        }
+        return true;
+    }
+
+    // The rest of the line as one text (quotes removed when it is quoted).
+    std::string Remainder() {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '"') {
+            std::string word;
+            Next(word);
+            return word;
+        }
+        std::string out(rest);
+        rest = {};
+        return out;
+    }
+};
+
+std::string Error(std::string_view message) {
+    return json{{"ok", false}, {"error", std::string(message)}}.dump(-1, ' ', false,
+                                                                      json::error_handler_t::replace);
+}
+
+std::string Ok(json body = json::object()) {
+    body["ok"] = true;
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<double> Number(const std::string& word) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+json Describe(const platform::Node& node, int depth) {
+    json j{{"name", node.Name()},
+           {"path", node.Path()},
+           {"active", node.ActiveSelf()},
+           {"activeInHierarchy", node.ActiveInHierarchy()}};
+    // A field shows what the player sees: the mask, for a password.
+    if (auto* field = node.GetComponent<platform::InputField>()) j["text"] = field->DisplayText();
+    else if (auto* text = node.GetComponent<platform::Text>()) j["text"] = text->text;
+    if (auto* control = node.GetComponent<platform::Selectable>()) j["interactable"] = control->IsInteractable();
+    if (auto* toggle = node.GetComponent<platform::Toggle>()) j["on"] = toggle->IsOn();
+    j["childCount"] = node.ChildCount();
+    if (depth > 0 && node.ChildCount() > 0) {
+        json children = json::array();
+        for (const auto& child : node.Children())
+            if (!child->IsDestroyed()) children.push_back(Describe(*child, depth - 1));
+        j["children"] = std::move(children);
+    }
+    return j;
+}
+
+std::string FromResult(const platform::UiResult& r) {
+    if (!r.ok) return Error(r.error.empty() ? "the action failed" : r.error);
+    json body = json::object();
+    if (!r.receiver.empty()) body["receiver"] = r.receiver;
+    return Ok(std::move(body));
+}
+
+} // namespace
+
+DriveMode::DriveMode(App& app) : app_(app) {}
+
+std::string DriveMode::Execute(std::string_view line, bool& quit) {
+    platform::HeadlessPlatform* headless = app_.Headless();
+    if (!headless) return Error("the drive mode needs the headless app");
+    platform::UiDriver driver(*headless);
+    platform::Engine& engine = app_.Engine();
+
+    Words words{line};
+    std::string command;
+    if (!words.Next(command)) return Error("empty command");
+
+    if (command == "quit") {
+        quit = true;
+        return Ok({{"bye", true}});
+    }
+    if (command == "tree") {
+        std::string path, depthWord;
+        int depth = DefaultTreeDepth;
+        bool hasPath = words.Next(path);
+        if (words.Next(depthWord)) {
+            auto d = Number(depthWord);
+            if (!d || *d < 0 || *d > 1000 || *d != std::floor(*d)) return Error("DEPTH must be a whole number 0..1000");
+            depth = static_cast<int>(*d);
+        }
+        if (!hasPath || path.empty()) {
+            json roots = json::array();
+            for (int i = 0; i < engine.RootCount(); ++i)
+                if (auto* root = engine.GetRoot(i); root && !root->IsDestroyed()) roots.push_back(Describe(*root, depth));
+            return Ok({{"roots", std::move(roots)}, {"scene", engine.ActiveScene()}});
+        }
+        platform::Node* node = engine.Find(path);
+        if (!node) return Error("no node at " + path);
+        return Ok({{"node", Describe(*node, depth)}});
+    }
+    if (command == "get") {
+        std::string path;
+        if (!words.Next(path)) return Error("usage: get PATH");
+        platform::Node* node = engine.Find(path);
+        if (!node) return Error("no node at " + path);
+        return Ok({{"node", Describe(*node, 0)}});
+    }
+    if (command == "press") {
+        std::string path;
+        if (!words.Next(path)) return Error("usage: press PATH");
+        return FromResult(driver.Press(path));
+    }
+    if (command == "type") {
+        std::string path;
+        if (!words.Next(path)) return Error("usage: type PATH TEXT");
+        return FromResult(driver.Type(path, words.Remainder()));
+    }
+    if (command == "toggle") {
+        std::string path, state;
+        if (!words.Next(path) || !words.Next(state) || (state != "on" && state != "off"))
+            return Error("usage: toggle PATH on|off");
+        return FromResult(driver.SetToggle(path, state == "on"));
+    }
+    if (command == "drag") {
+        std::string from, to;
+        if (!words.Next(from) || !words.Next(to)) return Error("usage: drag FROM TO");
+        return FromResult(driver.Drag(from, to));
+    }
+    if (command == "advance") {
+        std::string word;
+        std::optional<double> seconds;
+        if (!words.Next(word) || !(seconds = Number(word)) || *seconds < 0 || *seconds > MaxAdvanceSeconds)
+            return Error("usage: advance SECONDS (0..3600)");
+        int frames = headless->Advance(*seconds);
+        return Ok({{"frames", frames}, {"time", engine.Time().time}});
+    }
+    if (command == "settle") {
+        double cap = DefaultSettleSeconds;
+        std::string word;
+        if (words.Next(word)) {
+            auto v = Number(word);
+            if (!v || *v < 0 || *v > 600) return Error("usage: settle [MAX_SECONDS] (0..600)");
+            cap = *v;
+        }
+        auto start = std::chrono::steady_clock::now();
+        auto deadline = start + std::chrono::duration<double>(cap);
+        int frames = 0;
+        // At least one frame, so a request started by the last command is
+        // sent before the count is read.
+        // Frames are paced at real time here so that game time keeps step
+        // with the server's clock while the replies are on their way.
+        do {
+            headless->Frame();
+            ++frames;
+            if (app_.Http().InFlight() == 0) break;
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(
+                                                      frames * platform::HeadlessPlatform::kFrameSeconds));
+        } while (std::chrono::steady_clock::now() < deadline);
+        size_t left = app_.Http().InFlight();
+        if (left > 0)
+            return Error(std::to_string(left) + " request(s) still in flight after " + std::to_string(cap) + " s");
+        return Ok({{"frames", frames}, {"time", engine.Time().time}});
+    }
+    if (command == "host") {
+        json body = json::object();
+        if (auto* rec = app_.Recording()) {
+            body["opened"] = rec->openedUrls;
+            body["refused"] = rec->refusedUrls;
+            json shares = json::array();
+            for (const auto& s : rec->shares) shares.push_back({{"text", s.text}, {"title", s.title}, {"target", s.target}});
+            body["shares"] = std::move(shares);
+            body["pickers"] = rec->pickerTitles;
+        }
+        body["clipboard"] = app_.Clipboard().GetText();
+        body["links"] = app_.ReceivedLinks();
+        return Ok(std::move(body));
+    }
+    return Error("unknown command '" + command + "'");
+}
+
+int DriveMode::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    bool quit = false;
+    while (!quit && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        out << Execute(line, quit) << '\n' << std::flush;
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "app/FrontEnd.h"
+
+#include "app/App.h"
+#include "app/DriveMode.h"
+#include "backend/headless/HeadlessPlatform.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t stopFlag = 0;
+
+extern "C" void OnStopSignal(int) { stopFlag = 1; }
+
+int StartFailed(const std::string& error) {
+    std::cerr << "app: " << error << '\n';
+    return 1;
+}
+
+} // namespace
+
+void FrontEnd::InstallSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool FrontEnd::StopRequested() { return stopFlag != 0; }
+
+int FrontEnd::RunDrive(AppConfig config) {
+    App app(std::move(config));
+    std::string error;
+    App::Parts parts;
+    parts.headless = true;
+    parts.host = App::HostKind::Recording;
+    if (!app.Start(parts, error)) return StartFailed(error);
+    app.Frame(platform::HeadlessPlatform::kFrameSeconds);  // loads the scene
+    DriveMode drive(app);
+    int code = drive.Run(std::cin, std::cout);
+    app.Stop();
+    return code;
+}
+
+int FrontEnd::RunHeadless(AppConfig config) {
+    bool bounded = config.afterGiven;
+    double seconds = config.after;
+    App app(std::move(config));
+    std::string error;
+    App::Parts parts;
+    parts.headless = true;
+    if (!app.Start(parts, error)) return StartFailed(error);
+    // Without --after it runs until signalled, paced at real time.
+    auto start = std::chrono::steady_clock::now();
+    for (long frame = 0; !StopRequested(); ++frame) {
+        double t = static_cast<double>(frame) * platform::HeadlessPlatform::kFrameSeconds;
+        if (bounded && t >= seconds) break;
+        app.Frame(platform::HeadlessPlatform::kFrameSeconds);
+        if (!bounded)
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
+    }
+    app.Stop();
+    return 0;
+}
+
+int FrontEnd::RunWindow(AppConfig) {
+    std::cerr << "app: this build has no window backend yet; use --headless\n";
+    return 1;
+}

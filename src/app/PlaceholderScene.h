@@ -1,0 +1,52 @@
+#pragma once
+// PlaceholderScene: the "Main" scene the app starts in until the real screens
+// are assembled. It shows what the front end can do in the client's look (a
+// dark table, gold accents): the generated pictures (cards, chips, an
+// avatar), texts, and a button that plays the click sound and shows a short
+// toast. The drive mode and the screenshot run against it too.
+
+#include "platform/Behaviour.h"
+#include "platform/Handle.h"
+#include "platform/Picture.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Engine;
+class Node;
+class Text;
+}
+
+class PlaceholderScene : public platform::Behaviour {
+public:
+    using PictureSource = std::function<platform::PictureRef(std::string_view)>;
+
+    static constexpr const char* Name = "Main";
+    static constexpr float ToastSeconds = 1.5f;
+
+    // Registers the scene; pictures may be empty (plain colour blocks then).
+    static void Register(platform::Engine& engine, PictureSource pictures, std::string baseUrl);
+    // Shows text in the toast of the live scene, if there is one.
+    static void ShowToast(std::string_view text);
+
+    static inline platform::Handle<PlaceholderScene> instance;
+
+    platform::Handle<platform::Node> toast;
+    platform::Handle<platform::Text> toastText;
+    platform::Handle<platform::Text> counterText;
+    int presses = 0;
+    // Played on every press of the button; empty without audio.
+    std::function<void()> clickSound;
+
+    void Press();
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    float toastLeft_ = 0;
+};

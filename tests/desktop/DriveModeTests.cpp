@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include "platform/json/JsonValue.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using desktoptest::TempDir;
+using platform::JsonValue;
+
+namespace {
+
+std::vector<JsonValue> Lines(const std::string& out) {
+    std::vector<JsonValue> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto v = JsonValue::Parse(line);
+        EXPECT_TRUE(v && v->IsObject()) << "not a JSON object: " << line;
+        if (v) lines.push_back(*v);
+    }
+    return lines;
+}
+
+bool Ok(const JsonValue& v) {
+    const JsonValue* ok = v.Find("ok");
+    return ok && ok->IsBool() && ok->AsBool();
+}
+
+std::string Str(const JsonValue& v, std::string_view a, std::string_view b = {}) {
+    const JsonValue* x = v.Find(a);
+    if (x && !b.empty()) x = x->Find(b);
+    return x && x->IsString() ? x->AsString() : std::string("<missing>");
+}
+
+TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
+    TempDir dir;
+    const std::string commands =
+        "tree Main 1\n"
+        "press Main/NoSuchButton\n"
+        "press Main/PlayButton\n"
+        "get Main/Toast/Text\n"
+        "get Main/Presses\n"
+        "advance 2\n"
+        "get Main/Toast\n"
+        "type Main/PlayButton hello\n"
+        "advance lots\n"
+        "frobnicate now\n"
+        "host\n"
+        "quit\n"
+        "tree\n";  // after quit: never answered
+    auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
+                                   {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"}}, commands, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 12u) << run.out;
+
+    ASSERT_TRUE(Ok(lines[0]));
+    const JsonValue* children = lines[0].Find("node")->Find("children");
+    ASSERT_TRUE(children && children->IsArray());
+    bool sawButton = false;
+    for (const auto& c : children->AsArray())
+        if (Str(c, "name") == "PlayButton") {
+            sawButton = true;
+            EXPECT_TRUE(c.Find("interactable") && c.Find("interactable")->AsBool());
+        }
+    EXPECT_TRUE(sawButton) << lines[0].Dump();
+
+    EXPECT_FALSE(Ok(lines[1]));
+    EXPECT_NE(Str(lines[1], "error").find("NoSuchButton"), std::string::npos) << lines[1].Dump();
+
+    EXPECT_TRUE(Ok(lines[2])) << lines[2].Dump();
+    EXPECT_EQ(Str(lines[3], "node", "text"), "Good luck at the table!");
+    EXPECT_TRUE(lines[3].Find("node")->Find("activeInHierarchy")->AsBool());
+    EXPECT_EQ(Str(lines[4], "node", "text"), "Presses: 1");
+
+    ASSERT_TRUE(Ok(lines[5]));
+    EXPECT_EQ(lines[5].Find("frames")->AsInteger(), 120);
+    EXPECT_FALSE(lines[6].Find("node")->Find("active")->AsBool()) << "the toast hides after its time";
+
+    EXPECT_FALSE(Ok(lines[7])) << "typing into a button must fail";
+    EXPECT_FALSE(Ok(lines[8]));
+    EXPECT_FALSE(Ok(lines[9]));
+    EXPECT_NE(Str(lines[9], "error").find("frobnicate"), std::string::npos);
+
+    ASSERT_TRUE(Ok(lines[10]));
+    EXPECT_TRUE(lines[10].Find("opened") && lines[10].Find("opened")->IsArray());
+    EXPECT_EQ(Str(lines[10], "clipboard"), "");
+    EXPECT_TRUE(Ok(lines[11]));
+}
+
+} // namespace
