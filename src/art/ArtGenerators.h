@@ -1,0 +1,56 @@
+#pragma once
+// The generators behind ArtLibrary, one family of pictures each, and the
+// few drawing helpers they share.
+
+#include "art/Painter.h"
+#include "art/Palette.h"
+#include "art/StrokeFont.h"
+#include "platform/Picture.h"
+
+#include <vector>
+
+namespace art {
+
+using Pictures = std::vector<platform::PictureRef>;
+
+void AddCards(Pictures& out);
+void AddChips(Pictures& out);
+void AddAvatars(Pictures& out);
+void AddSurfaces(Pictures& out);
+void AddIcons(Pictures& out);
+
+inline Rect Box(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }
+
+// Text from the stroke font, centred on a point, with a dark outline under
+// it when outline > 0 so it reads on any colour.
+inline void DrawLabel(Painter& p, std::string_view text, Vec2 centre, float height, const Paint& paint,
+                      float outline = 0, Color outlineColor = palette::kInk) {
+    Path glyphs = StrokeFont::Centred(text, centre, height);
+    float weight = height * 0.15f;
+    if (outline > 0) p.Stroke(glyphs, weight + outline * 2, Paint::Solid(outlineColor));
+    p.Stroke(glyphs, weight, paint);
+}
+
+// A rounded, vertically shaded slab with a lighter top lip and a darker
+// bottom edge: the look of every button and panel.
+inline void DrawSlab(Painter& p, const Rect& r, float radius, Color top, Color bottom, Color rim, float rimWidth) {
+    Path body;
+    body.AddRoundRect(r, radius);
+    Paint shade = Paint::Linear({0, r.min.y}, {0, r.max.y}, top, bottom);
+    p.Fill(body, shade);
+    Path lip;
+    float inset = rimWidth + 2;
+    lip.AddRoundRect(Box(r.min.x + inset, r.min.y + inset, r.max.x - inset, r.min.y + (r.Size().y) * 0.5f),
+                     std::max(radius - inset, 1.f));
+    p.Fill(lip, Paint::Linear({0, r.min.y}, {0, r.min.y + r.Size().y * 0.5f}, palette::WithAlpha(palette::kWhite, 0.28f),
+                              palette::WithAlpha(palette::kWhite, 0.02f)));
+    if (rimWidth > 0) {
+        Path edge;
+        float h = rimWidth * 0.5f;
+        edge.AddRoundRect(Box(r.min.x + h, r.min.y + h, r.max.x - h, r.max.y - h), std::max(radius - h, 1.f));
+        edge.Close();
+        p.Stroke(edge, rimWidth, Paint::Solid(rim));
+    }
+}
+
+} // namespace art
