@@ -1,0 +1,58 @@
+#pragma once
+// CurlTransport: the real HTTP transport, on libcurl's multi interface. One
+// multi handle lives as long as the transport, so connections (and the
+// parsed certificate store) are reused from request to request. Poll runs a
+// few non-blocking perform steps within a small time budget, enough to move a
+// large multipart upload in a handful of frames, and returns at once when
+// nothing moves; DNS runs on curl's resolver threads, so no step waits on the
+// network.
+//
+// Certificates are validated against the system store. An extra CA file from
+// the config is trusted on top of it, not instead of it: at construction the
+// system bundle and the extra file are joined into one private temporary
+// bundle (removed with the transport), because curl's CA file option replaces
+// the bundle rather than adding to it.
+
+#include "platform/http/HttpTransport.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct HttpSettings {
+    // PEM file of a CA to trust besides the system store (a loopback or test
+    // server). Empty: the system store alone.
+    std::string extraCaFile;
+    // Sent as User-Agent when not empty.
+    std::string userAgent;
+    // The bundle the extra CA is added to; empty means curl's own default,
+    // the system store. Tests point it elsewhere.
+    std::string baseCaFile;
+    // Time Poll may spend moving data while transfers make progress.
+    int pollBudgetMicros = 2000;
+    int maxHostConnections = 6;
+};
+
+class CurlTransport final : public HttpTransport {
+public:
+    explicit CurlTransport(HttpSettings settings = {});
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    RequestId Start(HttpRequest request, HttpCallback onComplete) override;
+    void Cancel(RequestId id) override;
+    void Poll() override;
+    size_t InFlight() const override;
+
+    // What went wrong while setting up (an unreadable extra CA file); empty
+    // when all is well. Requests still run, trusting the system store only.
+    const std::string& SetupError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform
