@@ -44,5 +44,18 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD) $(NAME)
 
+# Registers the tablestakes: link scheme for this user: a .desktop entry that
+# starts the built app with the link (a running app receives it).
+DESKTOP_DIR ?= $(HOME)/.local/share/applications
+install-desktop: build
+	@mkdir -p "$(DESKTOP_DIR)"
+	@printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Table Stakes' \
+	  'Comment=Casino table games' 'Exec="$(abspath $(BUILD))/src/app/app" %u' 'Terminal=false' \
+	  'Categories=Game;CardGame;' 'MimeType=x-scheme-handler/tablestakes;' \
+	  > "$(DESKTOP_DIR)/tablestakes.desktop"
+	@if command -v update-desktop-database >/dev/null; then update-desktop-database "$(DESKTOP_DIR)"; fi
+	@if command -v xdg-mime >/dev/null; then xdg-mime default tablestakes.desktop x-scheme-handler/tablestakes; fi
+	@echo "installed $(DESKTOP_DIR)/tablestakes.desktop"
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

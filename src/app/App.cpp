@@ -14,12 +14,9 @@
 #include "platform/prefs/SqlitePreferenceStore.h"
 #include "platform/ui/MemoryClipboard.h"
 
-#ifdef APP_HAVE_ART
 #include "art/ArtLibrary.h"
-#endif
-#ifdef APP_HAVE_PICTURE_CODEC
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/picture/PictureCodec.h"
-#endif
 
 #include <iostream>
 
@@ -83,6 +80,12 @@ bool App::Start(const Parts& parts, std::string& error) {
     }
     services.clipboard = clipboard_;
     services.audio = parts.audio;
+    if (!services.audio) {
+        nullAudio_ = std::make_unique<platform::NullAudioDevice>();
+        services.audio = nullAudio_.get();
+        engine_->AddPump([this] { nullAudio_->Advance(engine_->Time().unscaledDeltaTime); });
+    }
+    clickClip_ = parts.clickClip ? parts.clickClip : PlaceholderScene::SynthesiseClick();
 
     std::optional<std::string> launch;
     if (!config_.link.empty()) launch = config_.link;
@@ -98,11 +101,9 @@ bool App::Start(const Parts& parts, std::string& error) {
         settings.launchLink = launch;
         settings.clipboard = clipboard_;
         settings.onCopiedForShare = [] { PlaceholderScene::ShowToast("Copied to the clipboard"); };
-#ifdef APP_HAVE_PICTURE_CODEC
         settings.decodePicture = [](const std::vector<uint8_t>& bytes, const std::string& name) {
-            return platform::DecodePicture(bytes, name);
+            return platform::PictureRef(platform::DecodePicture(bytes, name));
         };
-#endif
         auto host = std::make_unique<desktop::DesktopHost>(std::move(settings), *spawner_);
         desktopHost_ = host.get();
         host_ = std::move(host);
@@ -115,13 +116,12 @@ bool App::Start(const Parts& parts, std::string& error) {
     if (!channel_) std::cerr << "app: links from later starts will not reach this one: " << channelError_ << '\n';
     engine_->AddPump([this] { PollLinks(); });
 
-#ifdef APP_HAVE_ART
     art_ = std::make_shared<art::ArtLibrary>();
-    PlaceholderScene::PictureSource pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
-#else
-    PlaceholderScene::PictureSource pictures;
-#endif
-    PlaceholderScene::Register(*engine_, std::move(pictures), baseUrl_);
+    PlaceholderScene::Assets assets;
+    assets.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
+    assets.click = clickClip_;
+    assets.baseUrl = baseUrl_;
+    PlaceholderScene::Register(*engine_, std::move(assets));
     if (!engine_->HasScene(config_.scene)) {
         error = "there is no scene called '" + config_.scene + "'";
         return false;
@@ -152,6 +152,7 @@ void App::Stop() {
     host_.reset();
     spawner_.reset();
     prefs_.reset();
+    nullAudio_.reset();
     credentials_.reset();
     http_.reset();
     if (server_) server_->Stop();

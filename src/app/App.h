@@ -21,6 +21,8 @@ class HttpClient;
 class Clipboard;
 class PreferenceStore;
 class AudioDevice;
+class NullAudioDevice;
+struct AudioClip;
 class HeadlessPlatform;
 }
 namespace desktop {
@@ -48,6 +50,8 @@ public:
         // window. Null: an in-memory clipboard and no audio.
         platform::Clipboard* clipboard = nullptr;
         platform::AudioDevice* audio = nullptr;
+        // The backend's click sound; null: a short one made here.
+        std::shared_ptr<const platform::AudioClip> clickClip;
     };
 
     explicit App(AppConfig config);
@@ -73,6 +77,8 @@ public:
     platform::RecordingHost* Recording() const { return recording_; }
     platform::Clipboard& Clipboard() const { return *clipboard_; }
     platform::HttpClient& Http() const { return *http_; }
+    // Set when no audio device was supplied (headless runs).
+    platform::NullAudioDevice* NullAudio() const { return nullAudio_.get(); }
     // Links that arrived through the channel, in order.
     const std::vector<std::string>& ReceivedLinks() const { return receivedLinks_; }
     const std::string& ChannelError() const { return channelError_; }
@@ -95,6 +101,8 @@ private:
     std::unique_ptr<platform::Host> host_;
     desktop::DesktopHost* desktopHost_ = nullptr;
     platform::RecordingHost* recording_ = nullptr;
+    std::unique_ptr<platform::NullAudioDevice> nullAudio_;
+    std::shared_ptr<const platform::AudioClip> clickClip_;
     std::unique_ptr<desktop::DeepLinkChannel> channel_;
     std::string channelError_;
     std::shared_ptr<art::ArtLibrary> art_;

@@ -4,6 +4,7 @@
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/headless/UiDriver.h"
 #include "platform/Node.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/host/RecordingHost.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Clipboard.h"
@@ -221,6 +222,10 @@ std::string DriveMode::Execute(std::string_view line, bool& quit) {
         }
         body["clipboard"] = app_.Clipboard().GetText();
         body["links"] = app_.ReceivedLinks();
+        json sounds = json::array();
+        if (auto* audio = app_.NullAudio())
+            for (const auto& p : audio->played) sounds.push_back(p.clip);
+        body["sounds"] = std::move(sounds);
         return Ok(std::move(body));
     }
     return Error("unknown command '" + command + "'");

@@ -1,6 +1,8 @@
 #include "app/PlaceholderScene.h"
 
 #include "platform/Engine.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/Text.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -52,18 +55,20 @@ platform::Text* Label(Node* n, std::string text, int size, Color color, bool bol
     return t;
 }
 
-void Build(platform::Engine& engine, const PlaceholderScene::PictureSource& pictures, const std::string& baseUrl) {
+void Build(platform::Engine& engine, const PlaceholderScene::Assets& assets) {
+    const auto& pictures = assets.pictures;
     Node* root = engine.CreateRoot("Main");
     Stretch(root);
     root->AddComponent<platform::Canvas>();
     root->AddComponent<platform::Image>()->color = Background;
     auto* scene = root->AddComponent<PlaceholderScene>();
+    scene->clickSound = assets.click;
 
     Node* table = Block(root, "Table", {0, -40}, {1500, 620});
     Picture(table, pictures, "felt_table", Felt);
 
     Label(Block(root, "Title", {0, 440}, {1400, 110}), "TABLE STAKES", 84, Gold, true);
-    Label(Block(root, "Subtitle", {0, 360}, {1400, 50}), "Server: " + baseUrl, 30, Muted);
+    Label(Block(root, "Subtitle", {0, 360}, {1400, 50}), "Server: " + assets.baseUrl, 30, Muted);
 
     Node* cards = Block(table, "Cards", {0, 120}, {900, 210});
     static constexpr std::array<const char*, 5> cardNames = {"card_AS", "card_KH", "card_QD", "card_JC", "card_10S"};
@@ -104,10 +109,23 @@ void Build(platform::Engine& engine, const PlaceholderScene::PictureSource& pict
 
 } // namespace
 
-void PlaceholderScene::Register(platform::Engine& engine, PictureSource pictures, std::string baseUrl) {
-    engine.RegisterScene(Name, [pictures = std::move(pictures), baseUrl = std::move(baseUrl)](platform::Engine& e) {
-        e.Build([&] { Build(e, pictures, baseUrl); });
+void PlaceholderScene::Register(platform::Engine& engine, Assets assets) {
+    engine.RegisterScene(Name, [assets = std::move(assets)](platform::Engine& e) {
+        e.Build([&] { Build(e, assets); });
     });
+}
+
+std::shared_ptr<const platform::AudioClip> PlaceholderScene::SynthesiseClick() {
+    auto clip = std::make_shared<platform::AudioClip>();
+    clip->name = "click";
+    const int n = clip->sampleRate * 40 / 1000;
+    clip->samples.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(clip->sampleRate);
+        float envelope = std::exp(-t * 120.f);
+        clip->samples[static_cast<size_t>(i)] = 0.4f * envelope * std::sin(2 * 3.14159265f * 1800.f * t);
+    }
+    return clip;
 }
 
 void PlaceholderScene::ShowToast(std::string_view text) {
@@ -120,7 +138,7 @@ void PlaceholderScene::ShowToast(std::string_view text) {
 void PlaceholderScene::Press() {
     ++presses;
     counterText->text = "Presses: " + std::to_string(presses);
-    if (clickSound) clickSound();
+    if (auto* audio = engine().services().audio; audio && clickSound) audio->Play(clickSound, false, 1, false);
     ShowToast("Good luck at the table!");
 }
 

@@ -10,10 +10,12 @@
 #include "platform/Picture.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+struct AudioClip;
 class Engine;
 class Node;
 class Text;
@@ -22,12 +24,19 @@ class Text;
 class PlaceholderScene : public platform::Behaviour {
 public:
     using PictureSource = std::function<platform::PictureRef(std::string_view)>;
+    struct Assets {
+        // May be empty: plain colour blocks then.
+        PictureSource pictures;
+        std::shared_ptr<const platform::AudioClip> click;
+        std::string baseUrl;
+    };
 
     static constexpr const char* Name = "Main";
     static constexpr float ToastSeconds = 1.5f;
 
-    // Registers the scene; pictures may be empty (plain colour blocks then).
-    static void Register(platform::Engine& engine, PictureSource pictures, std::string baseUrl);
+    static void Register(platform::Engine& engine, Assets assets);
+    // A short soft click, for when the backend brings no clips.
+    static std::shared_ptr<const platform::AudioClip> SynthesiseClick();
     // Shows text in the toast of the live scene, if there is one.
     static void ShowToast(std::string_view text);
 
@@ -37,8 +46,7 @@ public:
     platform::Handle<platform::Text> toastText;
     platform::Handle<platform::Text> counterText;
     int presses = 0;
-    // Played on every press of the button; empty without audio.
-    std::function<void()> clickSound;
+    std::shared_ptr<const platform::AudioClip> clickSound;
 
     void Press();
 

@@ -44,10 +44,10 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
         "get Main/Presses\n"
         "advance 2\n"
         "get Main/Toast\n"
-        "type Main/PlayButton hello\n"
         "advance lots\n"
         "frobnicate now\n"
         "host\n"
+        "type Main/PlayButton hello\n"
         "quit\n"
         "tree\n";  // after quit: never answered
     auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
@@ -79,14 +79,17 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
     EXPECT_EQ(lines[5].Find("frames")->AsInteger(), 120);
     EXPECT_FALSE(lines[6].Find("node")->Find("active")->AsBool()) << "the toast hides after its time";
 
-    EXPECT_FALSE(Ok(lines[7])) << "typing into a button must fail";
+    EXPECT_FALSE(Ok(lines[7]));
     EXPECT_FALSE(Ok(lines[8]));
-    EXPECT_FALSE(Ok(lines[9]));
-    EXPECT_NE(Str(lines[9], "error").find("frobnicate"), std::string::npos);
+    EXPECT_NE(Str(lines[8], "error").find("frobnicate"), std::string::npos);
 
-    ASSERT_TRUE(Ok(lines[10]));
-    EXPECT_TRUE(lines[10].Find("opened") && lines[10].Find("opened")->IsArray());
-    EXPECT_EQ(Str(lines[10], "clipboard"), "");
+    ASSERT_TRUE(Ok(lines[9]));
+    EXPECT_TRUE(lines[9].Find("opened") && lines[9].Find("opened")->IsArray());
+    EXPECT_EQ(Str(lines[9], "clipboard"), "");
+    const JsonValue* sounds = lines[9].Find("sounds");
+    ASSERT_TRUE(sounds && sounds->IsArray() && sounds->AsArray().size() == 1) << lines[9].Dump();
+    EXPECT_EQ(sounds->AsArray()[0].AsString(), "click") << "the button plays its sound";
+    EXPECT_FALSE(Ok(lines[10])) << "typing into a button must fail";
     EXPECT_TRUE(Ok(lines[11]));
 }
 
