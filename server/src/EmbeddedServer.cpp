@@ -145,6 +145,12 @@ bool EmbeddedServer::Impl::Start()
             console.Error(error);
             return false;
         }
+        // A database that served in development mode keeps its demo player.
+        Player demo;
+        if (!config.developmentMode && Players::ByPhone(*setup, config.demoPhone, demo) == Statement::Result::Row
+            && Secrets::VerifyPassword(demo.passwordHash, config.demoPassword))
+            console.Warn("the demo player " + config.demoPhone
+                         + " still has the development password; delete the account or change its password");
     }
     pictures = PictureSet::Prepare(std::filesystem::path(config.dataDir) / "images", error);
     pool = pictures ? ConnectionPool::Open(databasePath, config.threads, error) : nullptr;

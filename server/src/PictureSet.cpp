@@ -145,15 +145,15 @@ Canvas DrawCode()
     return canvas;
 }
 
-Canvas Draw(const PictureSpec& spec)
+Canvas Draw(const PictureRecipe& recipe)
 {
-    switch (spec.style) {
+    switch (recipe.style) {
     case PictureStyle::Chip:
-        return DrawChip(FromRgb(spec.colour));
+        return DrawChip(FromRgb(recipe.colour));
     case PictureStyle::Banner:
-        return DrawBanner(FromRgb(spec.colour));
+        return DrawBanner(FromRgb(recipe.colour));
     case PictureStyle::Icon:
-        return DrawIcon(FromRgb(spec.colour));
+        return DrawIcon(FromRgb(recipe.colour));
     case PictureStyle::Code:
         return DrawCode();
     }
@@ -211,11 +211,11 @@ std::optional<PictureSet> PictureSet::Prepare(const std::filesystem::path& folde
         error = "cannot create the picture folder " + folder.string() + ": " + failure.message();
         return std::nullopt;
     }
-    for (const auto& spec : SeedData::Pictures()) {
-        auto path = folder / spec.name;
+    for (const auto& recipe : SeedData::Pictures()) {
+        auto path = folder / recipe.name;
         if (std::filesystem::exists(path, failure))
             continue;
-        Canvas canvas = Draw(spec);
+        Canvas canvas = Draw(recipe);
         auto png = PngWriter::Encode(canvas.width, canvas.height, canvas.pixels);
         if (!png || !WriteFileAtomically(path, *png)) {
             error = "cannot write the picture " + path.string();

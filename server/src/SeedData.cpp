@@ -9,16 +9,16 @@ namespace gameserver {
 namespace {
 
 constexpr std::array kPictures = {
-    PictureSpec{"chip_10.png", PictureStyle::Chip, 0x2E7D32},     PictureSpec{"chip_50.png", PictureStyle::Chip, 0x1565C0},
-    PictureSpec{"chip_100.png", PictureStyle::Chip, 0x6A1B9A},    PictureSpec{"chip_500.png", PictureStyle::Chip, 0xC62828},
-    PictureSpec{"chip_1000.png", PictureStyle::Chip, 0xEF6C00},   PictureSpec{"chip_5000.png", PictureStyle::Chip, 0x37474F},
-    PictureSpec{"hot_1.png", PictureStyle::Banner, 0xD81B60},     PictureSpec{"hot_2.png", PictureStyle::Banner, 0x8E24AA},
-    PictureSpec{"hot_3.png", PictureStyle::Banner, 0x3949AB},     PictureSpec{"hot_4.png", PictureStyle::Banner, 0x00897B},
-    PictureSpec{"hot_5.png", PictureStyle::Banner, 0xF4511E},     PictureSpec{"hot_6.png", PictureStyle::Banner, 0x6D4C41},
-    PictureSpec{"notice_1.png", PictureStyle::Banner, 0x546E7A},  PictureSpec{"notice_2.png", PictureStyle::Banner, 0x43A047},
-    PictureSpec{"notice_3.png", PictureStyle::Banner, 0x1E88E5},  PictureSpec{"support_chat.png", PictureStyle::Icon, 0x26A69A},
-    PictureSpec{"support_email.png", PictureStyle::Icon, 0x5C6BC0}, PictureSpec{"support_help.png", PictureStyle::Icon, 0xFFA000},
-    PictureSpec{"pay_upi.png", PictureStyle::Icon, 0x00838F},     PictureSpec{"qr_upi.png", PictureStyle::Code, 0x000000},
+    PictureRecipe{"chip_10.png", PictureStyle::Chip, 0x2E7D32},     PictureRecipe{"chip_50.png", PictureStyle::Chip, 0x1565C0},
+    PictureRecipe{"chip_100.png", PictureStyle::Chip, 0x6A1B9A},    PictureRecipe{"chip_500.png", PictureStyle::Chip, 0xC62828},
+    PictureRecipe{"chip_1000.png", PictureStyle::Chip, 0xEF6C00},   PictureRecipe{"chip_5000.png", PictureStyle::Chip, 0x37474F},
+    PictureRecipe{"hot_1.png", PictureStyle::Banner, 0xD81B60},     PictureRecipe{"hot_2.png", PictureStyle::Banner, 0x8E24AA},
+    PictureRecipe{"hot_3.png", PictureStyle::Banner, 0x3949AB},     PictureRecipe{"hot_4.png", PictureStyle::Banner, 0x00897B},
+    PictureRecipe{"hot_5.png", PictureStyle::Banner, 0xF4511E},     PictureRecipe{"hot_6.png", PictureStyle::Banner, 0x6D4C41},
+    PictureRecipe{"notice_1.png", PictureStyle::Banner, 0x546E7A},  PictureRecipe{"notice_2.png", PictureStyle::Banner, 0x43A047},
+    PictureRecipe{"notice_3.png", PictureStyle::Banner, 0x1E88E5},  PictureRecipe{"support_chat.png", PictureStyle::Icon, 0x26A69A},
+    PictureRecipe{"support_email.png", PictureStyle::Icon, 0x5C6BC0}, PictureRecipe{"support_help.png", PictureStyle::Icon, 0xFFA000},
+    PictureRecipe{"pay_upi.png", PictureStyle::Icon, 0x00838F},     PictureRecipe{"qr_upi.png", PictureStyle::Code, 0x000000},
 };
 
 struct Game {
@@ -91,7 +91,7 @@ bool InsertAll(Database& database, const char* sql, auto rows, auto bind)
 
 }  // namespace
 
-std::span<const PictureSpec> SeedData::Pictures() { return kPictures; }
+std::span<const PictureRecipe> SeedData::Pictures() { return kPictures; }
 
 bool SeedData::Insert(Database& database, std::int64_t now)
 {

@@ -18,7 +18,7 @@ class Database;
 
 enum class PictureStyle { Chip, Banner, Icon, Code };
 
-struct PictureSpec {
+struct PictureRecipe {
     const char* name;
     PictureStyle style;
     std::uint32_t colour;  // 0xRRGGBB
@@ -26,7 +26,7 @@ struct PictureSpec {
 
 class SeedData {
 public:
-    static std::span<const PictureSpec> Pictures();
+    static std::span<const PictureRecipe> Pictures();
     // Fills the lobby tables; runs inside the transaction that creates them.
     static bool Insert(Database& database, std::int64_t now);
 };

@@ -46,6 +46,29 @@ TEST_F(AccountFlow, CodeRegisterLoginLogout)
     EXPECT_EQ(StatusOf(Login("9811122233", "secret1")), "success") << "logging out leaves the account usable";
 }
 
+TEST_F(AccountFlow, DevelopmentConsoleShowsCodesButNoPasswords)
+{
+    ::testing::internal::CaptureStderr();
+    Restart([](gameserver::ServerConfig& c) { c.quiet = false; });
+    std::string code = RequestCode("9811122244");
+    Post("Auth/register", {{"phone", "9811122244"}, {"password", "hunter22"}, {"otp", code}});
+    Login("9811122244", "hunter22");
+    server.reset();
+    std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("demo player phone 9000000001, password demo1234"), std::string::npos) << console;
+    EXPECT_NE(console.find("SMS to 98******44: " + code), std::string::npos) << console;
+    EXPECT_EQ(console.find("hunter22"), std::string::npos) << "a player's password reached the console";
+
+    ::testing::internal::CaptureStderr();
+    Restart([](gameserver::ServerConfig& c) { c.developmentMode = false; });
+    RequestCode("9811122255");
+    server.reset();
+    console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console.find("SMS to"), std::string::npos) << console;
+    EXPECT_EQ(console.find("demo1234"), std::string::npos) << console;
+    EXPECT_NE(console.find("demo player 9000000001 still has the development password"), std::string::npos) << console;
+}
+
 TEST_F(AccountFlow, LoginRefusals)
 {
     struct Case {

@@ -90,6 +90,27 @@ TEST_F(ConfigFile, RefusesWhatItCannotUse)
     EXPECT_FALSE(error.empty());
 }
 
+TEST(ConfigExample, ShippedExampleParsesToTheDefaults)
+{
+    auto example = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "server" / "gameserver.example.toml";
+    std::string error;
+    auto config = gameserver::ServerConfig::FromTomlFile(example.string(), error);
+    ASSERT_TRUE(config) << error;
+    gameserver::ServerConfig defaults;
+    EXPECT_EQ(config->port, 8080) << "the standalone binary's port";
+    EXPECT_EQ(config->host, defaults.host);
+    EXPECT_EQ(config->threads, defaults.threads);
+    EXPECT_EQ(config->maxBodyBytes, defaults.maxBodyBytes);
+    EXPECT_EQ(config->readTimeoutSeconds, defaults.readTimeoutSeconds);
+    EXPECT_EQ(config->loginCredential, defaults.loginCredential);
+    EXPECT_EQ(config->sessionTtlSeconds, defaults.sessionTtlSeconds);
+    EXPECT_EQ(config->passwordOpsLimit, defaults.passwordOpsLimit);
+    EXPECT_EQ(config->passwordMemLimit, defaults.passwordMemLimit);
+    EXPECT_EQ(config->demoPhone, defaults.demoPhone);
+    EXPECT_EQ(config->demoPassword, defaults.demoPassword);
+    EXPECT_EQ(config->demoChips, defaults.demoChips);
+}
+
 TEST(EmbeddedServerStart, RefusesUnusableSettings)
 {
     auto folder = std::filesystem::temp_directory_path() / ("gameserver-start-" + std::to_string(::getpid()));
