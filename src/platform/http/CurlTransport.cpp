@@ -455,6 +455,9 @@ void CurlTransport::Cancel(RequestId id) {
     }
     m.Release(*it->second);
     m.transfers.erase(it);
+    // A request that failed at Start waits in ready; Poll compares the two
+    // counts to see whether curl has work, so drop it there too.
+    std::erase(m.ready, id);
 }
 
 void CurlTransport::Poll() {
