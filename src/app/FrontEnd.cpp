@@ -3,8 +3,12 @@
 #include "app/App.h"
 #include "app/DriveMode.h"
 #include "backend/headless/HeadlessPlatform.h"
+#include "backend/sdl/SdlBackend.h"
+#include "backend/sdl/SoundSynth.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -69,7 +73,45 @@ int FrontEnd::RunHeadless(AppConfig config) {
     return 0;
 }
 
-int FrontEnd::RunWindow(AppConfig) {
-    std::cerr << "app: this build has no window backend yet; use --headless\n";
-    return 1;
+int FrontEnd::RunWindow(AppConfig config) {
+    backend::SdlOptions options;
+    options.width = config.width;
+    options.height = config.height;
+    options.offscreen = !config.screenshot.empty();
+    options.title = "Table Stakes";
+    std::string error;
+    auto sdl = backend::SdlBackend::Create(options, &error);
+    if (!sdl) return StartFailed("no window: " + error);
+
+    auto clips = backend::SoundSynth::MakeAll();
+    App::Parts parts;
+    parts.clipboard = &sdl->Clipboard();
+    parts.audio = &sdl->Audio();
+    if (auto it = clips.find("click"); it != clips.end()) parts.clickClip = it->second;
+    std::string screenshot = config.screenshot;
+    double after = config.after;
+    App app(std::move(config));
+    if (!app.Start(parts, error)) return StartFailed(error);
+    sdl->Attach(app.Engine());
+
+    int code = 0;
+    if (!screenshot.empty()) {
+        // Game time, not wall time: the same picture however fast the machine.
+        long frames = std::max(1L, std::lround(after / platform::HeadlessPlatform::kFrameSeconds));
+        for (long i = 0; i < frames && !StopRequested(); ++i) {
+            sdl->PumpEvents();
+            app.Frame(platform::HeadlessPlatform::kFrameSeconds);
+        }
+        if (!sdl->SaveScreenshot(screenshot)) {
+            std::cerr << "app: could not write " << screenshot << '\n';
+            code = 1;
+        }
+        sdl->Present();
+    } else {
+        code = sdl->RunLoop(app.Engine(), [] { return !StopRequested(); });
+    }
+    // The scene is torn down without the window's services, then the window.
+    sdl->Detach();
+    app.Stop();
+    return code;
 }
