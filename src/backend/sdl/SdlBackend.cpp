@@ -1,0 +1,230 @@
+#include "backend/sdl/SdlBackend.h"
+
+#include "platform/Engine.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/LayoutSystem.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+
+namespace backend {
+
+using platform::Vec2;
+
+SdlBackend::SdlBackend(const SdlOptions& options) : options_(options), reference_(options.referenceSize) {}
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::string* error) {
+    auto fail = [&](const char* what) -> std::unique_ptr<SdlBackend> {
+        if (error) *error = std::string(what) + ": " + SDL_GetError();
+        return nullptr;
+    };
+    if (options.offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Touch is handled as touch; synthesised mouse events would double it.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | (options.audio ? SDL_INIT_AUDIO : 0);
+    if (SDL_Init(systems) != 0) {
+        // Audio failing is not fatal: run silent.
+        if (!options.audio || SDL_Init(systems & ~SDL_INIT_AUDIO) != 0) return fail("SDL_Init");
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend(options));
+    if (TTF_Init() != 0) return fail("TTF_Init");
+    b->ttf_ = true;
+    b->img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    b->mixer_ = options.audio && SDL_WasInit(SDL_INIT_AUDIO);
+    b->audio_ = std::make_unique<SdlAudioDevice>(b->mixer_);
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    b->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                  options.height, flags);
+    if (!b->window_) return fail("SDL_CreateWindow");
+    if (!options.offscreen) b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!b->sdlRenderer_) {
+        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
+        b->software_ = true;
+    }
+    if (!b->sdlRenderer_) return fail("SDL_CreateRenderer");
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) b->software_ = true;
+    SDL_RenderSetLogicalSize(b->sdlRenderer_, static_cast<int>(b->reference_.x), static_cast<int>(b->reference_.y));
+    b->renderer_ = std::make_unique<SdlRenderer>(b->sdlRenderer_, b->reference_);
+    if (!b->renderer_->FontsLoaded()) {
+        if (error) *error = std::string("font: ") + TTF_GetError();
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    Detach();
+    audio_.reset();
+    if (mixer_) Mix_Quit();
+    renderer_.reset();
+    if (ttf_) TTF_Quit();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (img_) IMG_Quit();
+    SDL_Quit();
+}
+
+void SdlBackend::Attach(platform::Engine& engine) {
+    engine_ = &engine;
+    engine.SetDrawHook([this] { DrawFrame(); });
+    engine.Layout().SetTextMeasurer(
+        [this](std::string_view text, float size, bool bold) { return renderer_->MeasureText(text, size, bold); });
+    engine.services().clipboard = &clipboard_;
+    engine.services().audio = audio_.get();
+}
+
+void SdlBackend::Detach() {
+    if (!engine_) return;
+    engine_->SetDrawHook({});
+    engine_->Layout().SetTextMeasurer({});
+    if (engine_->services().clipboard == &clipboard_) engine_->services().clipboard = nullptr;
+    if (engine_->services().audio == audio_.get()) engine_->services().audio = nullptr;
+    engine_ = nullptr;
+}
+
+void SdlBackend::DrawFrame() {
+    const platform::Color& c = options_.clearColor;
+    SDL_SetRenderDrawColor(sdlRenderer_, Uint8(c.r * 255), Uint8(c.g * 255), Uint8(c.b * 255), 255);
+    SDL_RenderClear(sdlRenderer_);
+    if (!engine_) return;
+    platform::CollectDrawList(*engine_, drawList_);
+    renderer_->Draw(drawList_);
+}
+
+Vec2 SdlBackend::WindowToReference(Vec2 window) const {
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(sdlRenderer_, static_cast<int>(std::lround(window.x)), static_cast<int>(std::lround(window.y)),
+                              &lx, &ly);
+    return LogicalToReference({lx, ly});
+}
+
+bool SdlBackend::HandleEvent(const SDL_Event& e) {
+    platform::EventSystem* events = engine_ ? &engine_->Events() : nullptr;
+    switch (e.type) {
+        case SDL_QUIT: return false;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // The renderer has already turned mouse coordinates into its
+            // logical (reference) pixels.
+            if (events && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                pointer_ = LogicalToReference({float(e.button.x), float(e.button.y)});
+                if (e.type == SDL_MOUSEBUTTONDOWN) events->QueuePointerDown(pointer_);
+                else events->QueuePointerUp(pointer_);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (events && e.motion.which != SDL_TOUCH_MOUSEID) {
+                pointer_ = LogicalToReference({float(e.motion.x), float(e.motion.y)});
+                events->QueuePointerMove(pointer_);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (events) {
+                float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+                events->QueueScroll(pointer_, {dx, dy});
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!events) break;
+            if (e.type == SDL_FINGERDOWN && !finger_) finger_ = e.tfinger.fingerId;
+            if (!finger_ || *finger_ != e.tfinger.fingerId) break;
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            pointer_ = WindowToReference({e.tfinger.x * float(w), e.tfinger.y * float(h)});
+            if (e.type == SDL_FINGERDOWN) events->QueuePointerDown(pointer_);
+            else if (e.type == SDL_FINGERMOTION) events->QueuePointerMove(pointer_);
+            else {
+                events->QueuePointerUp(pointer_);
+                finger_.reset();
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (events) events->QueueText(e.text.text);
+            break;
+        case SDL_KEYDOWN: {
+            if (!events) break;
+            bool ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+            using platform::Key;
+            switch (e.key.keysym.sym) {
+                case SDLK_BACKSPACE: events->QueueKey(Key::Backspace); break;
+                case SDLK_DELETE: events->QueueKey(Key::Delete); break;
+                case SDLK_LEFT: events->QueueKey(Key::Left); break;
+                case SDLK_RIGHT: events->QueueKey(Key::Right); break;
+                case SDLK_HOME: events->QueueKey(Key::Home); break;
+                case SDLK_END: events->QueueKey(Key::End); break;
+                case SDLK_TAB: events->QueueKey(Key::Tab); break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: events->QueueKey(Key::Enter); break;
+                case SDLK_ESCAPE: events->QueueKey(Key::Escape); break;
+                case SDLK_c: if (ctrl) events->QueueKey(Key::Copy); break;
+                case SDLK_v: if (ctrl) events->QueueKey(Key::Paste); break;
+                default: break;
+            }
+            break;
+        }
+        default: break;
+    }
+    return true;
+}
+
+bool SdlBackend::PumpEvents() {
+    SDL_Event e;
+    bool running = true;
+    while (SDL_PollEvent(&e))
+        if (!HandleEvent(e)) running = false;
+    return running;
+}
+
+void SdlBackend::Present() { SDL_RenderPresent(sdlRenderer_); }
+
+bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    // Reading the whole output means leaving the logical viewport for a moment.
+    SDL_RenderSetLogicalSize(sdlRenderer_, 0, 0);
+    SDL_RenderSetViewport(sdlRenderer_, nullptr);
+    bool ok = SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    SDL_RenderSetLogicalSize(sdlRenderer_, static_cast<int>(reference_.x), static_cast<int>(reference_.y));
+    if (ok) ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+int SdlBackend::RunLoop(platform::Engine& engine, const std::function<bool()>& perFrame) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 budget = frequency / 60;
+    Uint64 last = SDL_GetPerformanceCounter();
+    for (;;) {
+        if (!PumpEvents()) return 0;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = double(now - last) / double(frequency);
+        last = now;
+        engine.Frame(dt > 0.25 ? 0.25 : dt);
+        audio_->Advance(dt);
+        if (perFrame && !perFrame()) return 0;
+        Present();
+        Uint64 spent = SDL_GetPerformanceCounter() - now;
+        if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000 / frequency));
+    }
+}
+
+} // namespace backend

@@ -1,0 +1,246 @@
+#include "backend/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace backend {
+
+using platform::Affine;
+using platform::DrawItem;
+using platform::Rect;
+using platform::Vec2;
+
+namespace {
+
+SDL_Color ToSdl(platform::Color c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+bool AxisAligned(const Affine& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
+
+} // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Vec2 referenceSize) : renderer_(renderer), reference_(referenceSize) {
+    regular_ = Font(24, false);
+    if (!regular_) SDL_Log("font: %s", TTF_GetError());
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [_, t] : pictures_) SDL_DestroyTexture(t.texture);
+    for (auto& t : texts_) SDL_DestroyTexture(t.texture);
+    for (auto& [_, f] : fonts_) TTF_CloseFont(f);
+}
+
+TTF_Font* SdlRenderer::Font(int size, bool bold) {
+    size = std::clamp(size, 4, 400);
+    int key = size * 2 + (bold ? 1 : 0);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(bold ? kFontBold : kFontRegular, size);
+    if (!f && bold) f = TTF_OpenFont(kFontRegular, size);
+    if (f) fonts_[key] = f;
+    return f;
+}
+
+Vec2 SdlRenderer::MeasureText(std::string_view text, float fontSize, bool bold) {
+    TTF_Font* font = Font(static_cast<int>(std::lround(fontSize)), bold);
+    if (!font) return {};
+    float width = 0;
+    int lines = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        scratch_.assign(text.substr(start, end - start));
+        int w = 0, h = 0;
+        if (!scratch_.empty()) TTF_SizeUTF8(font, scratch_.c_str(), &w, &h);
+        width = std::max(width, static_cast<float>(w));
+        ++lines;
+        start = end + 1;
+    }
+    return {width, static_cast<float>(lines * TTF_FontLineSkip(font))};
+}
+
+SDL_Texture* SdlRenderer::TextureFor(const platform::PictureRef& picture) {
+    auto it = pictures_.find(picture.get());
+    if (it != pictures_.end() && it->second.picture.lock() != picture) {
+        // The address was reused by a new picture.
+        SDL_DestroyTexture(it->second.texture);
+        pictures_.erase(it);
+        it = pictures_.end();
+    }
+    if (it == pictures_.end()) {
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture->Width(),
+                                           picture->Height());
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_UpdateTexture(t, nullptr, picture->Pixels().data(), picture->Width() * 4);
+        it = pictures_.emplace(picture.get(), PictureTexture{picture, t, picture->Version(), frame_}).first;
+    } else if (it->second.version != picture->Version()) {
+        SDL_UpdateTexture(it->second.texture, nullptr, picture->Pixels().data(), picture->Width() * 4);
+        it->second.version = picture->Version();
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+}
+
+void SdlRenderer::SweepPictures() {
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (it->second.picture.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int size, bool bold, int wrap) {
+    uint64_t key = std::hash<std::string_view>{}(text) ^ (uint64_t(size) << 40) ^ (uint64_t(bold) << 39) ^
+                   (uint64_t(static_cast<uint32_t>(wrap)) << 20);
+    auto found = textIndex_.find(key);
+    if (found != textIndex_.end()) {
+        auto& t = *found->second;
+        if (t.size == size && t.bold == bold && t.wrap == wrap && t.text == text) {
+            texts_.splice(texts_.begin(), texts_, found->second);
+            return &t;
+        }
+        // A hash collision: the newcomer takes the slot.
+        SDL_DestroyTexture(t.texture);
+        texts_.erase(found->second);
+        textIndex_.erase(found);
+    }
+    TTF_Font* font = Font(size, bold);
+    if (!font) return nullptr;
+    scratch_.assign(text);
+    SDL_Surface* surface = wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), {255, 255, 255, 255}, wrap)
+                                    : TTF_RenderUTF8_Blended(font, scratch_.c_str(), {255, 255, 255, 255});
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    while (texts_.size() >= kTextCacheLimit) {
+        SDL_DestroyTexture(texts_.back().texture);
+        textIndex_.erase(texts_.back().key);
+        texts_.pop_back();
+    }
+    texts_.push_front(TextTexture{key, std::string(text), size, bold, wrap, texture, w, h});
+    textIndex_[key] = texts_.begin();
+    return &texts_.front();
+}
+
+void SdlRenderer::SetClip(const DrawItem& item) {
+    if (!item.clipped) {
+        if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
+        clipOn_ = false;
+        return;
+    }
+    SDL_Rect r{static_cast<int>(std::floor(item.clip.min.x)), static_cast<int>(std::floor(reference_.y - item.clip.max.y)),
+               static_cast<int>(std::ceil(item.clip.Size().x)), static_cast<int>(std::ceil(item.clip.Size().y))};
+    if (clipOn_ && r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
+    // An empty clip rect would mean "no clip" to SDL; keep one pixel off screen.
+    if (r.w <= 0 || r.h <= 0) r = {-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &r);
+    clip_ = r;
+    clipOn_ = true;
+}
+
+void SdlRenderer::Quad(SDL_Texture* texture, const Affine& world, const Rect& local, Rect uv, SDL_Color color) {
+    if (AxisAligned(world)) {
+        SDL_FPoint a = ToScreen(world.Apply({local.min.x, local.max.y}));
+        SDL_FPoint b = ToScreen(world.Apply({local.max.x, local.min.y}));
+        SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+        if (!texture) {
+            SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+            return;
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect src{static_cast<int>(std::lround(uv.min.x * tw)), static_cast<int>(std::lround(uv.min.y * th)),
+                     static_cast<int>(std::lround(uv.Size().x * tw)), static_cast<int>(std::lround(uv.Size().y * th))};
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+        return;
+    }
+    vertices_.clear();
+    const Vec2 corners[4] = {{local.min.x, local.min.y}, {local.min.x, local.max.y}, local.max, {local.max.x, local.min.y}};
+    const SDL_FPoint tex[4] = {{uv.min.x, uv.max.y}, {uv.min.x, uv.min.y}, {uv.max.x, uv.min.y}, {uv.max.x, uv.max.y}};
+    for (int i = 0; i < 4; ++i) vertices_.push_back({ToScreen(world.Apply(corners[i])), color, tex[i]});
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), 4, kQuad, 6);
+}
+
+void SdlRenderer::DrawImage(const DrawItem& item) {
+    SDL_Color color = ToSdl(item.color);
+    if (color.a == 0) return;
+    SDL_Texture* texture = item.picture ? TextureFor(item.picture) : nullptr;
+    Rect r = item.local;
+    if (item.preserveAspect && item.picture && item.picture->Width() > 0 && item.picture->Height() > 0) {
+        float aspect = float(item.picture->Width()) / float(item.picture->Height());
+        Vec2 size = r.Size(), c = r.Center();
+        if (size.x / std::max(size.y, 1e-6f) > aspect) size.x = size.y * aspect;
+        else size.y = size.x / aspect;
+        r = {c - size * 0.5f, c + size * 0.5f};
+    }
+    Vec2 size = r.Size();
+    if (size.x <= 0 || size.y <= 0) return;
+    if (item.fillMethod == platform::Image::FillMethod::None ||
+        (item.fillAmount >= 1 && item.fillMethod != platform::Image::FillMethod::Radial360)) {
+        Quad(texture, item.world, r, {{0, 0}, {1, 1}}, color);
+        return;
+    }
+    platform::Image::FillShape(r, item.fillMethod, item.fillOrigin, item.fillClockwise, item.fillAmount, shape_);
+    if (shape_.size() < 3) return;
+    vertices_.clear();
+    indices_.clear();
+    for (Vec2 p : shape_) {
+        SDL_FPoint uv{(p.x - r.min.x) / size.x, 1 - (p.y - r.min.y) / size.y};
+        vertices_.push_back({ToScreen(item.world.Apply(p)), color, uv});
+    }
+    bool fan = item.fillMethod == platform::Image::FillMethod::Radial360;
+    int n = static_cast<int>(vertices_.size());
+    if (fan) {
+        for (int i = 1; i + 1 < n; ++i) indices_.insert(indices_.end(), {0, i, i + 1});
+    } else {
+        indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
+    }
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
+    if (text.empty() || item.fontSize <= 0) return;
+    SDL_Color color = ToSdl(item.color);
+    if (color.a == 0) return;
+    Vec2 box = item.local.Size();
+    int wrap = 0;
+    if (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f)
+        wrap = std::max(1, static_cast<int>(std::floor(box.x)));
+    const TextTexture* t = TextFor(text, item.fontSize, item.bold, wrap);
+    if (!t) return;
+    float across = platform::AnchorAcross(item.alignment), down = platform::AnchorDown(item.alignment);
+    float x0 = item.local.min.x + (box.x - float(t->w)) * across;
+    float top = item.local.max.y - (box.y - float(t->h)) * down;
+    Rect quad{{std::round(x0), std::round(top) - float(t->h)}, {std::round(x0) + float(t->w), std::round(top)}};
+    Quad(t->texture, item.world, quad, {{0, 0}, {1, 1}}, color);
+}
+
+void SdlRenderer::Draw(const platform::DrawList& list) {
+    ++frame_;
+    if (frame_ % 600 == 0) SweepPictures();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const DrawItem& item : list.Items()) {
+        SetClip(item);
+        if (item.kind == DrawItem::Kind::Image) DrawImage(item);
+        else DrawText(item, list.TextOf(item));
+    }
+    if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
+    clipOn_ = false;
+}
+
+} // namespace backend

@@ -1,0 +1,98 @@
+#pragma once
+// SdlRenderer: draws the engine's draw list with an SDL renderer in the
+// reference resolution (y flipped: the engine's y points up, SDL's down).
+// Images become textured quads, fill shapes and rotated or scaled quads go
+// through triangle geometry; an image without a picture is a plain colour
+// quad. Pictures are uploaded once and again when their version changes;
+// textures are keyed by picture and dropped once the picture is gone. Texts
+// are rendered white with the font library and tinted when drawn, cached per
+// (size, weight, wrap width, text) with a bound on the number kept (least
+// recently used go first). RectMask clips become the renderer's clip rect.
+// After warm-up a steady frame allocates nothing.
+//
+// It also measures text for the layout (the engine's text measurer hook).
+
+#include "platform/Math.h"
+#include "platform/Picture.h"
+#include "platform/ui/DrawList.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace backend {
+
+class SdlRenderer {
+public:
+    SdlRenderer(SDL_Renderer* renderer, platform::Vec2 referenceSize);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    bool FontsLoaded() const { return regular_ != nullptr; }
+    void Draw(const platform::DrawList& list);
+    platform::Vec2 MeasureText(std::string_view text, float fontSize, bool bold);
+
+    static constexpr size_t kTextCacheLimit = 768;
+    size_t CachedTexts() const { return texts_.size(); }
+    size_t CachedPictures() const { return pictures_.size(); }
+
+    static constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+private:
+    struct PictureTexture {
+        std::weak_ptr<const platform::Picture> picture;
+        SDL_Texture* texture = nullptr;
+        uint32_t version = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct TextTexture {
+        uint64_t key = 0;
+        std::string text;
+        int size = 0;
+        bool bold = false;
+        int wrap = 0;
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+
+    SDL_Texture* TextureFor(const platform::PictureRef& picture);
+    const TextTexture* TextFor(std::string_view text, int size, bool bold, int wrap);
+    TTF_Font* Font(int size, bool bold);
+    void SetClip(const platform::DrawItem& item);
+    void DrawImage(const platform::DrawItem& item);
+    void DrawText(const platform::DrawItem& item, std::string_view text);
+    void Quad(SDL_Texture* texture, const platform::Affine& world, const platform::Rect& local, platform::Rect uv,
+              SDL_Color color);
+    SDL_FPoint ToScreen(platform::Vec2 world) const { return {world.x, reference_.y - world.y}; }
+    void SweepPictures();
+
+    SDL_Renderer* renderer_;
+    platform::Vec2 reference_;
+    TTF_Font* regular_ = nullptr;
+    std::unordered_map<int, TTF_Font*> fonts_;  // size * 2 + bold
+
+    std::unordered_map<const platform::Picture*, PictureTexture> pictures_;
+    uint64_t frame_ = 0;
+
+    std::list<TextTexture> texts_;  // most recently used first
+    std::unordered_map<uint64_t, std::list<TextTexture>::iterator> textIndex_;
+
+    bool clipOn_ = false;
+    SDL_Rect clip_{};
+    // Reused per item.
+    std::vector<platform::Vec2> shape_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::string scratch_;
+};
+
+} // namespace backend
