@@ -43,6 +43,14 @@ struct PromiseBase {
     TaskContext context;
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
+    // Set while the awaiting frame is starting this one from its
+    // await_suspend; a child that finishes then hands control back there
+    // instead of resuming the parent from inside itself. That keeps a loop
+    // of synchronously finishing children flat without relying on the
+    // compiler turning symmetric transfer into a tail call, which
+    // sanitizer builds do not.
+    bool startingInline = false;
+    bool finishedInline = false;
 
     std::suspend_always initial_suspend() noexcept { return {}; }
 
@@ -50,7 +58,12 @@ struct PromiseBase {
         bool await_ready() noexcept { return false; }
         template <class P>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<P> self) noexcept {
-            if (auto next = self.promise().continuation) return next;
+            auto& promise = self.promise();
+            if (promise.startingInline) {
+                promise.finishedInline = true;
+                return std::noop_coroutine();
+            }
+            if (auto next = promise.continuation) return next;
             return std::noop_coroutine();
         }
         void await_resume() noexcept {}
@@ -91,11 +104,16 @@ public:
     struct Awaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
+        // Runs the child at once; the parent suspends only if the child did.
         template <class P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
-            child.promise().context = parent.promise().context;
-            child.promise().continuation = parent;
-            return child;
+        bool await_suspend(std::coroutine_handle<P> parent) noexcept {
+            auto& promise = child.promise();
+            promise.context = parent.promise().context;
+            promise.continuation = parent;
+            promise.startingInline = true;
+            child.resume();
+            promise.startingInline = false;
+            return !promise.finishedInline;
         }
         T await_resume() {
             assert(child && "awaited an empty task");
