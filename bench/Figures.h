@@ -19,7 +19,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
-            double seconds = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // Adjusted times are in the run's unit; the multiplier turns seconds into that unit.
+            double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             msPerIteration[run.benchmark_name()] = seconds * 1e3;
             for (const auto& [name, counter] : run.counters) counters[run.benchmark_name() + "/" + name] = counter.value;
         }

@@ -243,7 +243,10 @@ struct CurlTransport::Impl {
         if (!settings.userAgent.empty()) {
             curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
         }
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // gzip only: small JSON replies compress well with it, while asking
+        // for brotli as well makes servers that default to its slowest level
+        // spend about half a millisecond on every reply.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.connectTimeoutMs, 0)));
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 0)));

@@ -29,8 +29,10 @@ struct HttpSettings {
     // The bundle the extra CA is added to; empty means curl's own default,
     // the system store. Tests point it elsewhere.
     std::string baseCaFile;
-    // Time Poll may spend moving data while transfers make progress.
-    int pollBudgetMicros = 2000;
+    // Time Poll may spend moving data while transfers make progress; a
+    // single perform may overrun it, so it is kept well under a millisecond
+    // to leave the frame its time.
+    int pollBudgetMicros = 500;
     int maxHostConnections = 6;
 };
 
