@@ -1,0 +1,157 @@
+#include "lobby/GameManager.h"
+
+#include "net/GameAPIs.h"
+#include "net/ServerRequestHelper.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/host/Host.h"
+#include "platform/http/UrlEncode.h"
+#include "platform/tween/Animator.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace {
+
+bool IsFailure(const std::string& reply) { return reply.rfind("Error:", 0) == 0; }
+
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::optional<int> DecimalInt(std::string_view text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+void SetText(const platform::Handle<platform::Text>& text, const std::string& value) {
+    if (text) text->text = value;
+}
+
+} // namespace
+
+void GameManager::Awake() {
+    if (gameManager && gameManager.Get() != this) {
+        engine().Destroy(&node());
+        return;
+    }
+    gameManager = this;
+}
+
+void GameManager::Start() {
+    if (gameManager.Get() != this) return;
+    LoadColorGame();
+    isColorGameOpen = false;
+    Invoke("CallUserNote", kFirstNoteDelay, [this] { CallUserNote(); });
+}
+
+void GameManager::OnDestroy() {
+    if (gameManager.Get() == this) gameManager.Reset();
+    if (colorRequest_) colorRequest_->RemoveAllListeners();
+    if (noteRequest_) noteRequest_->RemoveAllListeners();
+}
+
+void GameManager::OpenGame(int gameId) {
+    for (size_t i = 0; i < games.size(); ++i)
+        if (games[i]) games[i]->SetActive(static_cast<int>(i) == gameId);
+}
+
+void GameManager::SpawnGame(int num) {
+    if (num < 0 || static_cast<size_t>(num) >= gameTemplates.size() || !gameTemplates[num]) return;
+    platform::Node* parent = gameLayer ? gameLayer.Get() : &node();
+    // One game screen at a time: a second spawn replaces the first.
+    if (spawnGameRef) engine().Destroy(spawnGameRef.Get());
+    spawnGameRef = engine().Build([&] { return gameTemplates[num](*parent); });
+    if (mainCanvus) mainCanvus->SetEnabled(false);
+}
+
+void GameManager::CloseSpwnGame() {
+    if (mainCanvus) mainCanvus->SetEnabled(true);
+    if (spawnGameRef) engine().Destroy(spawnGameRef.Get());
+    spawnGameRef.Reset();
+}
+
+std::string GameManager::ColorGameAddress(std::string_view link, std::string_view phone, std::string_view password) {
+    std::string url(link);
+    url += "?phone=";
+    url += platform::UrlEncode(phone);
+    url += "&pass=";
+    url += platform::UrlEncode(password);
+    return url;
+}
+
+void GameManager::LoadColorGame() {
+    if (!colorRequest_) {
+        colorRequest_ = ServerRequestHelper::Create();
+        colorRequest_->OnRequestComplete.Subscribe(
+            [self = platform::Handle<GameManager>(this)](const std::string& reply, ServerRequestHelper::Tag) {
+                if (self) self->OnColorGameReply(reply);
+            });
+    }
+    colorRequest_->SendRequestToServer(Form(), GameAPIs::colorGameAPi, this);
+}
+
+void GameManager::OnColorGameReply(const std::string& reply) {
+    if (IsFailure(reply)) return;
+    auto record = platform::FromJson<MyStruct>(reply);
+    if (!record || record->status != "success") return;
+    colorGameUrl = ColorGameAddress(record->link, GameAPIs::GetUserPhone(), GameAPIs::GetUserPassword());
+}
+
+void GameManager::OpenColor() {
+    if (IsBlank(colorGameUrl)) return;
+    isColorGameOpen = true;
+    if (auto* host = engine().services().host) host->OpenUrl(colorGameUrl);
+}
+
+void GameManager::CallUserNote() {
+    InvokeRepeating("PlayUserNoteAnim", 0, kNotePeriod, [this] { PlayUserNoteAnim(); });
+}
+
+void GameManager::PlayUserNoteAnim() {
+    if (!noteRequest_) {
+        noteRequest_ = ServerRequestHelper::Create();
+        noteRequest_->OnRequestComplete.Subscribe(
+            [self = platform::Handle<GameManager>(this)](const std::string& reply, ServerRequestHelper::Tag) {
+                if (self) self->OnUserNoteReply(reply);
+            });
+    }
+    noteRequest_->SendRequestToServer(Form(), GameAPIs::blinkAnimationUserNoteAPi, this);
+}
+
+void GameManager::OnUserNoteReply(const std::string& reply) {
+    if (IsFailure(reply)) return;
+    auto record = platform::FromJson<MyStruct>(reply);
+    if (!record || record->status != "success") return;
+    // A note whose id is not a decimal integer is not a note: nothing shows
+    // and no hide is scheduled.
+    std::optional<int> id = DecimalInt(record->data.id);
+    if (!id) return;
+    if (*id != lastuserId) {
+        lastuserId = *id;
+        SetText(uername, record->data.name);
+        SetText(userGame, record->data.game);
+        SetText(userAmount, record->data.amount);
+        if (userNoteAnim) userNoteAnim->SetActive(true);
+    }
+    Invoke("StopuserNote", kNoteShownSeconds, [this] { StopuserNote(); });
+}
+
+void GameManager::StopuserNote() {
+    if (userNoteAnim) {
+        if (auto* animator = userNoteAnim->GetComponent<platform::Animator>()) animator->Play("Stop");
+    }
+    Invoke("HIdeuserNote", kNoteClosingSeconds, [this] { HIdeuserNote(); });
+}
+
+void GameManager::HIdeuserNote() {
+    SetText(uername, "");
+    SetText(userGame, "");
+    SetText(userAmount, "");
+    if (userNoteAnim) userNoteAnim->SetActive(false);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// GameManager: the lobby controller behind the main menu. It shows one game
+// panel at a time, spawns game screens from templates (each visit gets a
+// fresh copy, drawn on its own layer while the menu canvas stops drawing),
+// opens the external colour game in the browser with the player's phone and
+// password, and runs the user-note banner: 8 s after the lobby starts and
+// then every 20 s it asks for the latest notable win and flashes a new one
+// for 8 s before its closing animation.
+//
+// The colour-game address carries the phone and the password as query
+// values; both are percent-encoded so that characters such as "&" or "#" in
+// a password can neither add parameters nor cut the address short. The
+// parameter names and their order are what the colour-game site expects.
+//
+// The first controller created is `gameManager`; a later copy removes its
+// own node when it wakes.
+
+#include "platform/Behaviour.h"
+#include "platform/Handle.h"
+#include "platform/json/JsonRecord.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Canvas;
+class Node;
+class Text;
+}
+class ServerRequestHelper;
+
+class GameManager : public platform::Behaviour {
+public:
+    // Builds a fresh game screen under the parent and returns its root.
+    using GameTemplate = std::function<platform::Node*(platform::Node& parent)>;
+
+    static inline platform::Handle<GameManager> gameManager;
+    static inline bool isColorGameOpen = false;
+    static inline bool isTwo = false;
+    static inline bool homeFromRummy = false;
+
+    static constexpr double kFirstNoteDelay = 8;
+    static constexpr double kNotePeriod = 20;
+    static constexpr double kNoteShownSeconds = 8;
+    static constexpr double kNoteClosingSeconds = 1;
+
+    struct MyStruct {
+        struct Data {
+            std::string id, name, game, amount;
+            JSON_FIELDS(Data, id, name, game, amount)
+        };
+        std::string status, link;
+        Data data;
+        JSON_FIELDS(MyStruct, status, link, data)
+    };
+
+    // Supplied by the scene.
+    platform::Handle<platform::Canvas> mainCanvus;
+    std::vector<platform::Handle<platform::Node>> games;
+    std::vector<GameTemplate> gameTemplates;
+    // Where spawned game screens go: a layer of its own, drawn while the
+    // menu canvas is off.
+    platform::Handle<platform::Node> gameLayer;
+    platform::Handle<platform::Node> userNoteAnim;
+    platform::Handle<platform::Text> uername, userGame, userAmount;
+
+    std::string colorGameUrl;
+    platform::Handle<platform::Node> spawnGameRef;
+    int lastuserId = -1;
+
+    void OpenGame(int gameId);
+    void SpawnGame(int num);
+    void CloseSpwnGame();
+    void LoadColorGame();
+    void OpenColor();
+    void PlayUserNoteAnim();
+    void CallUserNote();
+    void StopuserNote();
+    void HIdeuserNote();
+    // Drops the address built for the previous player, so that after a
+    // logout the button stays inert until the next player's link arrives.
+    void ForgetColorGame() { colorGameUrl.clear(); }
+
+    // The colour-game address for a link and the player's credentials.
+    static std::string ColorGameAddress(std::string_view link, std::string_view phone, std::string_view password);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void OnColorGameReply(const std::string& reply);
+    void OnUserNoteReply(const std::string& reply);
+
+    std::shared_ptr<ServerRequestHelper> colorRequest_, noteRequest_;
+};
