@@ -1,6 +1,7 @@
 // Render cost of a busy scene with the software renderer at 1920x1080
 // offscreen: 300 images (cards, chips, avatars, plain quads), 100 texts and
-// 100 of the images moving every frame. And the cold start: backend, art
+// 100 of the images moving and turning every frame (and, for comparison,
+// only moving). And the cold start: backend, art
 // generation and the first frame.
 
 #include "Figures.h"
@@ -35,7 +36,7 @@ struct Tally {
     }
     double Mean() const { return count ? ms / count : 0; }
 };
-Tally renderTally, coldTally, artTally;
+Tally renderTally, slideTally, coldTally, artTally;
 
 std::unique_ptr<backend::SdlBackend> Open() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -69,7 +70,7 @@ std::vector<Node*> BuildBusy(Engine& engine, const art::ArtLibrary& art) {
         bg->AddComponent<Image>()->sprite = art.Get("felt_green");
         const char* pictures[] = {"card_AS", "card_10H", "card_KD", "chip_100", "chip_5", "avatar_3", "button_gold", ""};
         for (int i = 0; i < 299; ++i) {
-            Node* n = Place(root, "I" + std::to_string(i), {120, 120}, {float(60 + (i * 97) % 1800), float(60 + (i * 53) % 960)});
+            Node* n = Place(root, std::string("I").append(std::to_string(i)), {120, 120}, {float(60 + (i * 97) % 1800), float(60 + (i * 53) % 960)});
             auto* img = n->AddComponent<Image>();
             const char* name = pictures[i % 8];
             if (*name) img->sprite = art.Get(name);
@@ -77,7 +78,7 @@ std::vector<Node*> BuildBusy(Engine& engine, const art::ArtLibrary& art) {
             if (i % 3 == 0) moving.push_back(n);
         }
         for (int i = 0; i < 100; ++i) {
-            Node* n = Place(root, "T" + std::to_string(i), {220, 40}, {float(120 + (i * 131) % 1700), float(30 + (i * 71) % 1020)});
+            Node* n = Place(root, std::string("T").append(std::to_string(i)), {220, 40}, {float(120 + (i * 131) % 1700), float(30 + (i * 71) % 1020)});
             auto* t = n->AddComponent<Text>();
             t->text = "Balance " + std::to_string(1000 + i * 37);
             t->fontSize = 24;
@@ -88,7 +89,9 @@ std::vector<Node*> BuildBusy(Engine& engine, const art::ArtLibrary& art) {
     return moving;
 }
 
-void RenderBusy(benchmark::State& state) {
+// The 100 moving images slide; with `turn` they also rotate, which the
+// software renderer draws as textured triangles, its slowest path.
+void RunBusy(benchmark::State& state, bool turn, Tally& tally) {
     auto sdl = Open();
     if (!sdl) {
         state.SkipWithError("no backend");
@@ -106,13 +109,17 @@ void RenderBusy(benchmark::State& state) {
         for (size_t i = 0; i < moving.size(); ++i) {
             Vec2& p = moving[i]->rect.anchoredPosition;
             p.x += std::sin(t + float(i)) * 3;
-            moving[i]->rect.localRotation.z = t * 30 + float(i);
+            if (turn) moving[i]->rect.localRotation.z = t * 30 + float(i);
         }
         engine.Frame(1.0 / 60);
         sdl->Present();
-        renderTally.Add(start);
+        tally.Add(start);
     }
 }
+
+void RenderBusy(benchmark::State& state) { RunBusy(state, true, renderTally); }
+void RenderSliding(benchmark::State& state) { RunBusy(state, false, slideTally); }
+BENCHMARK(RenderSliding)->MinTime(2.0);
 BENCHMARK(RenderBusy)->MinTime(2.0);
 
 void ColdStart(benchmark::State& state) {
@@ -150,6 +157,7 @@ BENCHMARK(ArtGeneration)->Iterations(5);
 int main(int argc, char** argv) {
     return bench::RunAndReport(argc, argv, [](const bench::FigureReporter&) {
         bench::PrintFigure("render_busy_ms", renderTally.Mean(), "ms");
+        bench::PrintFigure("render_busy_sliding_ms", slideTally.Mean(), "ms");
         bench::PrintFigure("cold_start_ms", coldTally.Mean(), "ms");
         bench::PrintFigure("art_generation_ms", artTally.Mean(), "ms");
     });

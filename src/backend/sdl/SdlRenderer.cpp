@@ -22,13 +22,59 @@ bool AxisAligned(const Affine& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.
 
 } // namespace
 
+namespace {
+
+bool AllOpaque(const platform::Picture& picture) {
+    const auto& px = picture.Pixels();
+    for (size_t i = 3; i < px.size(); i += 4)
+        if (px[i] != 255) return false;
+    return true;
+}
+
+// Area-averaged resample with alpha weighting, so edges of transparent
+// pictures keep their colour instead of darkening.
+void Resample(const platform::Picture& from, int w, int h, std::vector<uint8_t>& out) {
+    out.assign(static_cast<size_t>(w) * h * 4, 0);
+    const int sw = from.Width(), sh = from.Height();
+    const uint8_t* src = from.Pixels().data();
+    for (int y = 0; y < h; ++y) {
+        int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+        for (int x = 0; x < w; ++x) {
+            int x0 = x * sw / w, x1 = std::max(x0 + 1, (x + 1) * sw / w);
+            uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* p = src + (static_cast<size_t>(sy) * sw + x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, p += 4) {
+                    r += uint64_t(p[0]) * p[3];
+                    g += uint64_t(p[1]) * p[3];
+                    b += uint64_t(p[2]) * p[3];
+                    a += p[3];
+                    ++n;
+                }
+            }
+            uint8_t* d = out.data() + (static_cast<size_t>(y) * w + x) * 4;
+            if (a > 0) {
+                d[0] = static_cast<uint8_t>(r / a);
+                d[1] = static_cast<uint8_t>(g / a);
+                d[2] = static_cast<uint8_t>(b / a);
+            }
+            d[3] = static_cast<uint8_t>(a / n);
+        }
+    }
+}
+
+} // namespace
+
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Vec2 referenceSize) : renderer_(renderer), reference_(referenceSize) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     regular_ = Font(24, false);
     if (!regular_) SDL_Log("font: %s", TTF_GetError());
 }
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [_, t] : pictures_) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : scaled_) SDL_DestroyTexture(t.texture);
     for (auto& t : texts_) SDL_DestroyTexture(t.texture);
     for (auto& [_, f] : fonts_) TTF_CloseFont(f);
 }
@@ -63,7 +109,7 @@ Vec2 SdlRenderer::MeasureText(std::string_view text, float fontSize, bool bold) 
     return {width, static_cast<float>(lines * TTF_FontLineSkip(font))};
 }
 
-SDL_Texture* SdlRenderer::TextureFor(const platform::PictureRef& picture) {
+SDL_Texture* SdlRenderer::TextureFor(const platform::PictureRef& picture, bool* opaque) {
     auto it = pictures_.find(picture.get());
     if (it != pictures_.end() && it->second.picture.lock() != picture) {
         // The address was reused by a new picture.
@@ -77,13 +123,50 @@ SDL_Texture* SdlRenderer::TextureFor(const platform::PictureRef& picture) {
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_UpdateTexture(t, nullptr, picture->Pixels().data(), picture->Width() * 4);
-        it = pictures_.emplace(picture.get(), PictureTexture{picture, t, picture->Version(), frame_}).first;
+        it = pictures_.emplace(picture.get(), PictureTexture{picture, t, picture->Version(), frame_, AllOpaque(*picture)})
+                 .first;
     } else if (it->second.version != picture->Version()) {
         SDL_UpdateTexture(it->second.texture, nullptr, picture->Pixels().data(), picture->Width() * 4);
         it->second.version = picture->Version();
+        it->second.opaque = AllOpaque(*picture);
     }
     it->second.lastUsed = frame_;
+    if (opaque) *opaque = it->second.opaque;
     return it->second.texture;
+}
+
+const SdlRenderer::ScaledTexture* SdlRenderer::ScaledFor(const platform::PictureRef& picture, int w, int h) {
+    uint64_t key = std::hash<const void*>{}(picture.get()) ^ (uint64_t(uint32_t(w)) << 32) ^ (uint64_t(uint32_t(h)) << 12);
+    auto it = scaled_.find(key);
+    if (it != scaled_.end()) {
+        ScaledTexture& t = it->second;
+        if (t.w == w && t.h == h && t.picture.lock() == picture && t.version == picture->Version()) {
+            t.lastUsed = frame_;
+            return &t;
+        }
+        scaledBytes_ -= size_t(t.w) * t.h * 4;
+        SDL_DestroyTexture(t.texture);
+        scaled_.erase(it);
+    }
+    size_t bytes = size_t(w) * h * 4;
+    while (scaledBytes_ + bytes > kScaledBytesLimit && !scaled_.empty()) {
+        auto oldest = scaled_.begin();
+        for (auto i = scaled_.begin(); i != scaled_.end(); ++i)
+            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
+        scaledBytes_ -= size_t(oldest->second.w) * oldest->second.h * 4;
+        SDL_DestroyTexture(oldest->second.texture);
+        scaled_.erase(oldest);
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!texture) return nullptr;
+    Resample(*picture, w, h, resample_);
+    SDL_UpdateTexture(texture, nullptr, resample_.data(), w * 4);
+    bool opaque = true;
+    for (size_t i = 3; i < resample_.size() && opaque; i += 4) opaque = resample_[i] == 255;
+    scaledBytes_ += bytes;
+    ScaledTexture& t = scaled_[key];
+    t = {picture, picture->Version(), w, h, texture, opaque, frame_};
+    return &t;
 }
 
 void SdlRenderer::SweepPictures() {
@@ -165,6 +248,7 @@ void SdlRenderer::Quad(SDL_Texture* texture, const Affine& world, const Rect& lo
                      static_cast<int>(std::lround(uv.Size().x * tw)), static_cast<int>(std::lround(uv.Size().y * th))};
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_RenderCopyF(renderer_, texture, &src, &dst);
         return;
     }
@@ -192,6 +276,7 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
     if (size.x <= 0 || size.y <= 0) return;
     if (item.fillMethod == platform::Image::FillMethod::None ||
         (item.fillAmount >= 1 && item.fillMethod != platform::Image::FillMethod::Radial360)) {
+        if (texture && DrawScaledCopy(item, r, color)) return;
         Quad(texture, item.world, r, {{0, 0}, {1, 1}}, color);
         return;
     }
@@ -211,6 +296,40 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
         indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
     }
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
+}
+
+// The software renderer's fast path: an axis-aligned picture drawn at a size
+// other than its own goes through a copy resampled to that pixel size, and
+// opaque pictures are copied without blending.
+bool SdlRenderer::DrawScaledCopy(const DrawItem& item, const Rect& local, SDL_Color color) {
+    if (!software_ || !AxisAligned(item.world)) return false;
+    SDL_FPoint a = ToScreen(item.world.Apply({local.min.x, local.max.y}));
+    SDL_FPoint b = ToScreen(item.world.Apply({local.max.x, local.min.y}));
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    int w = static_cast<int>(std::lround((b.x - a.x) * scaleX));
+    int h = static_cast<int>(std::lround((b.y - a.y) * scaleY));
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+    bool opaque = false;
+    SDL_Texture* texture = nullptr;
+    if (w == item.picture->Width() && h == item.picture->Height()) {
+        texture = TextureFor(item.picture, &opaque);
+    } else {
+        const ScaledTexture* scaled = ScaledFor(item.picture, w, h);
+        if (!scaled) return false;
+        texture = scaled->texture;
+        opaque = scaled->opaque;
+    }
+    if (!texture) return false;
+    // Place the copy on whole output pixels so the renderer takes its
+    // unscaled blit.
+    float x = std::round(a.x * scaleX) / scaleX, y = std::round(a.y * scaleY) / scaleY;
+    SDL_FRect dst{x, y, float(w) / scaleX, float(h) / scaleY};
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    return true;
 }
 
 void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {

@@ -53,6 +53,17 @@ private:
         SDL_Texture* texture = nullptr;
         uint32_t version = 0;
         uint64_t lastUsed = 0;
+        bool opaque = false;
+    };
+    // A picture resampled once to the exact pixel size it is drawn at, so the
+    // software renderer blits it unscaled instead of stretching every frame.
+    struct ScaledTexture {
+        std::weak_ptr<const platform::Picture> picture;
+        uint32_t version = 0;
+        int w = 0, h = 0;
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+        uint64_t lastUsed = 0;
     };
     struct TextTexture {
         uint64_t key = 0;
@@ -64,7 +75,9 @@ private:
         int w = 0, h = 0;
     };
 
-    SDL_Texture* TextureFor(const platform::PictureRef& picture);
+    SDL_Texture* TextureFor(const platform::PictureRef& picture, bool* opaque = nullptr);
+    const ScaledTexture* ScaledFor(const platform::PictureRef& picture, int w, int h);
+    bool DrawScaledCopy(const platform::DrawItem& item, const platform::Rect& local, SDL_Color color);
     const TextTexture* TextFor(std::string_view text, int size, bool bold, int wrap);
     TTF_Font* Font(int size, bool bold);
     void SetClip(const platform::DrawItem& item);
@@ -81,6 +94,11 @@ private:
     std::unordered_map<int, TTF_Font*> fonts_;  // size * 2 + bold
 
     std::unordered_map<const platform::Picture*, PictureTexture> pictures_;
+    std::unordered_map<uint64_t, ScaledTexture> scaled_;
+    size_t scaledBytes_ = 0;
+    static constexpr size_t kScaledBytesLimit = size_t{96} << 20;
+    std::vector<uint8_t> resample_;
+    bool software_ = false;
     uint64_t frame_ = 0;
 
     std::list<TextTexture> texts_;  // most recently used first
