@@ -16,6 +16,8 @@ namespace bench {
 // Milliseconds per iteration (real time) of each benchmark run, by run name.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes, so the figure lines that follow start clean.
+    FigureReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
