@@ -1,6 +1,10 @@
 #include "app/App.h"
 
+#include "account/LoginManager.h"
 #include "app/PlaceholderScene.h"
+#include "net/GameAPIs.h"
+#include "scenes/MainScene.h"
+#include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/desktop/DesktopHost.h"
@@ -100,7 +104,7 @@ bool App::Start(const Parts& parts, std::string& error) {
         settings.dataDir = config_.dataDir;
         settings.launchLink = launch;
         settings.clipboard = clipboard_;
-        settings.onCopiedForShare = [] { PlaceholderScene::ShowToast("Copied to the clipboard"); };
+        settings.onCopiedForShare = [] { ToastManager::Short("Copied to the clipboard"); };
         settings.decodePicture = [](const std::vector<uint8_t>& bytes, const std::string& name) {
             return platform::PictureRef(platform::DecodePicture(bytes, name));
         };
@@ -122,6 +126,16 @@ bool App::Start(const Parts& parts, std::string& error) {
     assets.click = clickClip_;
     assets.baseUrl = baseUrl_;
     PlaceholderScene::Register(*engine_, std::move(assets));
+
+    // The catalogue and the login credential, before any screen asks.
+    GameAPIs::Configure(baseUrl_, prefs_.get());
+    LoginManager::loginCredential = config_.loginCredential;
+    MainScene::Assets main;
+    main.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
+    main.clips = parts.clips;
+    if (!main.clips.count("click")) main.clips["click"] = clickClip_;
+    main.variant = config_.variant;
+    MainScene::Register(*engine_, std::move(main));
     if (!engine_->HasScene(config_.scene)) {
         error = "there is no scene called '" + config_.scene + "'";
         return false;
@@ -148,6 +162,7 @@ void App::Stop() {
     headless_.reset();
     ownEngine_.reset();
     engine_ = nullptr;
+    if (GameAPIs::Store() == prefs_.get()) GameAPIs::Configure("", nullptr);
     channel_.reset();
     host_.reset();
     spawner_.reset();

@@ -9,6 +9,7 @@
 #include "app/AppConfig.h"
 #include "platform/Engine.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ public:
         platform::AudioDevice* audio = nullptr;
         // The backend's click sound; null: a short one made here.
         std::shared_ptr<const platform::AudioClip> clickClip;
+        // The backend's sound cues by name; missing ones stay silent.
+        std::map<std::string, std::shared_ptr<const platform::AudioClip>> clips;
     };
 
     explicit App(AppConfig config);

@@ -88,6 +88,7 @@ int FrontEnd::RunWindow(AppConfig config) {
     parts.clipboard = &sdl->Clipboard();
     parts.audio = &sdl->Audio();
     if (auto it = clips.find("click"); it != clips.end()) parts.clickClip = it->second;
+    for (auto& [name, clip] : clips) parts.clips[name] = clip;
     std::string screenshot = config.screenshot;
     double after = config.after;
     App app(std::move(config));

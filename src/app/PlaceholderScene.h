@@ -1,6 +1,6 @@
 #pragma once
-// PlaceholderScene: the "Main" scene the app starts in until the real screens
-// are assembled. It shows what the front end can do in the client's look (a
+// PlaceholderScene: the "Placeholder" scene (--scene Placeholder), a sampler
+// of the front end kept beside the real screens. It shows what the front end can do in the client's look (a
 // dark table, gold accents): the generated pictures (cards, chips, an
 // avatar), texts, and a button that plays the click sound and shows a short
 // toast. The drive mode and the screenshot run against it too.
@@ -31,7 +31,7 @@ public:
         std::string baseUrl;
     };
 
-    static constexpr const char* Name = "Main";
+    static constexpr const char* Name = "Placeholder";
     static constexpr float ToastSeconds = 1.5f;
 
     static void Register(platform::Engine& engine, Assets assets);
