@@ -242,5 +242,13 @@ TEST_F(SceneFixture, GameIconsOpenPanelsAndPlaceholderScreensWithAWayBack) {
     EXPECT_FALSE(Active("Main/Menu/Shop"));
 }
 
+TEST_F(SceneFixture, ComingBackFromRummyShowsTheMenuCanvasAtOnceAndClearsTheFlag) {
+    GameManager::homeFromRummy = true;
+    StartApp();
+    EXPECT_FALSE(GameManager::homeFromRummy);
+    EXPECT_TRUE(Active("Main/Menu"));
+    EXPECT_FALSE(Active("Main/Loading"));
+}
+
 } // namespace
 } // namespace scenetest
