@@ -1,0 +1,32 @@
+#include "wallet/Counter.h"
+
+#include "net/GameAPIs.h"
+#include "platform/Node.h"
+#include "platform/std/Format.h"
+#include "platform/ui/Text.h"
+#include "wallet/WalletManager.h"
+
+namespace {
+constexpr const char* kRefresh = "Refresh";
+}
+
+void Counter::Awake() { text = node().GetComponent<platform::Text>(); }
+
+// Game time, not accumulated frame times: summed float frame steps drift
+// below the period and would stretch every fourth refresh by a frame.
+void Counter::OnEnable() { InvokeRepeating(kRefresh, interval, interval, [this] { Refresh(); }); }
+
+// Scheduled calls outlive deactivation; a hidden label must not load.
+void Counter::OnDisable() { CancelInvoke(kRefresh); }
+
+void Counter::Refresh() {
+    if (WalletManager::instance) WalletManager::instance->LoadChipsFromServer();
+    if (text) text->text = BalanceText();
+}
+
+std::string Counter::BalanceText() const {
+    if (showbounsBalanece) return std::to_string(GameAPIs::GetUserBouns());
+    if (showfreeChipalanece) return std::to_string(GameAPIs::GetUserFreezChips());
+    if (showWinningBalanece) return std::to_string(GameAPIs::GetUserWinChips());
+    return platform::Format::FloatText(GameAPIs::GetUserChips());
+}
