@@ -1,0 +1,118 @@
+#include "notices/NoticePanels.h"
+
+#include "art/ArtLibrary.h"
+#include "notices/GameSupport.h"
+#include "notices/NoticePopupManager.h"
+#include "notices/TopButtonNotice.h"
+#include "platform/Node.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/VerticalLayoutGroup.h"
+
+#include <string>
+
+using platform::Handle;
+using platform::Node;
+using platform::Vec2;
+
+namespace notices {
+
+namespace {
+
+// A page of slots, three to a row.
+Node* BuildPage(Node* panel, const UiKit& kit, const char* name, int slots,
+                std::vector<Handle<platform::Text>>& titles, std::vector<Handle<platform::Image>>& images) {
+    Node* page = UiKit::Place(panel, name, {0, -40}, {1300, 600});
+    for (int i = 0; i < slots; ++i) {
+        Vec2 at{-430.f + 430.f * static_cast<float>(i % 3), 150.f - 290.f * static_cast<float>(i / 3)};
+        Node* slot = kit.Panel(page, "Slot" + std::to_string(i), at, {400, 270}, "panel_light");
+        auto* picture = kit.Picture(UiKit::Place(slot, "Picture", {0, 25}, {380, 200}), "rounded", UiKit::kInk);
+        picture->preserveAspect = true;
+        picture->raycastTarget = false;
+        images.emplace_back(picture);
+        titles.emplace_back(UiKit::Label(slot, "Title", "", {0, -105}, {380, 50}, 28, UiKit::kPale, true));
+    }
+    return page;
+}
+
+UiKit KitOf(const art::ArtLibrary& art) {
+    return UiKit([&art](std::string_view name) { return art.Get(name); });
+}
+
+} // namespace
+
+NoticePopupManager* BuildNoticeBoard(Node& parent, const UiKit& kit, int hotSlots, int noticeSlots) {
+    Node* veil = kit.Popup(&parent, "Notices", {1400, 940}, "NOTICES");
+    Node* panel = veil->Find("Panel");
+    auto* board = veil->AddComponent<NoticePopupManager>();
+
+    Node* tabs = UiKit::Place(panel, "Tabs", {0, 320}, {760, 96});
+    auto* marker = tabs->AddComponent<TopButtonNotice>();
+    marker->bg = kit.Picture(tabs, "button_green", UiKit::kFelt);
+    marker->clickSprites = {kit.Picture("button_green"), kit.Picture("button_blue")};
+
+    board->popups.emplace_back(BuildPage(panel, kit, "HotsPage", hotSlots, board->hotsBtnText, board->hotimgs));
+    board->popups.emplace_back(
+        BuildPage(panel, kit, "NoticePage", noticeSlots, board->noticeBtnText, board->noticeimgs));
+    board->popups[1]->SetActive(false);
+
+    Handle<NoticePopupManager> target(board);
+    Handle<TopButtonNotice> markerH(marker);
+    const char* names[] = {"Hots", "Notice"};
+    for (int i = 0; i < 2; ++i) {
+        platform::Button* tab = kit.Button(tabs, names[i], names[i], {-190.f + 380.f * static_cast<float>(i), 0},
+                                           {360, 84}, "button_dark");
+        tab->onClick.Subscribe([target, markerH, i] {
+            if (target) target->OpenPopup(i);
+            if (markerH) markerH->ClickButton(i);
+        });
+    }
+    Handle<Node> veilH(veil);
+    kit.Button(panel, "Close", "CLOSE", {0, -400}, {300, 84}, "button_dark")->onClick.Subscribe([veilH] {
+        if (veilH) veilH->SetActive(false);
+    });
+    veil->SetActive(false);
+    return board;
+}
+
+NoticePopupManager* BuildNoticeBoard(Node& parent, const art::ArtLibrary& art) {
+    return BuildNoticeBoard(parent, KitOf(art));
+}
+
+Node* BuildSupportButton(Node& parent, const UiKit& kit) {
+    Node* button = UiKit::Place(&parent, "Channel", {0, 0}, {640, 110});
+    kit.Picture(button, "button_dark", UiKit::kSlate);
+    // The label comes first: the list fills the first child's text.
+    UiKit::Label(button, "Label", "", {60, 0}, {480, 80}, 34, UiKit::kPale, true);
+    kit.Picture(UiKit::Place(button, "Frame", {-260, 0}, {92, 92}), "circle", UiKit::kGold)->raycastTarget = false;
+    button->AddComponent<platform::Button>();
+    return button;
+}
+
+GameSupport* BuildSupportPanel(Node& parent, const UiKit& kit, Handle<Node> shopList) {
+    Node* veil = kit.Popup(&parent, "Support", {900, 860}, "SUPPORT");
+    Node* panel = veil->Find("Panel");
+    Node* list = UiKit::Place(panel, "List", {0, 0}, {680, 560});
+    auto* column = list->AddComponent<platform::VerticalLayoutGroup>();
+    column->spacing = 20;
+    column->childAlignment = platform::TextAnchor::UpperCenter;
+    Handle<Node> veilH(veil);
+    kit.Button(panel, "Close", "CLOSE", {0, -350}, {300, 84}, "button_dark")->onClick.Subscribe([veilH] {
+        if (veilH) veilH->SetActive(false);
+    });
+    veil->SetActive(false);
+
+    auto* support = parent.CreateChild("SupportContacts")->AddComponent<GameSupport>();
+    support->content = list;
+    support->contentshop = shopList;
+    // The template outlives this call: it keeps its own copy of the kit.
+    support->btn = [kit](Node& where) { return BuildSupportButton(where, kit); };
+    return support;
+}
+
+GameSupport* BuildSupportPanel(Node& parent, const art::ArtLibrary& art, Handle<Node> shopList) {
+    return BuildSupportPanel(parent, KitOf(art), std::move(shopList));
+}
+
+} // namespace notices
