@@ -50,7 +50,9 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
         "type Main/PlayButton hello\n"
         "quit\n"
         "tree\n";  // after quit: never answered
-    auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
+    // The drive mechanics run on the small placeholder scene, whose controls
+    // stay put while the real screens grow.
+    auto run = desktoptest::RunApp({"--headless", "--drive", "--scene", "Placeholder", "--data-dir", dir / "data"},
                                    {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"}}, commands, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto lines = Lines(run.out);

@@ -31,10 +31,12 @@ TEST(Screenshot, OffscreenRunWritesTheMainSceneInTheClientsLook) {
         int x, y;
         bool (*check)(int r, int g, int b);
     };
+    // The login gate: felt background, the dark rounded login panel and its
+    // gold button.
     const Probe probes[] = {
-        {"dark background in the corner", 8, 712, [](int r, int g, int b) { return r < 40 && g < 40 && b < 50; }},
-        {"gold play button", 560, 640, [](int r, int g, int b) { return r > 170 && g > 110 && b < 110 && r > b + 80; }},
-        {"green felt", 260, 390, [](int r, int g, int b) { return g > r + 30 && g > b + 10; }},
+        {"green felt in the corner", 8, 712, [](int r, int g, int b) { return g > r + 30 && g > b + 10; }},
+        {"dark login panel", 400, 450, [](int r, int g, int b) { return r < 70 && g < 70 && b < 90; }},
+        {"gold login button", 470, 470, [](int r, int g, int b) { return r > 170 && g > 110 && b < 160 && r > b + 60; }},
     };
     for (const auto& p : probes) {
         uint32_t px = picture->PixelAt(p.x, p.y);
