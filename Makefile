@@ -6,6 +6,9 @@ BENCH_BUILD?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 NAME       ?=
+# Let ccache share results between clones of the project in other folders.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: deps configure build run run-server test test-fast test-asan bench install-desktop clean
 
