@@ -27,7 +27,7 @@ Node* BuildPage(Node* panel, const UiKit& kit, const char* name, int slots,
     for (int i = 0; i < slots; ++i) {
         Vec2 at{-430.f + 430.f * static_cast<float>(i % 3), 150.f - 290.f * static_cast<float>(i / 3)};
         Node* slot = kit.Panel(page, "Slot" + std::to_string(i), at, {400, 270}, "panel_light");
-        auto* picture = kit.Picture(UiKit::Place(slot, "Picture", {0, 25}, {380, 200}), "rounded", UiKit::kInk);
+        auto* picture = kit.Picture(UiKit::Place(slot, "Picture", {0, 25}, {380, 200}), "panel_dark", UiKit::kInk);
         picture->preserveAspect = true;
         picture->raycastTarget = false;
         images.emplace_back(picture);
