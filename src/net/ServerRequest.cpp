@@ -3,6 +3,8 @@
 #include "net/GameAPIs.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/ui/Image.h"
 #include "platform/http/HttpAwait.h"
 #include "platform/picture/PictureCodec.h"
 
@@ -48,6 +50,21 @@ platform::Task<platform::PictureRef> ServerRequest::DownloadPicture(platform::Be
     platform::HttpResponse response = co_await Send(owner, std::move(request));
     if (!response.Ok()) co_return nullptr;
     co_return platform::DecodePicture(response.Bytes(), url);
+}
+
+platform::Task<> ServerRequest::DownloadImage(platform::Behaviour& owner, std::string MediaUrl,
+                                            platform::Handle<platform::Image> image) {
+    platform::PictureRef picture = co_await DownloadPicture(owner, std::move(MediaUrl));
+    if (picture && image) image->sprite = std::move(picture);
+}
+
+platform::Task<> ServerRequest::DownloadShopImage(platform::Behaviour& owner, std::string MediaUrl,
+                                                platform::Handle<platform::Node> button) {
+    platform::PictureRef picture = co_await DownloadPicture(owner, std::move(MediaUrl));
+    if (!picture || !button) co_return;
+    platform::Node* holder = button->GetChild(1);
+    platform::Node* icon = holder ? holder->GetChild(0) : nullptr;
+    if (auto* image = icon ? icon->GetComponent<platform::Image>() : nullptr) image->sprite = std::move(picture);
 }
 
 std::string ServerRequest::ErrorText(const platform::HttpResponse& response) {

@@ -29,6 +29,10 @@
 
 namespace platform {
 class Behaviour;
+class Image;
+class Node;
+template <class T>
+class Handle;
 }
 
 class ServerRequest {
@@ -49,6 +53,15 @@ public:
     // Downloads and decodes a picture (http, https or file://); nullptr on any
     // failure, so the image keeps what it showed.
     static platform::Task<platform::PictureRef> DownloadPicture(platform::Behaviour& owner, std::string url);
+    // The remote image fetch: the downloaded picture replaces the image's; on
+    // any failure the image keeps what it showed. Nothing is cached, so two
+    // fetches into one image end with whichever finishes last.
+    static platform::Task<> DownloadImage(platform::Behaviour& owner, std::string MediaUrl,
+                                          platform::Handle<platform::Image> image);
+    // The shop's variant: the picture goes to the image of the first child of
+    // the second child of the given node (the icon inside a payment button).
+    static platform::Task<> DownloadShopImage(platform::Behaviour& owner, std::string MediaUrl,
+                                              platform::Handle<platform::Node> button);
 
     // "Error: " and the description, as the request channel hands failures on.
     static std::string ErrorText(const platform::HttpResponse& response);

@@ -3,6 +3,8 @@
 #include "net/ServerRequest.h"
 #include "net/ServerRequestHelper.h"
 #include "platform/json/JsonRecord.h"
+#include "platform/picture/PictureCodec.h"
+#include "platform/ui/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,53 @@ TEST(ServerRequest, DirectRequestKeepsDefaultsForMissingKeysAndEndsSilentlyOnFai
         EXPECT_TRUE(ended);
         EXPECT_FALSE(reply);
     }
+}
+
+} // namespace
+} // namespace nettest
+
+namespace nettest {
+namespace {
+
+std::string PngBytes(int w, int h) {
+    platform::Picture p(w, h);
+    auto png = platform::EncodePng(p);
+    return std::string(png.begin(), png.end());
+}
+
+TEST(ServerRequest, RemoteImageFetchSetsThePictureAndAFailureKeepsTheOldOne) {
+    NetFixture f;
+    auto* image = f.engine.CreateRoot("Image")->AddComponent<platform::Image>();
+    auto old = std::make_shared<platform::Picture>(1, 1, "old");
+    image->sprite = old;
+    f.transport->QueueReply(HttpResponse::HttpError(404));
+    f.screen->StartTask(ServerRequest::DownloadImage(*f.screen, "https://api.test/images/a.png", image));
+    f.Settle();
+    EXPECT_EQ(image->sprite, old);
+    f.transport->QueueReply(HttpResponse::Success("not a picture"));
+    f.screen->StartTask(ServerRequest::DownloadImage(*f.screen, "https://api.test/images/a.png", image));
+    f.Settle();
+    EXPECT_EQ(image->sprite, old);
+    f.transport->QueueReply(HttpResponse::Success(PngBytes(3, 2)));
+    f.screen->StartTask(ServerRequest::DownloadImage(*f.screen, "https://api.test/images/a.png", image));
+    f.Settle();
+    ASSERT_NE(image->sprite, old);
+    EXPECT_EQ(image->sprite->Width(), 3);
+    EXPECT_TRUE(f.transport->Requests().back().request.allowFile);
+}
+
+TEST(ServerRequest, ShopVariantPutsThePictureOnTheIconInsideTheButton) {
+    NetFixture f;
+    platform::Node* button = f.engine.CreateRoot("Method");
+    auto* own = button->AddComponent<platform::Image>();
+    button->CreateChild("Label");
+    auto* icon = button->CreateChild("Holder")->CreateChild("Icon")->AddComponent<platform::Image>();
+    f.transport->QueueReply(HttpResponse::Success(PngBytes(2, 2)));
+    f.screen->StartTask(ServerRequest::DownloadShopImage(*f.screen, "https://api.test/images/upi.png", button));
+    f.Settle();
+    ASSERT_TRUE(icon->sprite);
+    EXPECT_EQ(icon->sprite->Width(), 2);
+    EXPECT_FALSE(own->sprite);
 }
 
 } // namespace
