@@ -15,7 +15,7 @@
 //   SupportContacts                  GameSupport (always active)
 
 #include "platform/Handle.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 namespace art {
 class ArtLibrary;

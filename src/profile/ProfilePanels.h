@@ -15,7 +15,7 @@
 
 #include "platform/Handle.h"
 #include "platform/Math.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 #include <memory>
 #include <string>

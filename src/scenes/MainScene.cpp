@@ -18,7 +18,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "scenes/MenuSession.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 #include "shell/LoadingScreen.h"
 #include "shell/ManageNetwork.h"
 #include "shell/MusicSetting.h"

@@ -1,4 +1,4 @@
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 #include "platform/Node.h"
 #include "platform/ui/Button.h"

@@ -12,7 +12,7 @@
 //                                    Balances holds a chips and a safe label
 
 #include "platform/Math.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
 #include "profile/ProfilePanels.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
-#include "scenes/UiKit.h"
+#include "uikit/UiKit.h"
 #include "wallet/Counter.h"
 #include "wallet/SafePopup.h"
 #include "wallet/WalletManager.h"
