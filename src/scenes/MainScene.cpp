@@ -7,6 +7,11 @@
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
+#include "notices/NoticePanels.h"
+#include "notices/NoticePopupManager.h"
+#include "profile/PlayerProfile.h"
+#include "profile/Profile.h"
+#include "profile/ProfilePanels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/audio/AudioSource.h"
@@ -17,6 +22,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 #include "scenes/MenuSession.h"
 #include "uikit/UiKit.h"
 #include "shell/LoadingScreen.h"
@@ -25,6 +31,8 @@
 #include "shell/NetworkLoading.h"
 #include "shell/SoundManager.h"
 #include "shell/ToastManager.h"
+#include "wallet/SafePopup.h"
+#include "wallet/WalletPanels.h"
 
 #include <array>
 #include <vector>
@@ -157,6 +165,8 @@ void BuildServices(platform::Engine& engine, const UiKit& kit, const MainScene::
     sound->rocketdestroy = clip("rocketDestroy");
     sound->BgbgMusicClip = clip("musicDragonTiger");
     sound->BgbgMusicClipAviator = clip("musicAviator");
+
+    wallet::BuildWalletManager(*root);
 }
 
 // The code-request button of a form and the countdown shown in its place.
@@ -223,17 +233,14 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
 
     Node* header = UiKit::Place(menu, "Header", {0, 480}, {1920, 120});
     kit.Picture(header, "bar_top", UiKit::kSlate);
-    Node* avatarFrame = UiKit::Place(header, "Avatar", {-880, 0}, {100, 100});
-    auto* avatar = kit.Picture(avatarFrame, "avatar_0", UiKit::kMuted);
+    platform::Image* avatar = profile::BuildAvatarImage(*header, kit, "Avatar", {-880, 0}, {92, 92});
+    Button* avatarButton = avatar->node().Parent()->AddComponent<Button>();
     Text* playerName = UiKit::Label(header, "PlayerName", "Player", {-620, 18}, {380, 50}, 36, UiKit::kPale, true);
     playerName->alignment = platform::TextAnchor::MiddleLeft;
     Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-620, -26}, {380, 40}, 28, UiKit::kMuted);
     playerId->alignment = platform::TextAnchor::MiddleLeft;
-    Node* balance = kit.Panel(header, "Balance", {0, 0}, {420, 84}, "input_field");
-    kit.Icon(balance, "Coin", "coin", {-170, 0}, {60, 60});
-    UiKit::Label(balance, "Caption", "BALANCE", {-40, 0}, {160, 40}, 24, UiKit::kMuted);
-    Text* amount = UiKit::Label(balance, "Amount", "--", {110, 0}, {180, 60}, 36, UiKit::kGold, true);
-    amount->alignment = platform::TextAnchor::MiddleRight;
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {-150, 0}, {420, 84});
+    Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {215, 0}, {250, 84}, "button_green");
     Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {530, 0}, {300, 84}, "button_blue");
     Button* settingsButton = kit.Button(header, "Settings", "SETTINGS", {815, 0}, {230, 84}, "button_dark");
 
@@ -335,13 +342,39 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     const char* tabs[] = {"Home", "Shop", "Wallet", "Promotions"};
     std::vector<Handle<Node>> screenNodes;
     Text* shopId = nullptr;
+    Node* shopSupport = nullptr;
+    Button* safeButton = nullptr;
     for (const Screen& s : screens) {
-        Node* veil = kit.Popup(menu, s.node, {1200, 680}, s.title);
+        const std::string_view name = s.node;
+        const bool shop = name == "Shop";
+        const float height = shop ? 820 : 680;
+        Node* veil = kit.Popup(menu, s.node, {1200, height}, s.title);
         Node* panel = veil->Find("Panel");
-        UiKit::Label(panel, "Note", "Coming in the next update.", {0, 40}, {1000, 60}, 36);
-        if (std::string_view(s.node) == "Shop")
-            shopId = UiKit::Label(panel, "PlayerId", "ID:", {0, -50}, {600, 50}, 30, UiKit::kMuted);
-        OnClick(kit.Button(panel, "Close", "CLOSE", {0, -230}, {300, 96}, "button_dark"), [moverH] {
+        if (shop) {
+            UiKit::Label(panel, "Note", "Chip packs arrive in the next update.", {0, 260}, {1000, 56}, 34);
+            shopId = UiKit::Label(panel, "PlayerId", "ID:", {0, 200}, {600, 50}, 30, UiKit::kMuted);
+            UiKit::Label(panel, "SupportCaption", "NEED HELP? CONTACT US", {0, 140}, {800, 48}, 30, UiKit::kGold,
+                         true);
+            // Filled by the support contacts with one button per channel.
+            shopSupport = UiKit::Place(panel, "SupportList", {0, -85}, {680, 390});
+            auto* column = shopSupport->AddComponent<platform::VerticalLayoutGroup>();
+            column->spacing = 20;
+            column->childAlignment = platform::TextAnchor::UpperCenter;
+        } else if (name == "Wallet") {
+            using wallet::Balance;
+            Node* figures = UiKit::Place(panel, "Balances", {0, 95}, {1100, 200});
+            wallet::BuildBalanceLabel(*figures, kit, "Chips", "CHIPS", Balance::Chips, {-280, 55}, {520, 84});
+            wallet::BuildBalanceLabel(*figures, kit, "Winning", "WINNING", Balance::Winning, {280, 55}, {520, 84});
+            wallet::BuildBalanceLabel(*figures, kit, "Bonus", "BONUS", Balance::Bonus, {-280, -55}, {520, 84});
+            wallet::BuildBalanceLabel(*figures, kit, "Safe", "SAFE", Balance::Safe, {280, -55}, {520, 84});
+            UiKit::Label(panel, "Note", "Keep chips in the safe to set them aside from play.", {0, -50},
+                         {1000, 50}, 30, UiKit::kMuted);
+            safeButton = kit.Button(panel, "Safe", "SAFE", {0, -140}, {400, 96});
+        } else {
+            UiKit::Label(panel, "Note", "Coming in the next update.", {0, 40}, {1000, 60}, 36);
+        }
+        const float closeY = -height / 2 + 110;
+        OnClick(kit.Button(panel, "Close", "CLOSE", {0, closeY}, {300, 96}, "button_dark"), [moverH] {
             CloseClick();
             if (moverH) moverH->ManualChangeButtonImage(0);
         });
@@ -366,11 +399,11 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     }
 
     // Settings: sound switches, phone binding, logout.
-    Node* settings = kit.Popup(menu, "Settings", {900, 720}, "SETTINGS");
+    Node* settings = kit.Popup(menu, "Settings", {900, 840}, "SETTINGS");
     Node* settingsPanel = settings->Find("Panel");
     auto* musicSetting = settings->AddComponent<MusicSetting>();
-    platform::Toggle* musicToggle = kit.Toggle(settingsPanel, "Music", "Mute music", {-40, 160});
-    platform::Toggle* soundToggle = kit.Toggle(settingsPanel, "Sound", "Mute sounds", {-40, 60});
+    platform::Toggle* musicToggle = kit.Toggle(settingsPanel, "Music", "Mute music", {-40, 230});
+    platform::Toggle* soundToggle = kit.Toggle(settingsPanel, "Sound", "Mute sounds", {-40, 135});
     musicSetting->music = musicToggle;
     musicSetting->sound = soundToggle;
     Handle<MusicSetting> musicH(musicSetting);
@@ -380,9 +413,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     soundToggle->onValueChanged.Subscribe([musicH, t = Handle<platform::Toggle>(soundToggle)](bool) {
         if (musicH && t) musicH->ToggleSoundFromToggle(*t);
     });
-    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {0, -60}, {420, 92}, "button_blue");
-    Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -170}, {420, 92}, "button_red");
-    Button* settingsClose = kit.Button(settingsPanel, "Close", "CLOSE", {0, -280}, {300, 84}, "button_dark");
+    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {0, 25}, {420, 92}, "button_blue");
+    Button* supportButton = kit.Button(settingsPanel, "Support", "SUPPORT", {0, -85}, {420, 92}, "button_green");
+    Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -195}, {420, 92}, "button_red");
+    Button* settingsClose = kit.Button(settingsPanel, "Close", "CLOSE", {0, -320}, {300, 84}, "button_dark");
     settings->SetActive(false);
     Handle<Node> settingsH(settings);
     OnClick(settingsButton, [settingsH] {
@@ -435,6 +469,48 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     OnClick(bindClose, [bindH] {
         CloseClick();
         Show(bindH, false);
+    });
+
+    // Wallet, profile, notices and support: popups above the menu's own
+    // screens, built after them so that they draw on top.
+    SafePopup* safe = wallet::BuildSafePopup(*menu, kit);
+    Handle<Node> safeH(&safe->node());
+    OnClick(safeButton, [safeH] {
+        Click();
+        Show(safeH, true);
+    });
+
+    profile::Places places;
+    places.menuAvatar = avatar;
+    places.shownName = playerName;
+    // Under the scene root, not the menu: the menu is still hidden when the
+    // first login succeeds, and the profile fills its form only while active.
+    PlayerProfile* playerProfile =
+        profile::BuildProfileScreen(*root, kit, Profile::FromPictures(assets.pictures), places);
+    Handle<PlayerProfile> profileH(playerProfile);
+    OnClick(avatarButton, [profileH] {
+        Click();
+        if (profileH) Show(profileH->profilePanel, true);
+    });
+    SubmitOnEnter({playerProfile->nameTxt.Get(), playerProfile->upId.Get(), playerProfile->bankName.Get(),
+                   playerProfile->bankAccount.Get(), playerProfile->bankIFSEID.Get()},
+                  [profileH] {
+                      if (profileH) profileH->UpdateUserProfile();
+                  });
+
+    NoticePopupManager* board = notices::BuildNoticeBoard(*menu, kit);
+    Handle<Node> boardH(&board->node());
+    OnClick(noticesButton, [boardH] {
+        Click();
+        Show(boardH, true);
+    });
+
+    notices::BuildSupportPanel(*menu, kit, Handle<Node>(shopSupport));
+    Handle<Node> supportH(menu->Find("Support"));
+    OnClick(supportButton, [settingsH, supportH] {
+        Click();
+        Show(settingsH, false);
+        Show(supportH, true);
     });
 
     menu->SetActive(false);
@@ -626,4 +702,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     login->settingPanel = settings;
     login->userRegisterPanel = reg;
     login->forgotPasswordPanel = forgot;
+
+    // The profile's popups draw above the menu.
+    playerProfile->node().SetAsLastSibling();
 }

@@ -1,26 +1,38 @@
 #pragma once
 // MainScene: builds the "Main" scene and wires its behaviours: the services
-// that outlive the scene (toasts, sound with its three sources), the loading
-// screen that doubles as the login gate with the login, registration and
-// password-reset forms, the main menu (header, game icon row, game panels,
-// user-note banner, bottom bar, settings with the phone-binding form, and the
-// screens of later updates), and a layer for spawned game screens.
+// that outlive the scene (toasts, sound with its three sources, the wallet
+// loader), the loading screen that doubles as the login gate with the login,
+// registration and password-reset forms, the main menu (header with the
+// chips balance, game icon row, game panels, user-note banner, bottom bar
+// with shop and wallet, settings with the phone-binding form and support,
+// the safe, the profile editor and avatar chooser, the notice board), and a
+// layer for spawned game screens.
 //
 // Layout, on the 1920x1080 reference screen (paths for drivers):
 //   Main                         gate and menu canvas; LoginManager,
 //                                OTPManager, LoadingScreen, ManageNetwork
 //   Main/Menu                    the main menu (GameManager)
-//   Main/Menu/Header/...         PlayerName, PlayerId, Balance, Settings
+//   Main/Menu/Header/...         Avatar (opens the profile), PlayerName,
+//                                PlayerId, Balance/Amount (chips), Notices,
+//                                ColourGame, Settings
 //   Main/Menu/GameRow/<Icon>     DragonTiger, Aviator, FunTarget, Rummy
 //                                from the server's list; ColourGame
 //   Main/Menu/Game<i>            the game panels, Panel/Play, Panel/Close
 //   Main/Menu/BottomBar/<Btn>    Home, Shop, Wallet, Promotions
-//   Main/Menu/Settings/Panel/... Music, Sound, BindPhone, Logout, Close
+//   Main/Menu/Shop/Panel/...     PlayerId, SupportList, Close
+//   Main/Menu/Wallet/Panel/...   Balances/{Chips,Winning,Bonus,Safe}/Amount,
+//                                Safe (opens the safe), Close
+//   Main/Menu/Settings/Panel/... Music, Sound, BindPhone, Support, Logout, Close
+//   Main/Menu/Safe               the safe popup (see WalletPanels)
+//   Main/Menu/Notices            the notice board (see NoticePanels)
+//   Main/Menu/Support            the support popup; SupportContacts
 //   Main/Loading                 the gate: Bg, Bg1, LoginPanel, GateButtons,
 //                                LoadingBar, LoadingText, Register, Forgot
 //   Main/Loading/LoginPanel/LoginForm/{Phone,Password,Login,Register,Forgot}
+//   Main/Profile                 Editor and Avatars (see ProfilePanels); always
+//                                active so that every login refills it
 //   Games                        spawned game screens
-//   Services                     toasts and sound (persistent)
+//   Services                     toasts, sound and WalletManager (persistent)
 
 #include "platform/Picture.h"
 #include "platform/audio/AudioClip.h"
