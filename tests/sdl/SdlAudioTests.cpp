@@ -31,8 +31,10 @@ TEST(SdlAudio, EverySoundCueIsSynthesisedAndPlays) {
     backend::SdlAudioDevice device;
     EXPECT_FALSE(device.Silent());
     AudioDevice& audio = device;
-    VoiceId a = audio.Play(clips["click"], false, 1, false);
-    VoiceId b = audio.Play(clips["click"], false, 1, false);  // overlaps
+    // Looping, so the check does not depend on how fast this runs: a short
+    // click may already be over by the time it is asked about.
+    VoiceId a = audio.Play(clips["click"], true, 1, false);
+    VoiceId b = audio.Play(clips["click"], true, 1, false);  // overlaps
     VoiceId music = audio.Play(clips["musicAviator"], true, 0.5f, true);
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
@@ -41,6 +43,9 @@ TEST(SdlAudio, EverySoundCueIsSynthesisedAndPlays) {
     EXPECT_TRUE(audio.IsPlaying(music));
     audio.Stop(music);
     EXPECT_FALSE(audio.IsPlaying(music));
+    audio.Stop(a);
+    audio.Stop(b);
+    EXPECT_FALSE(audio.IsPlaying(a));
     EXPECT_EQ(audio.Play(nullptr, false, 1, false), 0u);
     }
     SDL_Quit();
