@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/headless/UiDriver.h"
+#include "backend/sdl/SdlBackend.h"
 #include "platform/Node.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/host/RecordingHost.h"
@@ -114,6 +115,34 @@ std::string FromResult(const platform::UiResult& r) {
 
 DriveMode::DriveMode(App& app) : app_(app) {}
 
+DriveMode::~DriveMode() = default;
+
+std::string DriveMode::Screenshot(const std::string& path) {
+    if (!sdl_) {
+        backend::SdlOptions options;
+        options.offscreen = true;
+        options.width = 1280;
+        options.height = 720;
+        std::string error;
+        sdl_ = backend::SdlBackend::Create(options, &error);
+        if (!sdl_) return Error("no offscreen renderer: " + error);
+    }
+    // Attaching puts the renderer's clipboard and audio in place of the
+    // recording ones; the script must keep seeing its own afterwards.
+    platform::Engine& engine = app_.Engine();
+    platform::Clipboard* clipboard = engine.services().clipboard;
+    platform::AudioDevice* audio = engine.services().audio;
+    sdl_->Attach(engine);
+    engine.services().clipboard = clipboard;
+    engine.services().audio = audio;
+    app_.Frame(platform::HeadlessPlatform::kFrameSeconds);
+    bool saved = sdl_->SaveScreenshot(path);
+    sdl_->Present();
+    sdl_->Detach();
+    if (!saved) return Error("could not write " + path);
+    return Ok({{"path", path}});
+}
+
 std::string DriveMode::Execute(std::string_view line, bool& quit) {
     platform::HeadlessPlatform* headless = app_.Headless();
     if (!headless) return Error("the drive mode needs the headless app");
@@ -209,6 +238,11 @@ std::string DriveMode::Execute(std::string_view line, bool& quit) {
         if (left > 0)
             return Error(std::to_string(left) + " request(s) still in flight after " + std::to_string(cap) + " s");
         return Ok({{"frames", frames}, {"time", engine.Time().time}});
+    }
+    if (command == "screenshot") {
+        std::string path;
+        if (!words.Next(path) || path.empty()) return Error("usage: screenshot PATH");
+        return Screenshot(path);
     }
     if (command == "host") {
         json body = json::object();

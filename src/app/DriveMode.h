@@ -16,20 +16,29 @@
 //                         capped, 10 s by default)
 //   host                  what the host was asked: addresses, shares, the
 //                         clipboard, pickers, links received
+//   screenshot PATH       runs one frame drawn offscreen at 1280x720 and
+//                         writes it to PATH as a PNG
 //   quit
 //
 // A path or text with spaces is written in double quotes.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class App;
+namespace backend {
+class SdlBackend;
+}
 
 class DriveMode {
 public:
     // The app must have been started headless with the recording host.
     explicit DriveMode(App& app);
+    ~DriveMode();
+    DriveMode(const DriveMode&) = delete;
+    DriveMode& operator=(const DriveMode&) = delete;
 
     // Runs one command line; sets quit for "quit".
     std::string Execute(std::string_view line, bool& quit);
@@ -41,5 +50,10 @@ public:
     static constexpr double MaxAdvanceSeconds = 3600;
 
 private:
+    std::string Screenshot(const std::string& path);
+
     App& app_;
+    // Made on the first screenshot and kept: starting the video and font
+    // subsystems for every picture would dominate a scripted session.
+    std::unique_ptr<backend::SdlBackend> sdl_;
 };

@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 
 #include "platform/json/JsonValue.h"
+#include "platform/picture/PictureCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 using desktoptest::TempDir;
@@ -93,6 +97,51 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
     EXPECT_EQ(sounds->AsArray()[0].AsString(), "click") << "the button plays its sound";
     EXPECT_FALSE(Ok(lines[10])) << "typing into a button must fail";
     EXPECT_TRUE(Ok(lines[11]));
+}
+
+TEST(DriveMode, ScreenshotWritesTheCurrentFrameAsAPngAndKeepsTheScriptsServices) {
+    TempDir dir;
+    const std::string before = dir / "before.png", after = dir / "after.png";
+    const std::string commands = "screenshot " + before + "\n" +
+                                 "press Main/PlayButton\n"
+                                 "screenshot \"" + after + "\"\n" +
+                                 "screenshot " + (dir / "missing/x.png") + "\n" +
+                                 "screenshot\n"
+                                 "host\n"
+                                 "quit\n";
+    auto run = desktoptest::RunApp({"--headless", "--drive", "--scene", "Placeholder", "--data-dir", dir / "data"},
+                                   {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"},
+                                    {"SDL_AUDIODRIVER", "dummy"}},
+                                   commands, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 7u) << run.out;
+
+    for (int i : {0, 2}) {
+        const std::string path = i == 0 ? before : after;
+        ASSERT_TRUE(Ok(lines[i])) << lines[i].Dump();
+        EXPECT_EQ(Str(lines[i], "path"), path);
+        std::ifstream file(path, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+        auto picture = platform::DecodePicture(bytes, "shot");
+        ASSERT_NE(picture, nullptr) << path;
+        EXPECT_EQ(picture->Width(), 1280);
+        EXPECT_EQ(picture->Height(), 720);
+        // A drawn scene, not an empty clear: many colours across the frame.
+        std::set<uint32_t> colours;
+        for (int y = 0; y < 720; y += 12)
+            for (int x = 0; x < 1280; x += 12) colours.insert(picture->PixelAt(x, y));
+        EXPECT_GT(colours.size(), 8u) << path;
+    }
+    EXPECT_FALSE(Ok(lines[3])) << "an unwritable path is an error";
+    EXPECT_NE(Str(lines[3], "error").find("x.png"), std::string::npos) << lines[3].Dump();
+    EXPECT_FALSE(Ok(lines[4])) << "the path is required";
+
+    ASSERT_TRUE(Ok(lines[5]));
+    const JsonValue* sounds = lines[5].Find("sounds");
+    ASSERT_TRUE(sounds && sounds->IsArray() && sounds->AsArray().size() == 1)
+        << "the script's own audio stays in place around a screenshot: " << lines[5].Dump();
+    EXPECT_EQ(sounds->AsArray()[0].AsString(), "click");
 }
 
 } // namespace
