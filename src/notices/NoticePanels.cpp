@@ -81,11 +81,16 @@ NoticePopupManager* BuildNoticeBoard(Node& parent, const art::ArtLibrary& art) {
 }
 
 Node* BuildSupportButton(Node& parent, const UiKit& kit) {
-    Node* button = UiKit::Place(&parent, "Channel", {0, 0}, {640, 110});
-    kit.Picture(button, "button_dark", UiKit::kSlate);
+    // The channel's downloaded picture replaces the button's own, so the
+    // button is the square icon and its name sits to the right of it, where
+    // the picture cannot cover it.
+    Node* button = UiKit::Place(&parent, "Channel", {0, 0}, {110, 110});
+    kit.Picture(button, "button_dark", UiKit::kSlate)->preserveAspect = true;
     // The label comes first: the list fills the first child's text.
-    UiKit::Label(button, "Label", "", {60, 0}, {480, 80}, 34, UiKit::kPale, true);
-    kit.Picture(UiKit::Place(button, "Frame", {-260, 0}, {92, 92}), "circle", UiKit::kGold)->raycastTarget = false;
+    platform::Text* label = UiKit::Label(button, "Label", "", {285, 0}, {440, 80}, 34, UiKit::kPale, true);
+    label->alignment = platform::TextAnchor::MiddleLeft;
+    // The name takes the pointer too; the press reaches the button above it.
+    label->raycastTarget = true;
     button->AddComponent<platform::Button>();
     return button;
 }
@@ -93,10 +98,10 @@ Node* BuildSupportButton(Node& parent, const UiKit& kit) {
 GameSupport* BuildSupportPanel(Node& parent, const UiKit& kit, Handle<Node> shopList) {
     Node* veil = kit.Popup(&parent, "Support", {900, 860}, "SUPPORT");
     Node* panel = veil->Find("Panel");
-    Node* list = UiKit::Place(panel, "List", {0, 0}, {680, 560});
+    Node* list = UiKit::Place(panel, "List", {0, 0}, {560, 560});
     auto* column = list->AddComponent<platform::VerticalLayoutGroup>();
     column->spacing = 20;
-    column->childAlignment = platform::TextAnchor::UpperCenter;
+    column->childAlignment = platform::TextAnchor::UpperLeft;
     Handle<Node> veilH(veil);
     kit.Button(panel, "Close", "CLOSE", {0, -350}, {300, 84}, "button_dark")->onClick.Subscribe([veilH] {
         if (veilH) veilH->SetActive(false);

@@ -347,7 +347,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     for (const Screen& s : screens) {
         const std::string_view name = s.node;
         const bool shop = name == "Shop";
-        const float height = shop ? 820 : 680;
+        const float height = shop ? 900 : 680;
         Node* veil = kit.Popup(menu, s.node, {1200, height}, s.title);
         Node* panel = veil->Find("Panel");
         if (shop) {
@@ -356,10 +356,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             UiKit::Label(panel, "SupportCaption", "NEED HELP? CONTACT US", {0, 140}, {800, 48}, 30, UiKit::kGold,
                          true);
             // Filled by the support contacts with one button per channel.
-            shopSupport = UiKit::Place(panel, "SupportList", {0, -85}, {680, 390});
+            shopSupport = UiKit::Place(panel, "SupportList", {0, -85}, {560, 390});
             auto* column = shopSupport->AddComponent<platform::VerticalLayoutGroup>();
             column->spacing = 20;
-            column->childAlignment = platform::TextAnchor::UpperCenter;
+            column->childAlignment = platform::TextAnchor::UpperLeft;
         } else if (name == "Wallet") {
             using wallet::Balance;
             Node* figures = UiKit::Place(panel, "Balances", {0, 95}, {1100, 200});
@@ -367,9 +367,9 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             wallet::BuildBalanceLabel(*figures, kit, "Winning", "WINNING", Balance::Winning, {280, 55}, {520, 84});
             wallet::BuildBalanceLabel(*figures, kit, "Bonus", "BONUS", Balance::Bonus, {-280, -55}, {520, 84});
             wallet::BuildBalanceLabel(*figures, kit, "Safe", "SAFE", Balance::Safe, {280, -55}, {520, 84});
-            UiKit::Label(panel, "Note", "Keep chips in the safe to set them aside from play.", {0, -50},
+            UiKit::Label(panel, "Note", "Keep chips in the safe to set them aside from play.", {0, -35},
                          {1000, 50}, 30, UiKit::kMuted);
-            safeButton = kit.Button(panel, "Safe", "SAFE", {0, -140}, {400, 96});
+            safeButton = kit.Button(panel, "Safe", "SAFE", {0, -118}, {400, 90});
         } else {
             UiKit::Label(panel, "Note", "Coming in the next update.", {0, 40}, {1000, 60}, 36);
         }

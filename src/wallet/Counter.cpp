@@ -14,7 +14,12 @@ void Counter::Awake() { text = node().GetComponent<platform::Text>(); }
 
 // Game time, not accumulated frame times: summed float frame steps drift
 // below the period and would stretch every fourth refresh by a frame.
-void Counter::OnEnable() { InvokeRepeating(kRefresh, interval, interval, [this] { Refresh(); }); }
+// A label shown again writes the stored balance at once: until the first
+// refresh it would still show whatever it held when it was hidden.
+void Counter::OnEnable() {
+    if (text) text->text = BalanceText();
+    InvokeRepeating(kRefresh, interval, interval, [this] { Refresh(); });
+}
 
 // Scheduled calls outlive deactivation; a hidden label must not load.
 void Counter::OnDisable() { CancelInvoke(kRefresh); }

@@ -52,6 +52,18 @@ TEST(Counter, BuilderFlagsPickTheirBalance) {
     for (const auto& [balance, want] : cases) EXPECT_EQ(f.AddLabel("L", balance)->BalanceText(), want);
 }
 
+TEST(Counter, ALabelShownAgainWritesTheStoredBalanceAtOnceWithoutALoad) {
+    WalletFixture f;
+    f.BuildManager();
+    Counter* safe = f.AddLabel("Safe", wallet::Balance::Safe);
+    safe->node().SetActive(false);
+    GameAPIs::AddUserFreezChips(250);
+    safe->node().SetActive(true);
+    ASSERT_TRUE(safe->text);
+    EXPECT_EQ(safe->text->text, "250");
+    EXPECT_TRUE(f.SentTo(GameAPIs::walatandchipsAPi).empty()) << "showing a label starts no load";
+}
+
 TEST(Counter, TwoVisibleLabelsStartEightLoadsASecondWithAPromptServer) {
     WalletFixture f;
     f.BuildManager();
