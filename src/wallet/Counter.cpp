@@ -2,6 +2,7 @@
 
 #include "net/GameAPIs.h"
 #include "platform/Node.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/std/Format.h"
 #include "platform/ui/Text.h"
 #include "wallet/WalletManager.h"
@@ -25,7 +26,10 @@ void Counter::OnEnable() {
 void Counter::OnDisable() { CancelInvoke(kRefresh); }
 
 void Counter::Refresh() {
-    if (WalletManager::instance) WalletManager::instance->LoadChipsFromServer();
+    // The menu stays up behind the gate after a logout; its labels then ask
+    // for nothing, since there is no player to load balances for.
+    bool loggedIn = GameAPIs::Store() && GameAPIs::Store()->GetInt(GameAPIs::login_Done) == 1;
+    if (loggedIn && WalletManager::instance) WalletManager::instance->LoadChipsFromServer();
     if (text) text->text = BalanceText();
 }
 

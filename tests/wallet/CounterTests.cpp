@@ -109,3 +109,19 @@ TEST(Counter, ASlowServerNeverHasMoreThanTwoLoadsWaiting) {
 
 } // namespace
 } // namespace wallettest
+
+namespace wallettest {
+namespace {
+
+TEST(Counter, AfterLogoutAVisibleLabelAsksForNothing) {
+    WalletFixture f;
+    f.BuildManager();
+    Counter* chips = f.AddLabel("Chips", wallet::Balance::Chips);
+    f.prefs.DeleteAll();  // what logout does
+    f.RunFor(2.0);
+    EXPECT_TRUE(f.SentTo(GameAPIs::walatandchipsAPi).empty());
+    EXPECT_EQ(chips->text->text, "0");
+}
+
+} // namespace
+} // namespace wallettest

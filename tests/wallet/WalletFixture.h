@@ -30,6 +30,9 @@ struct WalletFixture : nettest::NetFixture {
     WalletManager* manager = nullptr;
     Node* menu = nullptr;
 
+    // Balance labels load only for a logged-in player.
+    WalletFixture() { prefs.SetInt(GameAPIs::login_Done, 1); }
+
     ~WalletFixture() { WalletManager::instance.Reset(); }
 
     void BuildManager() {
