@@ -38,12 +38,14 @@ inline void DrawSlab(Painter& p, const Rect& r, float radius, Color top, Color b
     body.AddRoundRect(r, radius);
     Paint shade = Paint::Linear({0, r.min.y}, {0, r.max.y}, top, bottom);
     p.Fill(body, shade);
+    // The gloss fades out completely, so on a tall panel it leaves no edge
+    // across the middle.
     Path lip;
     float inset = rimWidth + 2;
     lip.AddRoundRect(Box(r.min.x + inset, r.min.y + inset, r.max.x - inset, r.min.y + (r.Size().y) * 0.5f),
                      std::max(radius - inset, 1.f));
     p.Fill(lip, Paint::Linear({0, r.min.y}, {0, r.min.y + r.Size().y * 0.5f}, palette::WithAlpha(palette::kWhite, 0.28f),
-                              palette::WithAlpha(palette::kWhite, 0.02f)));
+                              palette::WithAlpha(palette::kWhite, 0.0f)));
     if (rimWidth > 0) {
         Path edge;
         float h = rimWidth * 0.5f;
