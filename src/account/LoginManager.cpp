@@ -137,14 +137,10 @@ platform::Task<> LoginManager::Authenticate(LoginManager* self, std::string apiU
 void LoginManager::RegisterUser() {
     PlayClick();
     std::string password = TextOf(r_passwordTxt);
-    if (password.empty()) {
-        ToastManager::Error("Enter Password! ");
-        return;
-    }
     std::string phone = TextOf(r_phoneNumberTxt);
     std::string otp = TextOf(r_otpTxt);
-    if (!OTPManager::CodeMatches(phone, otp, userphone, userOtp)) {
-        ToastManager::Error("phone number and OTP not matched! ");
+    if (const char* refusal = OTPManager::ConfirmationRefusal(password, phone, otp, userphone, userOtp)) {
+        ToastManager::Error(refusal);
         return;
     }
     Form form;
@@ -177,14 +173,10 @@ platform::Task<> LoginManager::RegisterUserOnServer(LoginManager* self, std::str
 void LoginManager::ForgetPassword() {
     PlayClick();
     std::string password = TextOf(passwordTxt);
-    if (password.empty()) {
-        ToastManager::Error("Enter Password! ");
-        return;
-    }
     std::string phone = TextOf(phoneNumberTxt);
     std::string otp = TextOf(otpTxt);
-    if (!OTPManager::CodeMatches(phone, otp, userphone, userOtp)) {
-        ToastManager::Error("phone number and OTP not matched! ");
+    if (const char* refusal = OTPManager::ConfirmationRefusal(password, phone, otp, userphone, userOtp)) {
+        ToastManager::Error(refusal);
         return;
     }
     Form form;

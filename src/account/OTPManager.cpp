@@ -7,6 +7,13 @@
 #include "platform/std/Format.h"
 #include "platform/ui/Text.h"
 
+const char* OTPManager::ConfirmationRefusal(std::string_view password, std::string_view phone, std::string_view code,
+                                            std::string_view expectedPhone, std::string_view expectedCode) {
+    if (password.empty()) return "Enter Password! ";
+    if (!CodeMatches(phone, code, expectedPhone, expectedCode)) return "phone number and OTP not matched! ";
+    return nullptr;
+}
+
 bool OTPManager::CodeMatches(std::string_view phone, std::string_view code, std::string_view expectedPhone,
                              std::string_view expectedCode) {
     return !expectedCode.empty() && phone == expectedPhone && code == expectedCode;

@@ -52,6 +52,11 @@ public:
     // empty fields cannot pass for a confirmed code.
     static bool CodeMatches(std::string_view phone, std::string_view code, std::string_view expectedPhone,
                             std::string_view expectedCode);
+    // The checks of every code-confirmed form (registration, reset, binding)
+    // before it is sent, in their order: the toast text of the first that
+    // fails, or nullptr.
+    static const char* ConfirmationRefusal(std::string_view password, std::string_view phone, std::string_view code,
+                                           std::string_view expectedPhone, std::string_view expectedCode);
 
     void GetOtp(std::string phoneNumber);
     static platform::Task<> GetOTPFromServer(OTPManager* self, std::string phoneNumber);

@@ -55,14 +55,10 @@ void PhoneBinding::SetOTPfromServer(const std::string& Otp, const std::string& p
 }
 
 void PhoneBinding::BindingPhone() {
-    if (TextOf(passwardTxt).empty()) {
-        ToastManager::Error("Enter Password! ");
-        return;
-    }
     std::string phone = TextOf(phoneNumber);
     std::string otp = TextOf(otpTxt);
-    if (!OTPManager::CodeMatches(phone, otp, userphone, userOtp)) {
-        ToastManager::Error("phone number and OTP not matched! ");
+    if (const char* refusal = OTPManager::ConfirmationRefusal(TextOf(passwardTxt), phone, otp, userphone, userOtp)) {
+        ToastManager::Error(refusal);
         return;
     }
     Form form;
