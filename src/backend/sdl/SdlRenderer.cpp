@@ -170,6 +170,14 @@ const SdlRenderer::ScaledTexture* SdlRenderer::ScaledFor(const platform::Picture
 }
 
 void SdlRenderer::SweepPictures() {
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (it->second.picture.expired() && it->second.sprite.w > 0 && it->second.lastUsed + 600 < frame_) {
+            spriteBytes_ -= it->second.sprite.pixels.size() * 4;
+            it = sprites_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         if (it->second.picture.expired()) {
             SDL_DestroyTexture(it->second.texture);
@@ -203,6 +211,16 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
+    std::vector<uint8_t> coverage;
+    if (software_ && surface->format->BytesPerPixel == 4 && surface->format->Amask && SDL_LockSurface(surface) == 0) {
+        coverage.resize(size_t(w) * h);
+        const SDL_PixelFormat* f = surface->format;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < w; ++x) coverage[size_t(y) * w + x] = uint8_t((row[x] & f->Amask) >> f->Ashift);
+        }
+        SDL_UnlockSurface(surface);
+    }
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -211,12 +229,19 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
         textIndex_.erase(texts_.back().key);
         texts_.pop_back();
     }
-    texts_.push_front(TextTexture{key, std::string(text), size, bold, wrap, texture, w, h});
+    texts_.push_front(TextTexture{key, std::string(text), size, bold, wrap, texture, w, h, std::move(coverage)});
     textIndex_[key] = texts_.begin();
     return &texts_.front();
 }
 
 void SdlRenderer::SetClip(const DrawItem& item) {
+    if (canvasOn_) {
+        canvasClip_ = viewport_;
+        if (item.clipped) {
+            Vec2 a = ToOutput({item.clip.min.x, item.clip.max.y}), b = ToOutput({item.clip.max.x, item.clip.min.y});
+            canvasClip_ = viewport_.Intersect({int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))});
+        }
+    }
     if (!item.clipped) {
         if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
         clipOn_ = false;
@@ -233,6 +258,7 @@ void SdlRenderer::SetClip(const DrawItem& item) {
 }
 
 void SdlRenderer::Quad(SDL_Texture* texture, const Affine& world, const Rect& local, Rect uv, SDL_Color color) {
+    sdlPending_ = true;
     if (AxisAligned(world)) {
         SDL_FPoint a = ToScreen(world.Apply({local.min.x, local.max.y}));
         SDL_FPoint b = ToScreen(world.Apply({local.max.x, local.min.y}));
@@ -276,6 +302,7 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
     if (size.x <= 0 || size.y <= 0) return;
     if (item.fillMethod == platform::Image::FillMethod::None ||
         (item.fillAmount >= 1 && item.fillMethod != platform::Image::FillMethod::Radial360)) {
+        if (canvasOn_ && CanvasImage(item, r, color)) return;
         if (texture && DrawScaledCopy(item, r, color)) return;
         Quad(texture, item.world, r, {{0, 0}, {1, 1}}, color);
         return;
@@ -295,6 +322,7 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
     } else {
         indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
     }
+    sdlPending_ = true;
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
 }
 
@@ -328,6 +356,7 @@ bool SdlRenderer::DrawScaledCopy(const DrawItem& item, const Rect& local, SDL_Co
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    sdlPending_ = true;
     SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     return true;
 }
@@ -346,12 +375,14 @@ void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
     float x0 = item.local.min.x + (box.x - float(t->w)) * across;
     float top = item.local.max.y - (box.y - float(t->h)) * down;
     Rect quad{{std::round(x0), std::round(top) - float(t->h)}, {std::round(x0) + float(t->w), std::round(top)}};
+    if (canvasOn_ && CanvasText(item, *t, quad, color)) return;
     Quad(t->texture, item.world, quad, {{0, 0}, {1, 1}}, color);
 }
 
 void SdlRenderer::Draw(const platform::DrawList& list) {
     ++frame_;
     if (frame_ % 600 == 0) SweepPictures();
+    BeginCanvas();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (const DrawItem& item : list.Items()) {
         SetClip(item);
@@ -360,6 +391,179 @@ void SdlRenderer::Draw(const platform::DrawList& list) {
     }
     if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
+}
+
+const Sprite* SdlRenderer::SpriteFor(const platform::PictureRef& picture, int w, int h) {
+    const void* id = picture.get();
+    uint64_t key = std::hash<const void*>{}(id) ^ (uint64_t(uint32_t(w)) << 32) ^ (uint64_t(uint32_t(h)) << 12);
+    uint32_t version = picture ? picture->Version() : 0;
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) {
+        SpriteEntry& e = it->second;
+        if (e.sprite.w == w && e.sprite.h == h && e.picture.lock() == picture && e.version == version) {
+            e.lastUsed = frame_;
+            return &e.sprite;
+        }
+        spriteBytes_ -= e.sprite.pixels.size() * 4;
+        sprites_.erase(it);
+    }
+    size_t bytes = size_t(w + 2) * size_t(h + 2) * 4;
+    while (spriteBytes_ + bytes > kScaledBytesLimit && !sprites_.empty()) {
+        auto oldest = sprites_.begin();
+        for (auto i = sprites_.begin(); i != sprites_.end(); ++i)
+            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
+        spriteBytes_ -= oldest->second.sprite.pixels.size() * 4;
+        sprites_.erase(oldest);
+    }
+    SpriteEntry& e = sprites_[key];
+    e.picture = picture;
+    e.version = version;
+    e.lastUsed = frame_;
+    Sprite& sprite = e.sprite;
+    sprite.w = w;
+    sprite.h = h;
+    sprite.pixels.assign(bytes / 4, 0);
+    sprite.opaque = true;
+    if (picture) Resample(*picture, w, h, resample_);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = sprite.pixels.data() + size_t(y + 1) * sprite.Stride() + 1;
+        for (int x = 0; x < w; ++x) {
+            if (!picture) {
+                row[x] = 0xffffffff;
+                continue;
+            }
+            const uint8_t* p = resample_.data() + (size_t(y) * w + x) * 4;
+            row[x] = Premultiply(p[0], p[1], p[2], p[3]);
+            sprite.opaque = sprite.opaque && p[3] == 255;
+        }
+    }
+    spriteBytes_ += bytes;
+    return &sprite;
+}
+
+// The canvas draws into the window surface only once it is known to be what
+// the software renderer draws into: a marked pixel written there must read
+// back through the renderer.
+bool SdlRenderer::SurfaceIsTarget(SDL_Surface* surface) {
+    Touch();
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w < 2 || h < 1) return false;
+    auto* centre = static_cast<uint32_t*>(surface->pixels) + size_t(h / 2) * (surface->pitch / 4) + w / 2;
+    const uint32_t kept[2] = {centre[0], centre[1]};
+    const uint32_t mark[2] = {0x00a1b2c3, 0x003c2b1a};
+    centre[0] = mark[0];
+    centre[1] = mark[1];
+    std::vector<uint32_t> back(size_t(w) * h);
+    bool found = false;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, back.data(), w * 4) == 0)
+        for (size_t i = 0; i + 1 < back.size() && !found; ++i)
+            found = (back[i] & 0xffffff) == mark[0] && (back[i + 1] & 0xffffff) == mark[1];
+    centre[0] = kept[0];
+    centre[1] = kept[1];
+    return found;
+}
+
+void SdlRenderer::BeginCanvas() {
+    canvasOn_ = false;
+    sdlPending_ = true;  // the frame's clear
+    if (!software_ || SDL_GetRenderTarget(renderer_)) return;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    int w = 0, h = 0;
+    if (!surface || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
+    const SDL_PixelFormat* f = surface->format;
+    if (f->BytesPerPixel != 4 || f->Rmask != 0xff0000 || f->Gmask != 0xff00 || f->Bmask != 0xff ||
+        (f->Amask != 0 && f->Amask != 0xff000000) || surface->w != w || surface->h != h || SDL_MUSTLOCK(surface))
+        return;
+    if (surface != checkedSurface_ || surface->pixels != checkedPixels_ || w != checkedW_ || h != checkedH_) {
+        surfaceIsTarget_ = SurfaceIsTarget(surface);
+        checkedSurface_ = surface;
+        checkedPixels_ = surface->pixels;
+        checkedW_ = w;
+        checkedH_ = h;
+    }
+    if (!surfaceIsTarget_) return;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(renderer_, &vp);
+    SDL_RenderGetScale(renderer_, &scaleX_, &scaleY_);
+    viewport_ = PixelRect{int(std::lround(vp.x * scaleX_)), int(std::lround(vp.y * scaleY_)),
+                          int(std::lround((vp.x + vp.w) * scaleX_)), int(std::lround((vp.y + vp.h) * scaleY_))}
+                    .Intersect({0, 0, w, h});
+    canvas_.Target(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, w, h);
+    canvasClip_ = viewport_;
+    canvasOn_ = true;
+}
+
+bool SdlRenderer::CanvasImage(const DrawItem& item, const Rect& local, SDL_Color color) {
+    const Affine& m = item.world;
+    const Tint tint = Tint::Of(color.r, color.g, color.b, color.a);
+    canvas_.Clip(canvasClip_);
+    if (AxisAligned(m)) {
+        Vec2 a = ToOutput(m.Apply({local.min.x, local.max.y})), b = ToOutput(m.Apply({local.max.x, local.min.y}));
+        int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+        if (!item.picture) {
+            Touch();
+            canvas_.Fill({x, y, int(std::lround(b.x)), int(std::lround(b.y))}, tint);
+            return true;
+        }
+        int w = int(std::lround(b.x - a.x)), h = int(std::lround(b.y - a.y));
+        if (w <= 0 || h <= 0) return true;
+        if (w > 4096 || h > 4096) return false;
+        const Sprite* sprite = SpriteFor(item.picture, w, h);
+        if (!sprite) return false;
+        Touch();
+        canvas_.Blit(*sprite, x, y, tint);
+        return true;
+    }
+    // Turned or mirrored: sample the picture at its drawn size through the
+    // inverse of output pixel -> local point.
+    Vec2 size = local.Size();
+    int w = int(std::lround(std::hypot(m.a, m.b) * size.x * scaleX_));
+    int h = int(std::lround(std::hypot(m.c, m.d) * size.y * scaleY_));
+    if (w <= 0 || h <= 0 || m.Determinant() == 0) return true;
+    if (w > 4096 || h > 4096) return false;
+    const Sprite* sprite = SpriteFor(item.picture, w, h);
+    if (!sprite) return false;
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    auto texel = [&](double ox, double oy, double& u, double& v) {
+        double wx = (ox + 0.5 - viewport_.x0) / scaleX_ - m.tx;
+        double wy = reference_.y - (oy + 0.5 - viewport_.y0) / scaleY_ - m.ty;
+        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
+        u = (lx - local.min.x) * w / size.x - 0.5;
+        v = (local.max.y - ly) * h / size.y - 0.5;
+    };
+    InverseMap map;
+    double u1, v1;
+    texel(0, 0, map.u0, map.v0);
+    texel(1, 0, u1, v1);
+    map.ux = u1 - map.u0;
+    map.vx = v1 - map.v0;
+    texel(0, 1, u1, v1);
+    map.uy = u1 - map.u0;
+    map.vy = v1 - map.v0;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
+        Vec2 p = ToOutput(m.Apply(corner));
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    PixelRect bounds{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1, int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
+    Touch();
+    canvas_.Turned(*sprite, map, bounds, tint);
+    return true;
+}
+
+// Unscaled text only; scaled or turned text stays with SDL.
+bool SdlRenderer::CanvasText(const DrawItem& item, const TextTexture& text, const Rect& quad, SDL_Color color) {
+    const Affine& m = item.world;
+    if (text.coverage.empty() || !AxisAligned(m) || std::abs(m.a * scaleX_ - 1) > 1e-3f ||
+        std::abs(m.d * scaleY_ - 1) > 1e-3f)
+        return false;
+    Vec2 a = ToOutput(m.Apply({quad.min.x, quad.max.y}));
+    Touch();
+    canvas_.Clip(canvasClip_);
+    canvas_.Mask(text.coverage.data(), text.w, text.h, text.w, int(std::lround(a.x)), int(std::lround(a.y)),
+                 Tint::Of(color.r, color.g, color.b, color.a));
+    return true;
 }
 
 } // namespace backend

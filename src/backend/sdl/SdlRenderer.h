@@ -10,8 +10,15 @@
 // recently used go first). RectMask clips become the renderer's clip rect.
 // After warm-up a steady frame allocates nothing.
 //
+// With the software renderer drawing into the window's own surface, pictures,
+// colour quads and unscaled texts are drawn by SoftwareCanvas straight into
+// that surface (turned quads included); SDL keeps the clear, fill shapes and
+// anything the canvas cannot take, flushed before each direct write so the
+// order of the list holds.
+//
 // It also measures text for the layout (the engine's text measurer hook).
 
+#include "backend/sdl/SoftwareCanvas.h"
 #include "platform/Math.h"
 #include "platform/Picture.h"
 #include "platform/ui/DrawList.h"
@@ -73,6 +80,15 @@ private:
         int wrap = 0;
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        std::vector<uint8_t> coverage;  // the alpha of the white text, for the canvas
+    };
+    // A picture (or, without one, solid white) at a drawn pixel size, for the
+    // canvas.
+    struct SpriteEntry {
+        std::weak_ptr<const platform::Picture> picture;
+        uint32_t version = 0;
+        Sprite sprite;
+        uint64_t lastUsed = 0;
     };
 
     SDL_Texture* TextureFor(const platform::PictureRef& picture, bool* opaque = nullptr);
@@ -87,6 +103,20 @@ private:
               SDL_Color color);
     SDL_FPoint ToScreen(platform::Vec2 world) const { return {world.x, reference_.y - world.y}; }
     void SweepPictures();
+
+    const Sprite* SpriteFor(const platform::PictureRef& picture, int w, int h);
+    void BeginCanvas();
+    bool SurfaceIsTarget(SDL_Surface* surface);
+    bool CanvasImage(const platform::DrawItem& item, const platform::Rect& local, SDL_Color color);
+    bool CanvasText(const platform::DrawItem& item, const TextTexture& text, const platform::Rect& quad, SDL_Color color);
+    // Runs what SDL has queued, before writing to its surface.
+    void Touch() {
+        if (sdlPending_) SDL_RenderFlush(renderer_);
+        sdlPending_ = false;
+    }
+    platform::Vec2 ToOutput(platform::Vec2 world) const {
+        return {float(viewport_.x0) + world.x * scaleX_, float(viewport_.y0) + (reference_.y - world.y) * scaleY_};
+    }
 
     SDL_Renderer* renderer_;
     platform::Vec2 reference_;
@@ -106,6 +136,19 @@ private:
 
     bool clipOn_ = false;
     SDL_Rect clip_{};
+
+    SoftwareCanvas canvas_;
+    bool canvasOn_ = false;
+    bool sdlPending_ = false;
+    SDL_Surface* checkedSurface_ = nullptr;
+    void* checkedPixels_ = nullptr;
+    int checkedW_ = 0, checkedH_ = 0;
+    bool surfaceIsTarget_ = false;
+    float scaleX_ = 1, scaleY_ = 1;
+    PixelRect viewport_;  // output pixels
+    PixelRect canvasClip_;
+    std::unordered_map<uint64_t, SpriteEntry> sprites_;
+    size_t spriteBytes_ = 0;
     // Reused per item.
     std::vector<platform::Vec2> shape_;
     std::vector<SDL_Vertex> vertices_;

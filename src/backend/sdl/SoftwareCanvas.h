@@ -1,0 +1,73 @@
+#pragma once
+// SoftwareCanvas: our own pixel loops for the software renderer's frame
+// buffer (32-bit pixels, 0xAARRGGBB, premultiplied blending of all four
+// bytes so both XRGB and ARGB targets work). SDL's software blitters take a
+// slow generic path for tinted or blended copies and draw turned quads
+// through its triangle rasteriser; these loops blit sprites (pictures
+// already resampled to their drawn pixel size), tinted alpha masks (text),
+// solid rectangles, and turned sprites by inverse mapping with bilinear
+// sampling. Sprites carry a one-pixel transparent border so the bilinear
+// filter gives turned edges a one-pixel soft rim without bounds checks.
+//
+// Everything is clipped to the canvas clip rect, in output pixels.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace backend {
+
+// A premultiplied 0xAARRGGBB picture of w x h pixels inside a one-pixel
+// transparent border: stride w + 2, pixel (x, y) at (y + 1) * stride + x + 1.
+struct Sprite {
+    int w = 0, h = 0;
+    bool opaque = false;
+    std::vector<uint32_t> pixels;
+    int Stride() const { return w + 2; }
+    const uint32_t* Row(int y) const { return pixels.data() + size_t(y + 1) * size_t(Stride()) + 1; }
+};
+
+// Per-channel factors (0..255) applied to premultiplied pixels: the item
+// colour's rgb times its alpha, and its alpha.
+struct Tint {
+    uint32_t r = 255, g = 255, b = 255, a = 255;
+    static Tint Of(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    bool IsWhite() const { return r == 255 && g == 255 && b == 255 && a == 255; }
+};
+
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    PixelRect Intersect(const PixelRect& o) const;
+};
+
+// Output pixel centre (x + 0.5, y + 0.5) to sprite texel-centre coordinates
+// (u = 0 is the centre of the first column): u = u0 + ux * x + uy * y.
+struct InverseMap {
+    double u0 = 0, ux = 1, uy = 0;
+    double v0 = 0, vx = 0, vy = 1;
+};
+
+class SoftwareCanvas {
+public:
+    void Target(uint32_t* pixels, int pitchPixels, int width, int height);
+    bool HasTarget() const { return pixels_ != nullptr; }
+    void Clip(const PixelRect& clip) { clip_ = clip.Intersect({0, 0, width_, height_}); }
+
+    void Fill(const PixelRect& rect, Tint colour);
+    void Blit(const Sprite& sprite, int x, int y, Tint tint);
+    // An 8-bit coverage mask drawn in a colour.
+    void Mask(const uint8_t* coverage, int w, int h, int pitch, int x, int y, Tint colour);
+    // The sprite drawn through an affine map; `bounds` is where it can land.
+    void Turned(const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint);
+
+private:
+    uint32_t* pixels_ = nullptr;
+    int pitch_ = 0, width_ = 0, height_ = 0;
+    PixelRect clip_;
+};
+
+// Premultiplied 0xAARRGGBB from straight RGBA bytes.
+uint32_t Premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+} // namespace backend
