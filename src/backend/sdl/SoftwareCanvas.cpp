@@ -118,35 +118,57 @@ void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRe
     // [U, U + 1] x [V, V + 1], all inside the border for U < w + 1, V < h + 1.
     const double maxU = sprite.w + 1, maxV = sprite.h + 1;
     const int32_t stepU = int32_t(std::lround(map.ux * 65536)), stepV = int32_t(std::lround(map.vx * 65536));
+    auto bilinear = [&](uint32_t* d, int32_t fu, int32_t fv) {
+        // Rounding at the span ends may step a hair outside; clamp.
+        int iu = std::clamp(fu >> 16, 0, sprite.w), iv = std::clamp(fv >> 16, 0, sprite.h);
+        uint32_t wu = uint32_t(fu >> 8) & 0xff, wv = uint32_t(fv >> 8) & 0xff;
+        const uint32_t* p = texels + size_t(iv) * stride + iu;
+        uint32_t s = Lerp(Lerp(p[0], p[1], wu), Lerp(p[stride], p[stride + 1], wu), wv);
+        if (s == 0) return;
+        if (!white) s = Tinted(s, tint);
+        Put(d, s);
+    };
     for (int y = b.y0; y < b.y1; ++y) {
-        double u = map.u0 + map.uy * y + 1, v = map.v0 + map.vy * y + 1;
-        double lo = b.x0, hi = b.x1;
-        auto keep = [&](double start, double step, double max) {
+        const double u = map.u0 + map.uy * y + 1, v = map.v0 + map.vy * y + 1;
+        // Where start + step * x lies in [from, to), narrowing [lo, hi).
+        auto keep = [](double start, double step, double from, double to, double& lo, double& hi) {
             if (step == 0) {
-                if (start < 0 || start >= max) hi = lo;
+                if (start < from || start >= to) hi = lo;
                 return;
             }
-            double atZero = -start / step, atMax = (max - start) / step;
-            if (step > 0) lo = std::max(lo, atZero), hi = std::min(hi, atMax);
-            else lo = std::max(lo, atMax), hi = std::min(hi, atZero);
+            double atFrom = (from - start) / step, atTo = (to - start) / step;
+            if (step > 0) lo = std::max(lo, atFrom), hi = std::min(hi, atTo);
+            else lo = std::max(lo, atTo), hi = std::min(hi, atFrom);
         };
-        keep(u, map.ux, maxU);
-        keep(v, map.vx, maxV);
-        int xs = std::max(b.x0, int(std::ceil(lo))), xe = std::min(b.x1, int(std::ceil(hi)));
+        double lo = b.x0, hi = b.x1;
+        keep(u, map.ux, 0, maxU, lo, hi);
+        keep(v, map.vx, 0, maxV, lo, hi);
+        const int xs = std::max(b.x0, int(std::ceil(lo))), xe = std::min(b.x1, int(std::ceil(hi)));
         if (xs >= xe) continue;
-        int32_t fu = int32_t(std::lround((u + map.ux * xs) * 65536));
-        int32_t fv = int32_t(std::lround((v + map.vx * xs) * 65536));
+        // Inside, away from the rim, every texel the filter would read is the
+        // picture's own: take the nearest one there (as a stretched copy
+        // would), and filter only along the rim.
+        double innerLo = xs, innerHi = xe;
+        keep(u, map.ux, 1, sprite.w, innerLo, innerHi);
+        keep(v, map.vx, 1, sprite.h, innerLo, innerHi);
+        int is = std::clamp(int(std::ceil(innerLo)), xs, xe), ie = std::clamp(int(std::ceil(innerHi)), is, xe);
         uint32_t* d = pixels_ + size_t(y) * pitch_;
-        for (int x = xs; x < xe; ++x, fu += stepU, fv += stepV) {
-            // Rounding at the span ends may step a hair outside; clamp.
-            int iu = std::clamp(fu >> 16, 0, sprite.w), iv = std::clamp(fv >> 16, 0, sprite.h);
-            uint32_t wu = uint32_t(fu >> 8) & 0xff, wv = uint32_t(fv >> 8) & 0xff;
-            const uint32_t* p = texels + size_t(iv) * stride + iu;
-            uint32_t s = Lerp(Lerp(p[0], p[1], wu), Lerp(p[stride], p[stride + 1], wu), wv);
-            if (s == 0) continue;
-            if (!white) s = Tinted(s, tint);
-            Put(d + x, s);
+        auto at = [&](int x, double start, double step) { return int32_t(std::lround((start + step * x) * 65536)); };
+        int32_t fu = at(xs, u, map.ux), fv = at(xs, v, map.vx);
+        for (int x = xs; x < is; ++x, fu += stepU, fv += stepV) bilinear(d + x, fu, fv);
+        fu = at(is, u, map.ux) + 0x8000, fv = at(is, v, map.vx) + 0x8000;
+        if (white && sprite.opaque) {
+            for (int x = is; x < ie; ++x, fu += stepU, fv += stepV)
+                d[x] = texels[size_t(std::clamp(fv >> 16, 1, sprite.h)) * stride + std::clamp(fu >> 16, 1, sprite.w)];
+        } else {
+            for (int x = is; x < ie; ++x, fu += stepU, fv += stepV) {
+                uint32_t s = texels[size_t(std::clamp(fv >> 16, 1, sprite.h)) * stride + std::clamp(fu >> 16, 1, sprite.w)];
+                if (s == 0) continue;
+                Put(d + x, white ? s : Tinted(s, tint));
+            }
         }
+        fu = at(ie, u, map.ux), fv = at(ie, v, map.vx);
+        for (int x = ie; x < xe; ++x, fu += stepU, fv += stepV) bilinear(d + x, fu, fv);
     }
 }
 
