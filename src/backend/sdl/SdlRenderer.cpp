@@ -437,6 +437,7 @@ const Sprite* SdlRenderer::SpriteFor(const platform::PictureRef& picture, int w,
             sprite.opaque = sprite.opaque && p[3] == 255;
         }
     }
+    sprite.FindSolidRuns();
     spriteBytes_ += bytes;
     return &sprite;
 }

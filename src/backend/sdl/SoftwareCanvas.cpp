@@ -57,6 +57,20 @@ PixelRect PixelRect::Intersect(const PixelRect& o) const {
     return r;
 }
 
+void Sprite::FindSolidRuns() {
+    solidFirst.assign(size_t(h), 0);
+    solidLast.assign(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = Row(y);
+        int x = 0;
+        while (x < w && row[x] >> 24 != 255) ++x;
+        int end = x;
+        while (end < w && row[end] >> 24 == 255) ++end;
+        solidFirst[size_t(y)] = uint16_t(x);
+        solidLast[size_t(y)] = uint16_t(end);
+    }
+}
+
 void SoftwareCanvas::Target(uint32_t* pixels, int pitchPixels, int width, int height) {
     pixels_ = pixels;
     pitch_ = pitchPixels;
@@ -86,7 +100,13 @@ void SoftwareCanvas::Blit(const Sprite& sprite, int x, int y, Tint tint) {
         const uint32_t* s = sprite.Row(py - y) + (r.x0 - x);
         uint32_t* d = pixels_ + size_t(py) * pitch_ + r.x0;
         if (white && sprite.opaque) std::memcpy(d, s, size_t(n) * 4);
-        else if (white)
+        else if (white && sprite.solidFirst.size() == size_t(sprite.h)) {
+            int first = std::clamp(sprite.solidFirst[size_t(py - y)] + x, r.x0, r.x1) - r.x0;
+            int last = std::clamp(sprite.solidLast[size_t(py - y)] + x, r.x0 + first, r.x1) - r.x0;
+            for (int i = 0; i < first; ++i) Put(d + i, s[i]);
+            std::memcpy(d + first, s + first, size_t(last - first) * 4);
+            for (int i = last; i < n; ++i) Put(d + i, s[i]);
+        } else if (white)
             for (int i = 0; i < n; ++i) Put(d + i, s[i]);
         else
             for (int i = 0; i < n; ++i)

@@ -23,6 +23,9 @@ struct Sprite {
     int w = 0, h = 0;
     bool opaque = false;
     std::vector<uint32_t> pixels;
+    // Per row, the first run of solid pixels [first, last), copied as is.
+    std::vector<uint16_t> solidFirst, solidLast;
+    void FindSolidRuns();
     int Stride() const { return w + 2; }
     const uint32_t* Row(int y) const { return pixels.data() + size_t(y + 1) * size_t(Stride()) + 1; }
 };
