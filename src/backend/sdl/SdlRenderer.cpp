@@ -487,8 +487,11 @@ void SdlRenderer::BeginCanvas() {
     SDL_Rect vp{};
     SDL_RenderGetViewport(renderer_, &vp);
     SDL_RenderGetScale(renderer_, &scaleX_, &scaleY_);
-    viewport_ = PixelRect{int(std::lround(vp.x * scaleX_)), int(std::lround(vp.y * scaleY_)),
-                          int(std::lround((vp.x + vp.w) * scaleX_)), int(std::lround((vp.y + vp.h) * scaleY_))}
+    // SDL keeps the logical viewport in whole logical pixels, rounded down
+    // (1080 / (2/3) comes out as 1079), so the output edges are rounded
+    // outwards: the last row and column of the window are drawn too.
+    viewport_ = PixelRect{int(std::floor(vp.x * scaleX_ + 1e-3f)), int(std::floor(vp.y * scaleY_ + 1e-3f)),
+                          int(std::ceil((vp.x + vp.w) * scaleX_ - 1e-3f)), int(std::ceil((vp.y + vp.h) * scaleY_ - 1e-3f))}
                     .Intersect({0, 0, w, h});
     canvas_.Target(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, w, h);
     canvasClip_ = viewport_;
