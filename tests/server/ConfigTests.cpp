@@ -92,7 +92,7 @@ TEST_F(ConfigFile, RefusesWhatItCannotUse)
 
 TEST(ConfigExample, ShippedExampleParsesToTheDefaults)
 {
-    auto example = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "server" / "gameserver.example.toml";
+    auto example = std::filesystem::path(PROJECT_SOURCE_DIR) / "server" / "gameserver.example.toml";
     std::string error;
     auto config = gameserver::ServerConfig::FromTomlFile(example.string(), error);
     ASSERT_TRUE(config) << error;
