@@ -12,18 +12,24 @@ void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDestroy() {
+void AudioSource::StopEveryVoice() {
     if (AudioDevice* device = Device()) {
-        device->Stop(main_);
+        if (main_) device->Stop(main_);
         for (VoiceId v : oneShots_) device->Stop(v);
     }
+    main_ = 0;
+    oneShots_.clear();
 }
+
+void AudioSource::OnDisable() { StopEveryVoice(); }
+
+void AudioSource::OnDestroy() { StopEveryVoice(); }
 
 void AudioSource::Play() {
     AudioDevice* device = Device();
     if (!device) return;
     if (main_) device->Stop(main_);
-    main_ = device->Play(clip, loop, volume, mute_);
+    main_ = device->Play(clip, loop, volume_, mute_);
 }
 
 void AudioSource::Stop() {
@@ -38,12 +44,20 @@ void AudioSource::PlayOneShot(const ClipRef& oneShot) {
     oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
                                    [&](VoiceId v) { return !device->IsPlaying(v); }),
                     oneShots_.end());
-    if (VoiceId v = device->Play(oneShot, false, volume, mute_)) oneShots_.push_back(v);
+    if (VoiceId v = device->Play(oneShot, false, volume_, mute_)) oneShots_.push_back(v);
 }
 
 bool AudioSource::IsPlaying() const {
     AudioDevice* device = Device();
     return device && main_ && device->IsPlaying(main_);
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = volume;
+    AudioDevice* device = Device();
+    if (!device) return;
+    if (main_) device->SetVolume(main_, volume);
+    for (VoiceId v : oneShots_) device->SetVolume(v, volume);
 }
 
 void AudioSource::SetMute(bool mute) {

@@ -27,6 +27,11 @@ bool NullAudioDevice::IsMuted(VoiceId voice) const {
     return it != voices_.end() && it->second.muted;
 }
 
+float NullAudioDevice::VolumeOf(VoiceId voice) const {
+    auto it = voices_.find(voice);
+    return it != voices_.end() ? it->second.volume : 0.f;
+}
+
 void NullAudioDevice::Advance(double seconds) {
     for (auto it = voices_.begin(); it != voices_.end();) {
         if (!it->second.loop && (it->second.remaining -= seconds) <= 0) it = voices_.erase(it);

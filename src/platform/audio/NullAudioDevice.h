@@ -28,6 +28,8 @@ public:
     void Advance(double seconds);
 
     bool IsMuted(VoiceId voice) const;
+    // The volume of a playing voice; 0 for one that is not playing.
+    float VolumeOf(VoiceId voice) const;
     size_t PlayingCount() const { return voices_.size(); }
     // Every Play call in order, and the voices stopped by Stop.
     std::vector<Played> played;

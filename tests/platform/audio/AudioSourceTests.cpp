@@ -110,6 +110,26 @@ TEST(AudioSource, PlayOnAwakeAndDestroyStopsEveryVoice) {
     EXPECT_EQ(scene.device.PlayingCount(), 0u);
 }
 
+TEST(AudioSource, VolumeReachesPlayingVoicesAndDeactivationSilencesThem) {
+    SourceScene scene;
+    AudioSource& source = *scene.source;
+    source.Play();
+    source.PlayOneShot(Clip("click", 0.5));
+    source.SetVolume(0.25f);
+    EXPECT_FLOAT_EQ(scene.device.VolumeOf(scene.device.played[0].voice), 0.25f);
+    EXPECT_FLOAT_EQ(scene.device.VolumeOf(scene.device.played[1].voice), 0.25f);
+    source.PlayOneShot(Clip("cardFlip", 0.5));
+    EXPECT_FLOAT_EQ(scene.device.VolumeOf(scene.device.played[2].voice), 0.25f);
+
+    scene.node->SetActive(false);
+    EXPECT_EQ(scene.device.PlayingCount(), 0u);
+    EXPECT_FALSE(source.IsPlaying());
+    scene.node->SetActive(true);
+    source.Play();
+    source.SetEnabled(false);
+    EXPECT_EQ(scene.device.PlayingCount(), 0u);
+}
+
 TEST(AudioSource, WithoutADeviceNothingHappens) {
     Engine engine;
     AudioSource* source = nullptr;
