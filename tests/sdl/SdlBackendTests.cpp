@@ -161,6 +161,49 @@ TEST(SdlBackend, NonWideWindowsGetLetterboxBars) {
     }
 }
 
+// A full-window opaque picture drawn first hides the clear; wherever it does
+// not reach (letterbox bars, a moved picture) the clear colour must show,
+// not what the window held before.
+TEST(SdlBackend, OpaqueBackdropLeavesTheClearWhereverItDoesNotReach) {
+    auto solid = std::make_shared<Picture>(64, 36);
+    for (size_t i = 0; i < solid->MutablePixels().size(); i += 4) {
+        uint8_t* p = solid->MutablePixels().data() + i;
+        p[0] = 0x33, p[1] = 0x66, p[2] = 0xcc, p[3] = 255;
+    }
+    solid->Touch();
+    struct Case {
+        int w, h;
+        float shiftX;              // reference pixels the backdrop moves right
+        Vec2 clearAt, backdropAt;  // window points
+    };
+    const Case cases[] = {
+        {1920, 1080, 0, {-1, -1}, {0, 0}},          // covers all: corners show it
+        {1920, 1080, 0, {-1, -1}, {1919, 1079}},
+        {1920, 1080, 100, {40, 540}, {1919, 1079}},  // moved off the left edge
+        {1000, 1000, 0, {500, 100}, {500, 500}},     // letterboxed: bars keep the clear
+    };
+    for (const Case& c : cases) {
+        Window w(c.w, c.h);
+        ASSERT_TRUE(w.sdl);
+        Node* n = nullptr;
+        w.engine.Build([&] {
+            n = w.root->CreateChild("Backdrop");
+            n->StretchToParent();
+            n->AddComponent<Image>()->sprite = solid;
+        });
+        // First a frame the backdrop covers, so stale pixels would show.
+        SDL_FreeSurface(w.Shot());
+        n->rect.anchoredPosition = {c.shiftX, 0};
+        SDL_Surface* shot = w.Shot();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(PixelAt(shot, int(c.backdropAt.x), int(c.backdropAt.y)), 0x3366ccu) << c.w << "x" << c.h;
+        if (c.clearAt.x >= 0) {
+            EXPECT_EQ(PixelAt(shot, int(c.clearAt.x), int(c.clearAt.y)), 0x0b0c10u) << c.w << "x" << c.h << " +" << c.shiftX;
+        }
+        SDL_FreeSurface(shot);
+    }
+}
+
 TEST(SdlBackend, ClicksAtWindowPointsLandOnTheButtonAtTheReferencePoint) {
     struct Case {
         int w, h;

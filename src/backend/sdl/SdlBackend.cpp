@@ -100,12 +100,9 @@ void SdlBackend::Detach() {
 }
 
 void SdlBackend::DrawFrame() {
-    const platform::Color& c = options_.clearColor;
-    SDL_SetRenderDrawColor(sdlRenderer_, Uint8(c.r * 255), Uint8(c.g * 255), Uint8(c.b * 255), 255);
-    SDL_RenderClear(sdlRenderer_);
-    if (!engine_) return;
-    platform::CollectDrawList(*engine_, drawList_);
-    renderer_->Draw(drawList_);
+    if (engine_) platform::CollectDrawList(*engine_, drawList_);
+    else drawList_.Clear();
+    renderer_->Draw(drawList_, options_.clearColor);
 }
 
 Vec2 SdlBackend::WindowToReference(Vec2 window) const {

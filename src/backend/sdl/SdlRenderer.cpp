@@ -235,13 +235,7 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
 }
 
 void SdlRenderer::SetClip(const DrawItem& item) {
-    if (canvasOn_) {
-        canvasClip_ = viewport_;
-        if (item.clipped) {
-            Vec2 a = ToOutput({item.clip.min.x, item.clip.max.y}), b = ToOutput({item.clip.max.x, item.clip.min.y});
-            canvasClip_ = viewport_.Intersect({int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))});
-        }
-    }
+    if (canvasOn_) canvasClip_ = CanvasClipOf(item);
     if (!item.clipped) {
         if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
         clipOn_ = false;
@@ -255,6 +249,12 @@ void SdlRenderer::SetClip(const DrawItem& item) {
     SDL_RenderSetClipRect(renderer_, &r);
     clip_ = r;
     clipOn_ = true;
+}
+
+PixelRect SdlRenderer::CanvasClipOf(const DrawItem& item) const {
+    if (!item.clipped) return viewport_;
+    Vec2 a = ToOutput({item.clip.min.x, item.clip.max.y}), b = ToOutput({item.clip.max.x, item.clip.min.y});
+    return viewport_.Intersect({int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))});
 }
 
 void SdlRenderer::Quad(SDL_Texture* texture, const Affine& world, const Rect& local, Rect uv, SDL_Color color) {
@@ -379,10 +379,15 @@ void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
     Quad(t->texture, item.world, quad, {{0, 0}, {1, 1}}, color);
 }
 
-void SdlRenderer::Draw(const platform::DrawList& list) {
+void SdlRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
     ++frame_;
     if (frame_ % 600 == 0) SweepPictures();
     BeginCanvas();
+    if (list.Items().empty() || !HidesClear(list.Items().front())) {
+        SDL_SetRenderDrawColor(renderer_, Uint8(clear.r * 255), Uint8(clear.g * 255), Uint8(clear.b * 255), 255);
+        SDL_RenderClear(renderer_);
+        sdlPending_ = true;
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (const DrawItem& item : list.Items()) {
         SetClip(item);
@@ -493,9 +498,35 @@ void SdlRenderer::BeginCanvas() {
     viewport_ = PixelRect{int(std::floor(vp.x * scaleX_ + 1e-3f)), int(std::floor(vp.y * scaleY_ + 1e-3f)),
                           int(std::ceil((vp.x + vp.w) * scaleX_ - 1e-3f)), int(std::ceil((vp.y + vp.h) * scaleY_ - 1e-3f))}
                     .Intersect({0, 0, w, h});
+    outputW_ = w;
+    outputH_ = h;
     canvas_.Target(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, w, h);
     canvasClip_ = viewport_;
     canvasOn_ = true;
+}
+
+// An opaque picture drawn by the canvas over every pixel of the window
+// leaves nothing of the clear to see. Letterboxed windows keep their clear:
+// the bars lie outside the viewport the canvas draws into.
+bool SdlRenderer::HidesClear(const DrawItem& item) {
+    using platform::Image;
+    if (!canvasOn_ || item.kind != DrawItem::Kind::Image || !item.picture || item.preserveAspect ||
+        !AxisAligned(item.world))
+        return false;
+    if (item.fillMethod != Image::FillMethod::None && (item.fillAmount < 1 || item.fillMethod == Image::FillMethod::Radial360))
+        return false;
+    SDL_Color c = ToSdl(item.color);
+    if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return false;
+    const PixelRect window{0, 0, outputW_, outputH_};
+    const PixelRect clip = CanvasClipOf(item);
+    if (clip.x0 != 0 || clip.y0 != 0 || clip.x1 != outputW_ || clip.y1 != outputH_) return false;
+    const Rect& local = item.local;
+    Vec2 a = ToOutput(item.world.Apply({local.min.x, local.max.y})), b = ToOutput(item.world.Apply({local.max.x, local.min.y}));
+    int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+    int w = int(std::lround(b.x - a.x)), h = int(std::lround(b.y - a.y));
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || x > 0 || y > 0 || x + w < window.x1 || y + h < window.y1) return false;
+    const Sprite* sprite = SpriteFor(item.picture, w, h);
+    return sprite && sprite->opaque;
 }
 
 bool SdlRenderer::CanvasImage(const DrawItem& item, const Rect& local, SDL_Color color) {

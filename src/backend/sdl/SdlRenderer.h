@@ -44,7 +44,9 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     bool FontsLoaded() const { return regular_ != nullptr; }
-    void Draw(const platform::DrawList& list);
+    // Clears to `clear` first, unless the first item is an opaque picture
+    // covering the whole output.
+    void Draw(const platform::DrawList& list, platform::Color clear);
     platform::Vec2 MeasureText(std::string_view text, float fontSize, bool bold);
 
     static constexpr size_t kTextCacheLimit = 768;
@@ -107,6 +109,8 @@ private:
     const Sprite* SpriteFor(const platform::PictureRef& picture, int w, int h);
     void BeginCanvas();
     bool SurfaceIsTarget(SDL_Surface* surface);
+    bool HidesClear(const platform::DrawItem& item);
+    PixelRect CanvasClipOf(const platform::DrawItem& item) const;
     bool CanvasImage(const platform::DrawItem& item, const platform::Rect& local, SDL_Color color);
     bool CanvasText(const platform::DrawItem& item, const TextTexture& text, const platform::Rect& quad, SDL_Color color);
     // Runs what SDL has queued, before writing to its surface.
@@ -146,6 +150,7 @@ private:
     bool surfaceIsTarget_ = false;
     float scaleX_ = 1, scaleY_ = 1;
     PixelRect viewport_;  // output pixels
+    int outputW_ = 0, outputH_ = 0;
     PixelRect canvasClip_;
     std::unordered_map<uint64_t, SpriteEntry> sprites_;
     size_t spriteBytes_ = 0;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace backend {
 
 namespace {
@@ -34,6 +38,23 @@ inline uint32_t Lerp(uint32_t p, uint32_t q, uint32_t f) {
     uint32_t ag = (((p >> 8) & 0xff00ff) * nf + ((q >> 8) & 0xff00ff) * f) & 0xff00ff00;
     return rb | ag;
 }
+
+#if defined(__SSE2__)
+// Over for four pixels, rounding each byte exactly as Over does:
+// Div255(x) == ((x + 128) * 257) >> 16.
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128), m257 = _mm_set1_epi16(257);
+    const __m128i full = _mm_set1_epi16(255);
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi));
+    lo = _mm_mulhi_epu16(_mm_add_epi16(lo, bias), m257);
+    hi = _mm_mulhi_epu16(_mm_add_epi16(hi, bias), m257);
+    return _mm_add_epi32(s, _mm_packus_epi16(lo, hi));
+}
+#endif
 
 inline void Put(uint32_t* d, uint32_t s) {
     uint32_t a = s >> 24;
@@ -128,19 +149,38 @@ void SoftwareCanvas::Mask(const uint8_t* coverage, int w, int h, int pitch, int 
     }
 }
 
+namespace {
+
+// x in 16.16 fixed point, rounded down; |x| stays well inside 2^15.
+inline int32_t Fixed(double x) { return int32_t(int64_t(x * 65536 + 2147483648.0) - 2147483648); }
+
+// Where start + step * x lies in [from, to), narrowing [lo, hi).
+inline void Keep(double start, double step, double from, double to, double& lo, double& hi) {
+    if (step == 0) {
+        if (start < from || start >= to) hi = lo;
+        return;
+    }
+    double atFrom = (from - start) / step, atTo = (to - start) / step;
+    if (step > 0) lo = std::max(lo, atFrom), hi = std::min(hi, atTo);
+    else lo = std::max(lo, atTo), hi = std::min(hi, atFrom);
+}
+
+} // namespace
+
 void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint) {
     PixelRect b = bounds.Intersect(clip_);
     if (b.Empty() || tint.a == 0 || sprite.w <= 0 || sprite.h <= 0) return;
     const bool white = tint.IsWhite();
-    const int stride = sprite.Stride();
-    const uint32_t* texels = sprite.pixels.data();
+    const int sw = sprite.w, sh = sprite.h;
+    const size_t stride = size_t(sprite.Stride());
+    const uint32_t* const texels = sprite.pixels.data();
     // In bordered texel coordinates a bilinear sample at (U, V) reads
     // [U, U + 1] x [V, V + 1], all inside the border for U < w + 1, V < h + 1.
-    const double maxU = sprite.w + 1, maxV = sprite.h + 1;
-    const int32_t stepU = int32_t(std::lround(map.ux * 65536)), stepV = int32_t(std::lround(map.vx * 65536));
+    const double maxU = sw + 1, maxV = sh + 1;
+    const int32_t stepU = Fixed(map.ux + 0.5 / 65536), stepV = Fixed(map.vx + 0.5 / 65536);
     auto bilinear = [&](uint32_t* d, int32_t fu, int32_t fv) {
         // Rounding at the span ends may step a hair outside; clamp.
-        int iu = std::clamp(fu >> 16, 0, sprite.w), iv = std::clamp(fv >> 16, 0, sprite.h);
+        int iu = std::clamp(fu >> 16, 0, sw), iv = std::clamp(fv >> 16, 0, sh);
         uint32_t wu = uint32_t(fu >> 8) & 0xff, wv = uint32_t(fv >> 8) & 0xff;
         const uint32_t* p = texels + size_t(iv) * stride + iu;
         uint32_t s = Lerp(Lerp(p[0], p[1], wu), Lerp(p[stride], p[stride + 1], wu), wv);
@@ -148,43 +188,56 @@ void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRe
         if (!white) s = Tinted(s, tint);
         Put(d, s);
     };
+    // The nearest texel of (fu, fv) with the half texel already added.
+    auto inside = [&](int32_t fu, int32_t fv) {
+        int iu = fu >> 16, iv = fv >> 16;
+        return iu >= 1 && iu <= sw && iv >= 1 && iv <= sh;
+    };
     for (int y = b.y0; y < b.y1; ++y) {
         const double u = map.u0 + map.uy * y + 1, v = map.v0 + map.vy * y + 1;
-        // Where start + step * x lies in [from, to), narrowing [lo, hi).
-        auto keep = [](double start, double step, double from, double to, double& lo, double& hi) {
-            if (step == 0) {
-                if (start < from || start >= to) hi = lo;
-                return;
-            }
-            double atFrom = (from - start) / step, atTo = (to - start) / step;
-            if (step > 0) lo = std::max(lo, atFrom), hi = std::min(hi, atTo);
-            else lo = std::max(lo, atTo), hi = std::min(hi, atFrom);
-        };
         double lo = b.x0, hi = b.x1;
-        keep(u, map.ux, 0, maxU, lo, hi);
-        keep(v, map.vx, 0, maxV, lo, hi);
+        Keep(u, map.ux, 0, maxU, lo, hi);
+        Keep(v, map.vx, 0, maxV, lo, hi);
         const int xs = std::max(b.x0, int(std::ceil(lo))), xe = std::min(b.x1, int(std::ceil(hi)));
         if (xs >= xe) continue;
         // Inside, away from the rim, every texel the filter would read is the
         // picture's own: take the nearest one there (as a stretched copy
         // would), and filter only along the rim.
         double innerLo = xs, innerHi = xe;
-        keep(u, map.ux, 1, sprite.w, innerLo, innerHi);
-        keep(v, map.vx, 1, sprite.h, innerLo, innerHi);
+        Keep(u, map.ux, 1, sw, innerLo, innerHi);
+        Keep(v, map.vx, 1, sh, innerLo, innerHi);
         int is = std::clamp(int(std::ceil(innerLo)), xs, xe), ie = std::clamp(int(std::ceil(innerHi)), is, xe);
-        uint32_t* d = pixels_ + size_t(y) * pitch_;
-        auto at = [&](int x, double start, double step) { return int32_t(std::lround((start + step * x) * 65536)); };
+        auto at = [&](int x, double start, double step) { return Fixed(start + step * x + 0.5 / 65536); };
+        // Fixed-point rounding can put an end texel a hair outside; the
+        // linear walk stays inside once both ends are, and the few pixels
+        // that are not go to the filtered rim instead.
+        while (is < ie && !inside(at(is, u, map.ux) + 0x8000, at(is, v, map.vx) + 0x8000)) ++is;
+        while (ie > is && !inside(at(is, u, map.ux) + 0x8000 + stepU * (ie - 1 - is),
+                                 at(is, v, map.vx) + 0x8000 + stepV * (ie - 1 - is)))
+            --ie;
+        uint32_t* const d = pixels_ + size_t(y) * pitch_;
         int32_t fu = at(xs, u, map.ux), fv = at(xs, v, map.vx);
         for (int x = xs; x < is; ++x, fu += stepU, fv += stepV) bilinear(d + x, fu, fv);
         fu = at(is, u, map.ux) + 0x8000, fv = at(is, v, map.vx) + 0x8000;
         if (white && sprite.opaque) {
-            for (int x = is; x < ie; ++x, fu += stepU, fv += stepV)
-                d[x] = texels[size_t(std::clamp(fv >> 16, 1, sprite.h)) * stride + std::clamp(fu >> 16, 1, sprite.w)];
+            for (int x = is; x < ie; ++x, fu += stepU, fv += stepV) d[x] = texels[size_t(fv >> 16) * stride + size_t(fu >> 16)];
+        } else if (white) {
+            // Over is exact for clear and solid texels, so no branches.
+            int x = is;
+#if defined(__SSE2__)
+            for (; x + 4 <= ie; x += 4) {
+                uint32_t t[4];
+                for (int k = 0; k < 4; ++k, fu += stepU, fv += stepV) t[k] = texels[size_t(fv >> 16) * stride + size_t(fu >> 16)];
+                __m128i s4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+                __m128i* p = reinterpret_cast<__m128i*>(d + x);
+                _mm_storeu_si128(p, Over4(s4, _mm_loadu_si128(p)));
+            }
+#endif
+            for (; x < ie; ++x, fu += stepU, fv += stepV) d[x] = Over(texels[size_t(fv >> 16) * stride + size_t(fu >> 16)], d[x]);
         } else {
             for (int x = is; x < ie; ++x, fu += stepU, fv += stepV) {
-                uint32_t s = texels[size_t(std::clamp(fv >> 16, 1, sprite.h)) * stride + std::clamp(fu >> 16, 1, sprite.w)];
-                if (s == 0) continue;
-                Put(d + x, white ? s : Tinted(s, tint));
+                uint32_t s = texels[size_t(fv >> 16) * stride + size_t(fu >> 16)];
+                if (s) Put(d + x, Tinted(s, tint));
             }
         }
         fu = at(ie, u, map.ux), fv = at(ie, v, map.vx);
