@@ -62,6 +62,20 @@ inline void Put(uint32_t* d, uint32_t s) {
     else if (s != 0) *d = Over(s, *d);
 }
 
+// Over along a row; Over leaves clear texels' pixels and writes solid ones
+// exactly, so whole groups go through without branches.
+inline void OverRow(uint32_t* d, const uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        __m128i s4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i* p = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(p, Over4(s4, _mm_loadu_si128(p)));
+    }
+#endif
+    for (; i < n; ++i) Put(d + i, s[i]);
+}
+
 } // namespace
 
 uint32_t Premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -106,9 +120,19 @@ void SoftwareCanvas::Fill(const PixelRect& rect, Tint colour) {
     uint32_t s = colour.a << 24 | colour.r << 16 | colour.g << 8 | colour.b;
     for (int y = r.y0; y < r.y1; ++y) {
         uint32_t* d = pixels_ + size_t(y) * pitch_;
-        if (colour.a == 255) std::fill(d + r.x0, d + r.x1, s);
-        else
-            for (int x = r.x0; x < r.x1; ++x) d[x] = Over(s, d[x]);
+        if (colour.a == 255) {
+            std::fill(d + r.x0, d + r.x1, s);
+            continue;
+        }
+        int x = r.x0;
+#if defined(__SSE2__)
+        const __m128i s4 = _mm_set1_epi32(int32_t(s));
+        for (; x + 4 <= r.x1; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(d + x);
+            _mm_storeu_si128(p, Over4(s4, _mm_loadu_si128(p)));
+        }
+#endif
+        for (; x < r.x1; ++x) d[x] = Over(s, d[x]);
     }
 }
 
@@ -124,11 +148,11 @@ void SoftwareCanvas::Blit(const Sprite& sprite, int x, int y, Tint tint) {
         else if (white && sprite.solidFirst.size() == size_t(sprite.h)) {
             int first = std::clamp(sprite.solidFirst[size_t(py - y)] + x, r.x0, r.x1) - r.x0;
             int last = std::clamp(sprite.solidLast[size_t(py - y)] + x, r.x0 + first, r.x1) - r.x0;
-            for (int i = 0; i < first; ++i) Put(d + i, s[i]);
+            OverRow(d, s, first);
             std::memcpy(d + first, s + first, size_t(last - first) * 4);
-            for (int i = last; i < n; ++i) Put(d + i, s[i]);
+            OverRow(d + last, s + last, n - last);
         } else if (white)
-            for (int i = 0; i < n; ++i) Put(d + i, s[i]);
+            OverRow(d, s, n);
         else
             for (int i = 0; i < n; ++i)
                 if (s[i]) Put(d + i, Tinted(s[i], tint));
@@ -144,7 +168,19 @@ void SoftwareCanvas::Mask(const uint8_t* coverage, int w, int h, int pitch, int 
     for (int py = r.y0; py < r.y1; ++py) {
         const uint8_t* s = coverage + size_t(py - y) * pitch + (r.x0 - x);
         uint32_t* d = pixels_ + size_t(py) * pitch_;
-        for (int px = r.x0; px < r.x1; ++px, ++s)
+        int px = r.x0;
+#if defined(__SSE2__)
+        // Most of a text's box is uncovered: skip those groups outright.
+        for (; px + 4 <= r.x1; px += 4, s += 4) {
+            uint32_t four;
+            std::memcpy(&four, s, 4);
+            if (four == 0) continue;
+            __m128i s4 = _mm_set_epi32(int32_t(shade[s[3]]), int32_t(shade[s[2]]), int32_t(shade[s[1]]), int32_t(shade[s[0]]));
+            __m128i* p = reinterpret_cast<__m128i*>(d + px);
+            _mm_storeu_si128(p, Over4(s4, _mm_loadu_si128(p)));
+        }
+#endif
+        for (; px < r.x1; ++px, ++s)
             if (*s) Put(d + px, shade[*s]);
     }
 }
