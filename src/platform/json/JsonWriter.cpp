@@ -97,40 +97,39 @@ void JsonWriter::Bool(bool value) {
     out_ += value ? "true" : "false";
 }
 
+namespace {
+
+// Shortest text that reads back as the same number; non-finite values have
+// no JSON form and are written as null by the callers.
+template <class T>
+void AppendNumber(std::string& out, T value) {
+    char buffer[32];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
+}
+
+} // namespace
+
 void JsonWriter::Integer(int64_t value) {
     BeforeValue();
-    char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out_.append(buffer, end);
+    AppendNumber(out_, value);
 }
 
 void JsonWriter::Unsigned(uint64_t value) {
     BeforeValue();
-    char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out_.append(buffer, end);
+    AppendNumber(out_, value);
 }
 
 void JsonWriter::Double(double value) {
-    if (!std::isfinite(value)) {
-        Null();
-        return;
-    }
+    if (!std::isfinite(value)) return Null();
     BeforeValue();
-    char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out_.append(buffer, end);
+    AppendNumber(out_, value);
 }
 
 void JsonWriter::Float(float value) {
-    if (!std::isfinite(value)) {
-        Null();
-        return;
-    }
+    if (!std::isfinite(value)) return Null();
     BeforeValue();
-    char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out_.append(buffer, end);
+    AppendNumber(out_, value);
 }
 
 void JsonWriter::String(std::string_view value) {
