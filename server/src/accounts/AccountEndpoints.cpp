@@ -1,0 +1,262 @@
+#include "accounts/AccountEndpoints.h"
+
+#include <optional>
+
+#include "db/Database.h"
+#include "http/Form.h"
+#include "accounts/OneTimeCodes.h"
+#include "accounts/Players.h"
+#include "http/Reply.h"
+#include "base/Secrets.h"
+#include "base/ServerContext.h"
+#include "accounts/Sessions.h"
+
+namespace gameserver {
+
+namespace {
+
+constexpr const char* kBadLogin = "Invalid phone number or password";
+
+std::string MaskedPhone(const std::string& phone)
+{
+    if (phone.size() < 4)
+        return std::string(phone.size(), '*');
+    return phone.substr(0, 2) + std::string(phone.size() - 4, '*') + phone.substr(phone.size() - 2);
+}
+
+// Reads the optional "otp" field; refuses when a code is required and absent.
+std::optional<Reply> ReadCode(const ServerContext& server, const Form& form, std::string& otp)
+{
+    if (auto refusal = form.Read("otp", FieldKind::Otp, otp))
+        return Reply::Refusal(*refusal);
+    if (otp.empty() && server.config.requireOtp)
+        return Reply::Refusal("Enter the OTP sent to your phone");
+    return std::nullopt;
+}
+
+// Spends the code inside `transaction` when one was given. A miss is
+// committed (only the miss counter has been written) and refused.
+std::optional<Reply> SpendCode(const ServerContext& server, Database& database, Transaction& transaction,
+                               const std::string& phone, const std::string& otp)
+{
+    if (otp.empty())
+        return std::nullopt;
+    auto check = OneTimeCodes::Consume(database, phone, otp, server.Now());
+    if (check == OneTimeCodes::Check::Accepted)
+        return std::nullopt;
+    if (check == OneTimeCodes::Check::Failed || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return Reply::Refusal(OneTimeCodes::Describe(check));
+}
+
+std::optional<std::string> HashFor(const ServerContext& server, const std::string& password)
+{
+    return Secrets::HashPassword(password, server.config.passwordOpsLimit, server.config.passwordMemLimit);
+}
+
+}  // namespace
+
+Reply AccountEndpoints::Login(const ServerContext& server, Database& database, const Form& form)
+{
+    auto credential = form.Credential("Basic");
+    auto decoded = credential ? Secrets::DecodeBase64(*credential) : std::nullopt;
+    if (!decoded || !Secrets::EqualInConstantTime(*decoded, server.credentialBytes))
+        return Reply::Refusal("This app is not allowed to sign in; please update it");
+
+    std::string phone;
+    if (auto refusal = form.Read("phone", FieldKind::Phone, phone))
+        return Reply::Refusal(*refusal);
+    const std::string* password = form.Find("password");
+    if (!password || password->empty())
+        return Reply::Refusal("Missing field: password");
+
+    Player player;
+    auto found = Players::ByPhone(database, phone, player);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (found == Statement::Result::Done || !Secrets::VerifyPassword(player.passwordHash, *password))
+        return Reply::Refusal(kBadLogin);
+
+    auto token = Sessions::Create(database, player.id, server.Now(), server.config.sessionTtlSeconds);
+    if (!token)
+        return Reply::ServerTrouble();
+    Reply::Json data = {
+        {"id", std::to_string(player.id)}, {"name", player.name},         {"is_bounded", player.isBounded},
+        {"bank_name", player.bankName},    {"bank_acc", player.bankAcc}, {"bank_ifsc", player.bankIfsc},
+    };
+    return Reply::Success("Login successful").With("token", *token).With("data", std::move(data));
+}
+
+Reply AccountEndpoints::Register(const ServerContext& server, Database& database, const Form& form)
+{
+    std::string name, phone, password, inviteCode, otp;
+    if (auto refusal = form.Read("phone", FieldKind::Phone, phone))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("password", FieldKind::Password, password))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("name", FieldKind::Name, name))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("invite_code", FieldKind::InviteCode, inviteCode))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = ReadCode(server, form, otp))
+        return *refusal;
+
+    Player existing;
+    auto taken = Players::ByPhone(database, phone, existing);
+    if (taken == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (taken == Statement::Result::Row)
+        return Reply::Refusal("This phone number is already registered");
+
+    // Hashing is slow by design, so it happens before the write lock is taken.
+    auto hash = HashFor(server, password);
+    if (!hash)
+        return Reply::ServerTrouble();
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    taken = Players::ByPhone(database, phone, existing);
+    if (taken == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (taken == Statement::Result::Row)
+        return Reply::Refusal("This phone number is already registered");
+    if (auto refusal = SpendCode(server, database, transaction, phone, otp))
+        return *refusal;
+    std::int64_t inviter = Players::InviterOf(database, inviteCode);
+    if (Players::Create(database, phone, name, *hash, inviter, server.Now()) == 0 || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return Reply::Success("Registration successful");
+}
+
+Reply AccountEndpoints::ForgotPassword(const ServerContext& server, Database& database, const Form& form)
+{
+    std::string phone, password, otp;
+    if (auto refusal = form.Read("phone", FieldKind::Phone, phone))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("password", FieldKind::Password, password))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = ReadCode(server, form, otp))
+        return *refusal;
+
+    Player player;
+    auto found = Players::ByPhone(database, phone, player);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (found == Statement::Result::Done)
+        return Reply::Refusal("No account uses this phone number");
+    auto hash = HashFor(server, password);
+    if (!hash)
+        return Reply::ServerTrouble();
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    if (auto refusal = SpendCode(server, database, transaction, phone, otp))
+        return *refusal;
+    Statement update = database.Prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1");
+    update.Bind(1, player.id).Bind(2, *hash);
+    // Whoever knew the old password is signed out everywhere.
+    if (!update.Run() || !Sessions::RevokeAll(database, player.id) || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return Reply::Success("Password changed, please log in");
+}
+
+Reply AccountEndpoints::Logout(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "phone");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    if (auto token = form.Credential("Bearer")) {
+        std::int64_t owner = 0;
+        auto resolved = Sessions::Resolve(database, *token, server.Now(), owner);
+        if (resolved == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        if (resolved == Statement::Result::Row && owner == std::get<Player>(acting).id
+            && !Sessions::Revoke(database, *token))
+            return Reply::ServerTrouble();
+    }
+    return Reply::Success("Logged out");
+}
+
+Reply AccountEndpoints::SendOtp(const ServerContext& server, Database& database, const Form& form)
+{
+    std::string phone;
+    if (auto refusal = form.Read("phone", FieldKind::Phone, phone))
+        return Reply::Refusal(*refusal).With("OTP", "").With("phone", "");
+
+    std::string code;
+    std::int64_t wait = 0;
+    switch (OneTimeCodes::Issue(database, phone, server.Now(), code, wait)) {
+    case OneTimeCodes::Outcome::Issued:
+        break;
+    case OneTimeCodes::Outcome::TooSoon:
+        return Reply::Refusal("Please wait " + std::to_string(wait) + " seconds before requesting another OTP")
+            .With("OTP", "")
+            .With("phone", phone);
+    case OneTimeCodes::Outcome::TooMany:
+        return Reply::Refusal("Too many OTP requests for this phone number, please try again later")
+            .With("OTP", "")
+            .With("phone", phone);
+    case OneTimeCodes::Outcome::Failed:
+        return Reply::ServerTrouble();
+    }
+    if (server.config.developmentMode)
+        server.console.Info("SMS to " + MaskedPhone(phone) + ": " + code);
+    return Reply::Success("OTP sent").With("OTP", server.config.otpInReply ? code : "").With("phone", phone);
+}
+
+Reply AccountEndpoints::BindPhone(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "phone");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    std::string deviceId, fcmId, otp;
+    if (auto refusal = form.Read("deviceid", FieldKind::DeviceId, deviceId))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("fcmid", FieldKind::FcmId, fcmId))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = ReadCode(server, form, otp))
+        return *refusal;
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    if (auto refusal = SpendCode(server, database, transaction, player.phone, otp))
+        return *refusal;
+    Statement update = database.Prepare("UPDATE users SET is_bounded = 1, device_id = ?2, fcm_id = ?3 WHERE id = ?1");
+    update.Bind(1, player.id).Bind(2, deviceId).Bind(3, fcmId);
+    if (!update.Run() || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return Reply::Success("Phone number bound to this device");
+}
+
+Reply AccountEndpoints::UpdateProfile(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    std::string name, upiId, bankAcc, bankName, bankIfsc;
+    if (auto refusal = form.Read("name", FieldKind::Name, name))
+        return Reply::Refusal(*refusal);
+    if (name.empty())
+        return Reply::Refusal("Enter Name");
+    if (auto refusal = form.Read("upi_id", FieldKind::UpiId, upiId))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("bank_acc", FieldKind::BankAccount, bankAcc))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("bank_name", FieldKind::BankName, bankName))
+        return Reply::Refusal(*refusal);
+    if (auto refusal = form.Read("bank_ifsc", FieldKind::BankIfsc, bankIfsc))
+        return Reply::Refusal(*refusal);
+
+    Statement update = database.Prepare(
+        "UPDATE users SET name = ?2, upi_id = ?3, bank_acc = ?4, bank_name = ?5, bank_ifsc = ?6 WHERE id = ?1");
+    update.Bind(1, std::get<Player>(acting).id).Bind(2, name).Bind(3, upiId).Bind(4, bankAcc).Bind(5, bankName).Bind(6, bankIfsc);
+    if (!update.Run())
+        return Reply::ServerTrouble();
+    return Reply::Success("Profile updated");
+}
+
+}  // namespace gameserver

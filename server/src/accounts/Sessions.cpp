@@ -1,0 +1,51 @@
+#include "accounts/Sessions.h"
+
+#include "db/Database.h"
+#include "base/Secrets.h"
+
+namespace gameserver {
+
+std::optional<std::string> Sessions::Create(Database& database, std::int64_t userId, std::int64_t now,
+                                            std::int64_t ttlSeconds)
+{
+    // Expired tokens of this player are dropped here, so the table stays small
+    // without a sweeper.
+    Statement sweep = database.Prepare("DELETE FROM sessions WHERE user_id = ?1 AND expires_at <= ?2");
+    sweep.Bind(1, userId).Bind(2, now);
+    if (!sweep.Run())
+        return std::nullopt;
+
+    std::string token = Secrets::NewToken();
+    Statement insert = database.Prepare(
+        "INSERT INTO sessions(token_hash, user_id, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
+    insert.BindBlob(1, Secrets::Digest(token)).Bind(2, userId).Bind(3, now).Bind(4, now + ttlSeconds);
+    if (!insert.Run())
+        return std::nullopt;
+    return token;
+}
+
+Statement::Result Sessions::Resolve(Database& database, std::string_view token, std::int64_t now, std::int64_t& userId)
+{
+    Statement query = database.Prepare("SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+    query.BindBlob(1, Secrets::Digest(token)).Bind(2, now);
+    auto result = query.Step();
+    if (result == Statement::Result::Row)
+        userId = query.Int(0);
+    return result;
+}
+
+bool Sessions::Revoke(Database& database, std::string_view token)
+{
+    Statement statement = database.Prepare("DELETE FROM sessions WHERE token_hash = ?1");
+    statement.BindBlob(1, Secrets::Digest(token));
+    return statement.Run();
+}
+
+bool Sessions::RevokeAll(Database& database, std::int64_t userId)
+{
+    Statement statement = database.Prepare("DELETE FROM sessions WHERE user_id = ?1");
+    statement.Bind(1, userId);
+    return statement.Run();
+}
+
+}  // namespace gameserver

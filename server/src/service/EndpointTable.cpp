@@ -1,0 +1,126 @@
+#include "service/EndpointTable.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "accounts/AccountEndpoints.h"
+#include "lobby/LobbyEndpoints.h"
+#include "wallet/WalletEndpoints.h"
+
+namespace gameserver {
+
+namespace {
+
+const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
+{
+    static const std::unordered_map<std::string_view, EndpointHandler> handlers = {
+        {"auth/login", &AccountEndpoints::Login},
+        {"Auth/register", &AccountEndpoints::Register},
+        {"user/forgot_pass", &AccountEndpoints::ForgotPassword},
+        {"user/logout", &AccountEndpoints::Logout},
+        {"Auth/send_otp", &AccountEndpoints::SendOtp},
+        {"Auth/bound_number", &AccountEndpoints::BindPhone},
+        {"user/profile", &AccountEndpoints::UpdateProfile},
+        {"wallet", &WalletEndpoints::Balances},
+        {"Wallet/wallet_to_freeze", &WalletEndpoints::WalletToSafe},
+        {"Wallet/freeze_to_wallet", &WalletEndpoints::SafeToWallet},
+        {"game_settings/games", &LobbyEndpoints::Games},
+        {"Game_settings/cpg_link", &LobbyEndpoints::ColourGameLink},
+        {"Game_settings/user_note", &LobbyEndpoints::UserNote},
+        {"Game_settings/notices", &LobbyEndpoints::Notices},
+        {"Game_settings/support_list", &LobbyEndpoints::SupportList},
+        {"Game_settings/play_chips", &LobbyEndpoints::PlayChips},
+        {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
+        {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
+        {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+    };
+    return handlers;
+}
+
+// Every path of the client's catalogue. A path here without a handler answers
+// "not available yet"; areas add handlers, this list stays as it is.
+constexpr std::array kCatalogue = {
+    "auth/login",
+    "Auth/register",
+    "user/forgot_pass",
+    "user/logout",
+    "Auth/send_otp",
+    "Auth/bound_number",
+    "user/profile",
+    "wallet",
+    "Wallet/wallet_to_freeze",
+    "Wallet/freeze_to_wallet",
+    "game_settings/games",
+    "Game_settings/cpg_link",
+    "Game_settings/user_note",
+    "Game_settings/notices",
+    "Game_settings/support_list",
+    "Game_settings/play_chips",
+    "Game_settings/shop_chips",
+    "Game_settings/payment_gateways",
+    "Game_settings/get_qr_upi",
+    "Wallet/deposit",
+    "Gateway/check_transaction",
+    "Wallet/withdraw",
+    "wallet/deposits",
+    "wallet/wid_records",
+    "Daily_bonus",
+    "Daily_bonus/claim_amount",
+    "Game_settings/lvl_inc_setting",
+    "Reffer_earn/my_bonus",
+    "Reffer_earn/direct_team",
+    "Reffer_earn/rank",
+    "Reffer_earn/bonus_records_all",
+    "Reffer_earn/my_bonus_records",
+    "Reffer_earn/claim_bonus",
+    "Reffer_earn/reffer_text",
+    "Game_settings/spin_values",
+    "Wallet/spin_winning",
+    "tournament",
+    "tournament/register",
+    "tournament/details",
+    "tournament/my_tickets",
+    "tournament/rank_data",
+    "tournament/my_tournaments",
+    "tournament/reward_data",
+    "Dragon_tiger/timer",
+    "Dragon_tiger/results",
+    "Dragon_tiger/show_card",
+    "dragon_tiger/place_bet",
+    "dragon_tiger/update_period",
+    "Aviator/game_starts_in",
+    "Aviator/results",
+    "Aviator/crash_at",
+    "Aviator/place_bet",
+    "Aviator/cash_out",
+    "Funtarget/timer",
+    "Funtarget/show_result",
+    "Funtarget/place_bet",
+    "Funtarget/results",
+    "Funtarget/total_bets",
+    "Funtarget/win_bets",
+};
+
+}  // namespace
+
+EndpointHandler EndpointTable::Find(std::string_view path)
+{
+    auto found = Handlers().find(path);
+    return found == Handlers().end() ? nullptr : found->second;
+}
+
+bool EndpointTable::ComesLater(std::string_view path)
+{
+    std::string_view known = path;
+    // The tournament details and rewards take "/<id>" after the path.
+    for (std::string_view withId : {std::string_view("tournament/details"), std::string_view("tournament/reward_data")}) {
+        if (path.size() > withId.size() + 1 && path.substr(0, withId.size()) == withId && path[withId.size()] == '/')
+            known = withId;
+    }
+    for (std::string_view entry : kCatalogue)
+        if (entry == known)
+            return !Find(path);
+    return false;
+}
+
+}  // namespace gameserver

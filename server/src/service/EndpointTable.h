@@ -1,0 +1,34 @@
+#pragma once
+
+/*
+ * EndpointTable: every endpoint path the server answers, with its handler.
+ *
+ * A handler is `(ServerContext, Database, Form) -> Reply` whatever carries the
+ * bytes; only the router knows the transport. Each area keeps its handlers in
+ * its own folder and adds its paths to the table in EndpointTable.cpp. Paths
+ * of the client's catalogue that no area answers yet are "coming later": they
+ * get a refusal envelope instead of a 404.
+ */
+
+#include <string_view>
+
+#include "http/Reply.h"
+
+namespace gameserver {
+
+class Database;
+class Form;
+struct ServerContext;
+
+using EndpointHandler = Reply (*)(const ServerContext&, Database&, const Form&);
+
+class EndpointTable {
+public:
+    // The handler of an exact path (no leading "/"), or null.
+    static EndpointHandler Find(std::string_view path);
+    // A catalogue path (or "<path>/<id>" of the two that take an id) that
+    // no handler answers yet.
+    static bool ComesLater(std::string_view path);
+};
+
+}  // namespace gameserver

@@ -1,0 +1,104 @@
+#include "wallet/WalletEndpoints.h"
+
+#include "db/Database.h"
+#include "http/Form.h"
+#include "wallet/Ledger.h"
+#include "wallet/Money.h"
+#include "accounts/Players.h"
+#include "http/Reply.h"
+#include "base/ServerContext.h"
+
+namespace gameserver {
+
+namespace {
+
+struct Direction {
+    const char* from;
+    const char* to;
+    const char* update;  // ?1 user, ?2 hundredths; returns (from, to) after the move
+    const char* moved;   // "Moved N chips to ..."
+    const char* short_;  // refusal when the source lacks the amount
+};
+
+constexpr Direction kIntoSafe{
+    "wallet", "freeze_wallet",
+    "UPDATE users SET wallet = wallet - ?2, freeze_wallet = freeze_wallet + ?2 "
+    "WHERE id = ?1 AND wallet >= ?2 RETURNING wallet, freeze_wallet",
+    "safe", "Not enough chips in your wallet to move "};
+
+constexpr Direction kOutOfSafe{
+    "freeze_wallet", "wallet",
+    "UPDATE users SET freeze_wallet = freeze_wallet - ?2, wallet = wallet + ?2 "
+    "WHERE id = ?1 AND freeze_wallet >= ?2 RETURNING freeze_wallet, wallet",
+    "wallet", "Not enough chips in your safe to move "};
+
+Reply Transfer(const ServerContext& server, Database& database, const Form& form, const Direction& direction)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+
+    std::string text;
+    if (auto refusal = form.Read("amount", FieldKind::Amount, text))
+        return Reply::Refusal(*refusal);
+    auto chips = Money::ParseWholeChips(text);
+    if (!chips)
+        return Reply::Refusal("Enter a whole amount of chips");
+    if (*chips == 0)
+        return Reply::Refusal("Enter an amount greater than 0");
+    std::string amount = std::to_string(*chips);
+    std::int64_t hundredths = *chips * Money::kHundredthsPerChip;
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    Statement move = database.Prepare(direction.update);
+    move.Bind(1, player.id).Bind(2, hundredths);
+    auto moved = move.Step();
+    if (moved == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (moved == Statement::Result::Done)
+        return Reply::Refusal(direction.short_ + amount + " chips");
+    std::int64_t fromAfter = move.Int(0);
+    std::int64_t toAfter = move.Int(1);
+    if (move.Step() != Statement::Result::Done)
+        return Reply::ServerTrouble();
+
+    std::int64_t now = server.Now();
+    if (!Ledger::Record(database, player.id, direction.from, -hundredths, fromAfter, "safe transfer", now)
+        || !Ledger::Record(database, player.id, direction.to, hundredths, toAfter, "safe transfer", now)
+        || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return Reply::Success("Moved " + amount + " chips to " + direction.moved);
+}
+
+}  // namespace
+
+Reply WalletEndpoints::Balances(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "phone");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    std::string wallet = Money::FormatHundredths(player.wallet);
+    return Reply::Success("Wallet loaded")
+        .With("wallet", wallet)
+        .With("chips", wallet)
+        .With("winning_wallet", Money::FormatHundredths(player.winningWallet))
+        .With("freeze_wallet", Money::FormatHundredths(player.freezeWallet))
+        .With("upi_id", player.upiId)
+        .With("bonus", Money::FormatHundredths(player.bonus));
+}
+
+Reply WalletEndpoints::WalletToSafe(const ServerContext& server, Database& database, const Form& form)
+{
+    return Transfer(server, database, form, kIntoSafe);
+}
+
+Reply WalletEndpoints::SafeToWallet(const ServerContext& server, Database& database, const Form& form)
+{
+    return Transfer(server, database, form, kOutOfSafe);
+}
+
+}  // namespace gameserver
