@@ -49,11 +49,33 @@ public:
     // when the header is absent or uses another scheme.
     std::optional<std::string> Credential(std::string_view scheme) const;
 
+    // The client's network address (no port), as the transport saw it.
+    Form& WithPeer(std::string address)
+    {
+        peer = std::move(address);
+        return *this;
+    }
+    const std::string& Peer() const { return peer; }
+
+    // Request headers the transport hands on, by lower-case name.
+    Form& WithHeader(std::string name, std::string value)
+    {
+        headers.insert_or_assign(std::move(name), std::move(value));
+        return *this;
+    }
+    const std::string* Header(std::string_view lowerCaseName) const
+    {
+        auto found = headers.find(lowerCaseName);
+        return found == headers.end() ? nullptr : &found->second;
+    }
+
     static bool IsValidUtf8(std::string_view text);
 
 private:
     std::map<std::string, std::string, std::less<>> fields;
     std::string authorization;
+    std::string peer;
+    std::map<std::string, std::string, std::less<>> headers;
 };
 
 }  // namespace gameserver

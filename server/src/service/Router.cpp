@@ -30,7 +30,11 @@ Form FormOf(const httplib::Request& request)
             fields.emplace(name, part.content);
     for (const auto& [name, value] : request.params)
         fields.emplace(name, value);
-    return Form(std::move(fields), request.get_header_value("Authorization"));
+    Form form(std::move(fields), request.get_header_value("Authorization"));
+    form.WithPeer(request.remote_addr);
+    if (request.has_header("Idempotency-Key"))
+        form.WithHeader("idempotency-key", request.get_header_value("Idempotency-Key"));
+    return form;
 }
 
 void Dispatch(ServerContext& server, ConnectionPool& pool, const httplib::Request& request, httplib::Response& response,
