@@ -37,6 +37,9 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
     return handlers;
 }
 
+// Paths whose handler also answers a GET.
+constexpr std::array<std::string_view, 0> kGetPaths = {};
+
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
 constexpr std::array kCatalogue = {
@@ -107,6 +110,14 @@ EndpointHandler EndpointTable::Find(std::string_view path)
 {
     auto found = Handlers().find(path);
     return found == Handlers().end() ? nullptr : found->second;
+}
+
+bool EndpointTable::AcceptsGet(std::string_view path)
+{
+    for (std::string_view entry : kGetPaths)
+        if (entry == path)
+            return true;
+    return false;
 }
 
 bool EndpointTable::ComesLater(std::string_view path)

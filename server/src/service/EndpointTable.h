@@ -26,6 +26,9 @@ class EndpointTable {
 public:
     // The handler of an exact path (no leading "/"), or null.
     static EndpointHandler Find(std::string_view path);
+    // Endpoints the client may also reach with a GET (no form, or fields in
+    // the query); every other endpoint takes a form POST only.
+    static bool AcceptsGet(std::string_view path);
     // A catalogue path (or "<path>/<id>" of the two that take an id) that
     // no handler answers yet.
     static bool ComesLater(std::string_view path);

@@ -51,7 +51,7 @@ void Dispatch(ServerContext& server, ConnectionPool& pool, const httplib::Reques
             Send(response, Reply::Refusal("Unknown endpoint", 404));
         return;
     }
-    if (!isPost) {
+    if (!isPost && !EndpointTable::AcceptsGet(path)) {
         Send(response, Reply::Refusal("Send this request as a form POST", 405));
         return;
     }
