@@ -196,6 +196,9 @@ platform::Task<> LoginManager::GetFromServerForget(LoginManager* self, std::stri
         co_return;
     }
     Show(self->forgotPasswordPanel, false);
+    // The old password typed into the login form is no use any more.
+    for (auto* field : {&self->user_password, &self->user_password2})
+        if (*field) (*field)->SetText("");
     ToastManager::Error(reply->message, true);
 }
 

@@ -35,6 +35,8 @@ struct AppConfig {
     std::string roomsRegion;
     bool headless = false;
     bool drive = false;
+    // The real window loop in an offscreen window (no display needed).
+    bool offscreen = false;
     std::string screenshot;
     double after = 1;
     bool afterGiven = false;

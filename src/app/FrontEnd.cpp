@@ -11,6 +11,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -37,6 +38,16 @@ void FrontEnd::InstallSignalHandlers() {
 }
 
 bool FrontEnd::StopRequested() { return stopFlag != 0; }
+
+bool FrontEnd::HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    // An explicitly chosen video driver (offscreen, dummy, kmsdrm) knows best.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && *driver;
+}
 
 int FrontEnd::RunDrive(AppConfig config) {
     App app(std::move(config));
@@ -77,7 +88,12 @@ int FrontEnd::RunWindow(AppConfig config) {
     backend::SdlOptions options;
     options.width = config.width;
     options.height = config.height;
-    options.offscreen = !config.screenshot.empty();
+    options.offscreen = !config.screenshot.empty() || config.offscreen;
+    if (!options.offscreen && !FrontEnd::HasDisplay()) {
+        std::cerr << "app: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one use "
+                     "--screenshot FILE --after SECONDS, --offscreen, or --headless --drive\n";
+        return 3;
+    }
     options.title = "Table Stakes";
     std::string error;
     auto sdl = backend::SdlBackend::Create(options, &error);
@@ -91,6 +107,7 @@ int FrontEnd::RunWindow(AppConfig config) {
     for (auto& [name, clip] : clips) parts.clips[name] = clip;
     std::string screenshot = config.screenshot;
     double after = config.after;
+    bool bounded = config.offscreen && config.afterGiven;
     App app(std::move(config));
     if (!app.Start(parts, error)) return StartFailed(error);
     sdl->Attach(app.Engine());
@@ -109,7 +126,11 @@ int FrontEnd::RunWindow(AppConfig config) {
         }
         sdl->Present();
     } else {
-        code = sdl->RunLoop(app.Engine(), [] { return !StopRequested(); });
+        // With --offscreen --after the loop ends after that much real time.
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(after);
+        code = sdl->RunLoop(app.Engine(), [bounded, end] {
+            return !StopRequested() && (!bounded || std::chrono::steady_clock::now() < end);
+        });
     }
     // The scene is torn down without the window's services, then the window.
     sdl->Detach();

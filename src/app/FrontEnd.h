@@ -11,6 +11,9 @@ class FrontEnd {
 public:
     static void InstallSignalHandlers();
     static bool StopRequested();
+    // Whether a window can be shown: a display server is named in the
+    // environment, or SDL was pointed at a video driver explicitly.
+    static bool HasDisplay();
 
     static int RunWindow(AppConfig config);
     static int RunHeadless(AppConfig config);

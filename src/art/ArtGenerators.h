@@ -7,16 +7,33 @@
 #include "art/StrokeFont.h"
 #include "platform/Picture.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace art {
 
 using Pictures = std::vector<platform::PictureRef>;
 
+// One picture of a family, drawn on its own: the library draws these one by
+// one, so a screen that needs one of them waits for it alone.
+struct ArtPart {
+    std::string name;
+    std::function<platform::PictureRef()> draw;
+};
+using Parts = std::vector<ArtPart>;
+
 void AddCards(Pictures& out);
+// One card face (rank 1 ace .. 13 king; suit 0 spades, 1 hearts, 2 diamonds,
+// 3 clubs) and its name, and the back.
+platform::PictureRef CardFace(int rank, int suitIndex);
+std::string CardFaceName(int rank, int suitIndex);
+void AddCardBack(Pictures& out);
 void AddChips(Pictures& out);
 void AddAvatars(Pictures& out);
 void AddSurfaces(Pictures& out);
+Parts SurfaceParts();
+Parts CardParts();  // the 52 faces
 void AddIcons(Pictures& out);
 
 inline Rect Box(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }

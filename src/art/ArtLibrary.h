@@ -23,30 +23,56 @@
 
 #include "platform/Picture.h"
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace art {
 
+// Pictures are drawn by worker threads started by the constructor, so
+// start-up does not wait for pictures the first screen does not show. The
+// jobs are whole families (icons, chips, avatars) and each surface and card
+// face on its own; a Get of such a picture that nobody has started draws it at once
+// on the calling thread, one being drawn is waited for, and a name of a
+// family waits until the families are done (an unknown name waits for all).
+// The library may be read from any thread.
 class ArtLibrary {
 public:
-    // Generates everything; takes a few tens of milliseconds.
+    // Starts drawing everything and returns at once.
     ArtLibrary();
+    // Lets the workers finish what they are drawing and stops them.
+    ~ArtLibrary();
+    ArtLibrary(const ArtLibrary&) = delete;
+    ArtLibrary& operator=(const ArtLibrary&) = delete;
 
     // Null for an unknown name.
     platform::PictureRef Get(std::string_view name) const;
     bool Has(std::string_view name) const { return Get(name) != nullptr; }
     std::vector<std::string> Names() const;
-    size_t Count() const { return pictures_.size(); }
+    size_t Count() const;
 
     static std::string CardName(int rank, char suit);  // rank 1 (ace) .. 13 (king)
 
 private:
-    void Put(platform::PictureRef picture);
-    void Alias(const std::string& alias, const std::string& name);
-    std::map<std::string, platform::PictureRef, std::less<>> pictures_;
+    struct Job;
+    // Runs job `index` on this thread; the lock is held on entry and exit.
+    void Run(size_t index, std::unique_lock<std::mutex>& lock) const;
+    void Work() const;
+    void WaitFor(size_t index, std::unique_lock<std::mutex>& lock) const;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable std::vector<Job> jobs_;
+    mutable size_t next_ = 0;  // the first job no worker has taken yet
+    mutable std::map<std::string, platform::PictureRef, std::less<>> pictures_;
+    std::map<std::string, size_t, std::less<>> single_;  // job of each single picture
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace art

@@ -112,20 +112,41 @@ void DrawBack(Painter& p) {
 
 } // namespace
 
-void AddCards(Pictures& out) {
-    const struct {
-        Suit suit;
-        char letter;
-    } suits[] = {{Suit::Spades, 'S'}, {Suit::Hearts, 'H'}, {Suit::Diamonds, 'D'}, {Suit::Clubs, 'C'}};
-    for (const auto& s : suits)
-        for (int rank = 1; rank <= 13; ++rank) {
-            Painter p(kW, kH);
-            DrawFace(p, rank, s.suit);
-            out.push_back(p.ToPicture(ArtLibrary::CardName(rank, s.letter)));
-        }
+const struct {
+    Suit suit;
+    char letter;
+} kSuits[] = {{Suit::Spades, 'S'}, {Suit::Hearts, 'H'}, {Suit::Diamonds, 'D'}, {Suit::Clubs, 'C'}};
+
+std::string CardFaceName(int rank, int suitIndex) {
+    if (suitIndex < 0 || suitIndex > 3) return {};
+    return ArtLibrary::CardName(rank, kSuits[suitIndex].letter);
+}
+
+platform::PictureRef CardFace(int rank, int suitIndex) {
+    if (suitIndex < 0 || suitIndex > 3 || rank < 1 || rank > 13) return nullptr;
+    Painter p(kW, kH);
+    DrawFace(p, rank, kSuits[suitIndex].suit);
+    return p.ToPicture(CardFaceName(rank, suitIndex));
+}
+
+void AddCardBack(Pictures& out) {
     Painter back(kW, kH);
     DrawBack(back);
     out.push_back(back.ToPicture("card_back"));
+}
+
+Parts CardParts() {
+    Parts parts;
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 1; rank <= 13; ++rank)
+            parts.push_back({CardFaceName(rank, suit), [rank, suit] { return CardFace(rank, suit); }});
+    return parts;
+}
+
+void AddCards(Pictures& out) {
+    for (int suit = 0; suit < 4; ++suit)
+        for (int rank = 1; rank <= 13; ++rank) out.push_back(CardFace(rank, suit));
+    AddCardBack(out);
 }
 
 } // namespace art

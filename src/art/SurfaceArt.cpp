@@ -52,31 +52,42 @@ platform::PictureRef Shadow() {
 
 } // namespace
 
-void AddSurfaces(Pictures& out) {
+Parts SurfaceParts() {
     using namespace palette;
-    out.push_back(Felt());
-    out.push_back(FeltTable());
-    out.push_back(Slab("panel_dark", 480, 320, 28, kSlate, kNight, WithAlpha(kGold, 0.85f), 3));
-    out.push_back(Slab("panel_light", 480, 320, 28, Color::Rgb(0x3a405a), Color::Rgb(0x272b3d), WithAlpha(kWhite, 0.25f), 2));
-    out.push_back(Slab("button_gold", 300, 96, 30, kGoldLight, kGoldDark, Color::Rgb(0x7a4e0c), 3));
-    out.push_back(Slab("button_green", 300, 96, 30, Color::Rgb(0x57d98a), kGreenDark, Color::Rgb(0x0c4424), 3));
-    out.push_back(Slab("button_red", 300, 96, 30, Color::Rgb(0xf2606f), kRedDark, Color::Rgb(0x5c0812), 3));
-    out.push_back(Slab("button_blue", 300, 96, 30, Color::Rgb(0x6aa8f5), kBlueDark, Color::Rgb(0x0e2a5c), 3));
-    out.push_back(Slab("button_dark", 300, 96, 30, Color::Rgb(0x454b66), Color::Rgb(0x23273a), WithAlpha(kGold, 0.7f), 2));
-    out.push_back(Slab("input_field", 480, 88, 18, Color::Rgb(0x0f1118), Color::Rgb(0x1b1e2a), WithAlpha(kWhite, 0.22f), 2));
-    out.push_back(Slab("bar_top", 960, 96, 0, Color::Rgb(0x2b3046), kInk, WithAlpha(kGold, 0.0f), 0));
-    out.push_back(Glow());
-    out.push_back(Shadow());
-    {
-        Painter p(64, 64);
-        p.Fill(Path().AddCircle({32, 32}, 31.5f), Paint::Solid(kWhite));
-        out.push_back(p.ToPicture("circle"));
-    }
-    {
-        Painter p(96, 96);
-        p.Fill(Path().AddRoundRect(Box(0, 0, 96, 96), 24), Paint::Solid(kWhite));
-        out.push_back(p.ToPicture("rounded"));
-    }
+    auto slab = [](const char* name, int w, int h, float radius, Color top, Color bottom, Color rim, float rimWidth) {
+        return ArtPart{name, [=] { return Slab(name, w, h, radius, top, bottom, rim, rimWidth); }};
+    };
+    return {
+        {"felt_green", &Felt},
+        {"felt_table", &FeltTable},
+        slab("panel_dark", 480, 320, 28, kSlate, kNight, WithAlpha(kGold, 0.85f), 3),
+        slab("panel_light", 480, 320, 28, Color::Rgb(0x3a405a), Color::Rgb(0x272b3d), WithAlpha(kWhite, 0.25f), 2),
+        slab("button_gold", 300, 96, 30, kGoldLight, kGoldDark, Color::Rgb(0x7a4e0c), 3),
+        slab("button_green", 300, 96, 30, Color::Rgb(0x57d98a), kGreenDark, Color::Rgb(0x0c4424), 3),
+        slab("button_red", 300, 96, 30, Color::Rgb(0xf2606f), kRedDark, Color::Rgb(0x5c0812), 3),
+        slab("button_blue", 300, 96, 30, Color::Rgb(0x6aa8f5), kBlueDark, Color::Rgb(0x0e2a5c), 3),
+        slab("button_dark", 300, 96, 30, Color::Rgb(0x454b66), Color::Rgb(0x23273a), WithAlpha(kGold, 0.7f), 2),
+        slab("input_field", 480, 88, 18, Color::Rgb(0x0f1118), Color::Rgb(0x1b1e2a), WithAlpha(kWhite, 0.22f), 2),
+        slab("bar_top", 960, 96, 0, Color::Rgb(0x2b3046), kInk, WithAlpha(kGold, 0.0f), 0),
+        {"glow", &Glow},
+        {"shadow", &Shadow},
+        {"circle",
+         [] {
+             Painter p(64, 64);
+             p.Fill(Path().AddCircle({32, 32}, 31.5f), Paint::Solid(kWhite));
+             return p.ToPicture("circle");
+         }},
+        {"rounded",
+         [] {
+             Painter p(96, 96);
+             p.Fill(Path().AddRoundRect(Box(0, 0, 96, 96), 24), Paint::Solid(kWhite));
+             return p.ToPicture("rounded");
+         }},
+    };
+}
+
+void AddSurfaces(Pictures& out) {
+    for (const ArtPart& part : SurfaceParts()) out.push_back(part.draw());
 }
 
 } // namespace art

@@ -45,6 +45,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     if (gameManager.Get() != this) return;
+    ShowColorGameReady();
     LoadColorGame();
     isColorGameOpen = false;
     Invoke("CallUserNote", kFirstNoteDelay, [this] { CallUserNote(); });
@@ -101,6 +102,12 @@ void GameManager::OnColorGameReply(const std::string& reply) {
     auto record = platform::FromJson<MyStruct>(reply);
     if (!record || record->status != "success") return;
     colorGameUrl = ColorGameAddress(record->link, GameAPIs::GetUserPhone(), GameAPIs::GetUserPassword());
+    ShowColorGameReady();
+}
+
+void GameManager::ShowColorGameReady() {
+    for (auto& button : colorGameButtons)
+        if (button) button->interactable = !IsBlank(colorGameUrl);
 }
 
 void GameManager::OpenColor() {

@@ -18,6 +18,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/json/JsonRecord.h"
+#include "platform/ui/Button.h"
 
 #include <functional>
 #include <memory>
@@ -82,12 +83,20 @@ public:
     void HIdeuserNote();
     // Drops the address built for the previous player, so that after a
     // logout the button stays inert until the next player's link arrives.
-    void ForgetColorGame() { colorGameUrl.clear(); }
+    void ForgetColorGame() {
+        colorGameUrl.clear();
+        ShowColorGameReady();
+    }
+    // Buttons that open the colour game: they look disabled until the
+    // player's address has arrived.
+    std::vector<platform::Handle<platform::Button>> colorGameButtons;
+    void ShowColorGameReady();
 
     // The colour-game address for a link and the player's credentials.
     static std::string ColorGameAddress(std::string_view link, std::string_view phone, std::string_view password);
 
 protected:
+
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -20,10 +20,13 @@ namespace notices {
 
 namespace {
 
-// A page of slots, three to a row.
-Node* BuildPage(Node* panel, const UiKit& kit, const char* name, int slots,
-                std::vector<Handle<platform::Text>>& titles, std::vector<Handle<platform::Image>>& images) {
+// A page of slots, three to a row; each slot is a button that opens its notice.
+Node* BuildPage(Node* panel, const UiKit& kit, const char* name, int slots, NoticePopupManager& board, bool hots) {
+    auto& titles = hots ? board.hotsBtnText : board.noticeBtnText;
+    auto& images = hots ? board.hotimgs : board.noticeimgs;
+    auto& buttons = hots ? board.hotButtons : board.noticeButtons;
     Node* page = UiKit::Place(panel, name, {0, -40}, {1300, 600});
+    Handle<NoticePopupManager> target(&board);
     for (int i = 0; i < slots; ++i) {
         Vec2 at{-430.f + 430.f * static_cast<float>(i % 3), 150.f - 290.f * static_cast<float>(i / 3)};
         Node* slot = kit.Panel(page, "Slot" + std::to_string(i), at, {400, 270}, "panel_light");
@@ -32,7 +35,28 @@ Node* BuildPage(Node* panel, const UiKit& kit, const char* name, int slots,
         picture->raycastTarget = false;
         images.emplace_back(picture);
         titles.emplace_back(UiKit::Label(slot, "Title", "", {0, -105}, {380, 50}, 28, UiKit::kPale, true));
+        auto* button = slot->AddComponent<platform::Button>();
+        button->interactable = false;  // until a notice fills the slot
+        button->onClick.Subscribe([target, hots, i] {
+            if (target) target->OpenNotice(hots, i);
+        });
+        buttons.emplace_back(button);
     }
+    return page;
+}
+
+// One notice, large, with the way back to its tab.
+Node* BuildDetailPage(Node* panel, const UiKit& kit, NoticePopupManager& board) {
+    Node* page = UiKit::Place(panel, "DetailPage", {0, -40}, {1300, 600});
+    auto* picture = kit.Picture(UiKit::Place(page, "Picture", {0, 60}, {1000, 480}), "panel_dark", UiKit::kInk);
+    picture->preserveAspect = true;
+    picture->raycastTarget = false;
+    board.detailImage = picture;
+    board.detailTitle = UiKit::Label(page, "Title", "", {60, -230}, {800, 60}, 40, UiKit::kGold, true);
+    Handle<NoticePopupManager> target(&board);
+    kit.Button(page, "Back", "BACK", {-520, -230}, {220, 80}, "button_dark")->onClick.Subscribe([target] {
+        if (target) target->CloseNotice();
+    });
     return page;
 }
 
@@ -52,10 +76,12 @@ NoticePopupManager* BuildNoticeBoard(Node& parent, const UiKit& kit, int hotSlot
     marker->bg = kit.Picture(tabs, "button_green", UiKit::kFelt);
     marker->clickSprites = {kit.Picture("button_green"), kit.Picture("button_blue")};
 
-    board->popups.emplace_back(BuildPage(panel, kit, "HotsPage", hotSlots, board->hotsBtnText, board->hotimgs));
-    board->popups.emplace_back(
-        BuildPage(panel, kit, "NoticePage", noticeSlots, board->noticeBtnText, board->noticeimgs));
+    board->popups.emplace_back(BuildPage(panel, kit, "HotsPage", hotSlots, *board, true));
+    board->popups.emplace_back(BuildPage(panel, kit, "NoticePage", noticeSlots, *board, false));
     board->popups[1]->SetActive(false);
+    board->detailPage = static_cast<int>(board->popups.size());
+    board->popups.emplace_back(BuildDetailPage(panel, kit, *board));
+    board->popups.back()->SetActive(false);
 
     Handle<NoticePopupManager> target(board);
     Handle<TopButtonNotice> markerH(marker);

@@ -1,5 +1,7 @@
 #include "notices/NoticePopupManager.h"
 
+#include "platform/ui/Button.h"
+
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -9,9 +11,26 @@
 #include "platform/ui/Text.h"
 
 void NoticePopupManager::OpenPopup(int popupIndex) {
+    if (popupIndex != detailPage) lastTab_ = popupIndex;
     for (size_t i = 0; i < popups.size(); ++i)
         if (popups[i]) popups[i]->SetActive(static_cast<int>(i) == popupIndex);
 }
+
+void NoticePopupManager::OpenNotice(bool hots, int slot) {
+    const auto& titles = hots ? hotsBtnText : noticeBtnText;
+    const auto& images = hots ? hotimgs : noticeimgs;
+    if (detailPage < 0 || slot < 0 || static_cast<size_t>(slot) >= titles.size() || !titles[slot] ||
+        titles[slot]->text.empty())
+        return;
+    if (detailTitle) detailTitle->text = titles[slot]->text;
+    if (detailImage && static_cast<size_t>(slot) < images.size() && images[slot])
+        detailImage->sprite = images[slot]->sprite;
+    int from = lastTab_;
+    OpenPopup(detailPage);
+    lastTab_ = from;
+}
+
+void NoticePopupManager::CloseNotice() { OpenPopup(lastTab_); }
 
 void NoticePopupManager::LoadNoticeImages() {
     auto channel = ServerRequestHelper::Create();
@@ -29,21 +48,24 @@ void NoticePopupManager::OnNoticesReply(const std::string& response) {
     const auto& entries = reply->data;
     for (size_t p = 0; p < entries.size(); ++p) {
         if (entries[p].category != "Hots") continue;
-        if (!FillSlot(hotsBtnText, hotimgs, static_cast<int>(p), entries[p], reply->img_path)) return;
+        if (!FillSlot(hotsBtnText, hotimgs, hotButtons, static_cast<int>(p), entries[p], reply->img_path)) return;
     }
     for (size_t p = 0; p < entries.size(); ++p) {
         if (entries[p].category != "Notice") continue;
-        if (!FillSlot(noticeBtnText, noticeimgs, static_cast<int>(p) - kNoticeStart, entries[p], reply->img_path))
+        if (!FillSlot(noticeBtnText, noticeimgs, noticeButtons, static_cast<int>(p) - kNoticeStart, entries[p],
+                      reply->img_path))
             return;
     }
 }
 
 bool NoticePopupManager::FillSlot(const std::vector<platform::Handle<platform::Text>>& titles,
-                                  const std::vector<platform::Handle<platform::Image>>& images, int slot,
+                                  const std::vector<platform::Handle<platform::Image>>& images,
+                                  const std::vector<platform::Handle<platform::Button>>& buttons, int slot,
                                   const Data& entry, const std::string& imgPath) {
     if (slot < 0 || static_cast<size_t>(slot) >= titles.size() || static_cast<size_t>(slot) >= images.size())
         return false;
     if (titles[slot]) titles[slot]->text = entry.title;
+    if (static_cast<size_t>(slot) < buttons.size() && buttons[slot]) buttons[slot]->interactable = !entry.title.empty();
     StartTask(DownloadImage(this, imgPath + entry.img, images[slot]));
     return true;
 }

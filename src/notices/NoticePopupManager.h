@@ -11,6 +11,11 @@
 // Scene-supplied: popups (the pages, by index), hotsBtnText / hotimgs and
 // noticeBtnText / noticeimgs (title and picture of each slot). Tabs call
 // OpenPopup(index).
+//
+// A filled slot opens its notice: the detail page (a page of popups) shows
+// the slot's picture and title large, and its back button returns to the
+// tab it came from. Slots without a notice look disabled (slot buttons
+// hotButtons / noticeButtons, the detail page's detailImage / detailTitle).
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
@@ -21,6 +26,7 @@
 #include <vector>
 
 namespace platform {
+class Button;
 class Image;
 class Node;
 class Text;
@@ -47,8 +53,16 @@ public:
     std::vector<platform::Handle<platform::Node>> popups;
     std::vector<platform::Handle<platform::Text>> hotsBtnText, noticeBtnText;
     std::vector<platform::Handle<platform::Image>> hotimgs, noticeimgs;
+    std::vector<platform::Handle<platform::Button>> hotButtons, noticeButtons;
+    int detailPage = -1;
+    platform::Handle<platform::Image> detailImage;
+    platform::Handle<platform::Text> detailTitle;
 
     void OpenPopup(int popupIndex);
+    // Opens the notice of a "Hots" or "Notice" slot; an empty slot does nothing.
+    void OpenNotice(bool hots, int slot);
+    // Back from the detail page to the tab the notice was opened from.
+    void CloseNotice();
     void LoadNoticeImages();
     void OnNoticesReply(const std::string& response);
 
@@ -62,6 +76,9 @@ protected:
 private:
     // False when the slot does not exist.
     bool FillSlot(const std::vector<platform::Handle<platform::Text>>& titles,
-                  const std::vector<platform::Handle<platform::Image>>& images, int slot, const Data& entry,
+                  const std::vector<platform::Handle<platform::Image>>& images,
+                  const std::vector<platform::Handle<platform::Button>>& buttons, int slot, const Data& entry,
                   const std::string& imgPath);
+
+    int lastTab_ = 0;
 };

@@ -59,6 +59,11 @@ void PlayerProfile::SerUserProfile() {
     SetImage(GameAPIs::GetAvatarID());
 }
 
+void PlayerProfile::ShowProfile() {
+    if (upId && upId->GetText().find_first_not_of(" \t") == std::string::npos) SetField(upId, GameAPIs::GetUserUPID());
+    if (profilePanel) profilePanel->SetActive(true);
+}
+
 void PlayerProfile::SetImage(int val) {
     GameAPIs::SetAvatarID(val);
     // An id from outside the set (a store written by another version)

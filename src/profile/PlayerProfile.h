@@ -48,6 +48,10 @@ public:
     void SerUserProfile();
     void SetImage(int val);
     void UpdateUserProfile();
+    // Opens the editor. The UPI id reaches the store with the first wallet
+    // load, after the login filled the form, so a blank UPI field takes the
+    // stored value now (a typed one is kept).
+    void ShowProfile();
 
 protected:
     void OnEnable() override;

@@ -284,11 +284,21 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             return tile;
         });
     }
-    Node* colourTile = IconTile(kit, row, "ColourGame", "icon_colorgame", "COLOUR", kSlotX[4]);
-    OnClick(colourTile->GetComponent<Button>(), [] {
-        Click();
-        if (GameManager::gameManager) GameManager::gameManager->OpenColor();
+    // The server lists the colour game only where its site is configured.
+    icons->icons.push_back([pictures = assets.pictures](Node& parent) {
+        Node* tile = IconTile(UiKit(pictures), &parent, "ColourGame", "icon_colorgame", "COLOUR", kSlotX[4]);
+        Button* button = tile->GetComponent<Button>();
+        OnClick(button, [] {
+            Click();
+            if (GameManager::gameManager) GameManager::gameManager->OpenColor();
+        });
+        if (GameManager::gameManager) {
+            GameManager::gameManager->colorGameButtons.emplace_back(button);
+            GameManager::gameManager->ShowColorGameReady();
+        }
+        return tile;
     });
+    lobby->colorGameButtons.emplace_back(colourGame);
     OnClick(colourGame, [] {
         Click();
         if (GameManager::gameManager) GameManager::gameManager->OpenColor();
@@ -466,9 +476,11 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         Show(settingsH, false);
         Show(bindH, true);
     });
-    OnClick(bindClose, [bindH] {
+    // Bind Phone is opened from the settings, so closing it goes back there.
+    OnClick(bindClose, [bindH, settingsH] {
         CloseClick();
         Show(bindH, false);
+        Show(settingsH, true);
     });
 
     // Wallet, profile, notices and support: popups above the menu's own
@@ -490,7 +502,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     Handle<PlayerProfile> profileH(playerProfile);
     OnClick(avatarButton, [profileH] {
         Click();
-        if (profileH) Show(profileH->profilePanel, true);
+        if (profileH) profileH->ShowProfile();
     });
     SubmitOnEnter({playerProfile->nameTxt.Get(), playerProfile->upId.Get(), playerProfile->bankName.Get(),
                    playerProfile->bankAccount.Get(), playerProfile->bankIFSEID.Get()},

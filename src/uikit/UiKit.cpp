@@ -103,9 +103,13 @@ platform::Toggle* UiKit::Toggle(Node* parent, std::string name, std::string capt
     Picture(n, "button_dark", kSlate);
     Node* check = Place(n, "Check", {0, 0}, {138, 58});
     Picture(check, "button_green", kFelt)->raycastTarget = false;
-    Label(check, "Label", "MUTED", {0, 1}, {130, 52}, 24, kInk, true);
+    // The state is written on the switch, over the check, whichever it is.
+    auto* state = Label(n, "Label", "OFF", {0, 1}, {130, 52}, 24, kPale, true);
     auto* toggle = n->AddComponent<platform::Toggle>();
     toggle->graphic = check->GetComponent<platform::Image>();
+    toggle->stateText = state;
+    toggle->onText = "ON";
+    toggle->offText = "OFF";
     return toggle;
 }
 

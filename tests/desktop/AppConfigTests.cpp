@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"variant 2", {"--variant", "2"}, nullptr},
                       BadCase{"tiny window", {"--width", "10"}, nullptr},
                       BadCase{"drive without headless", {"--drive"}, nullptr},
+                      BadCase{"offscreen and headless", {"--offscreen", "--headless"}, nullptr},
                       BadCase{"foreign link", {"https://evil.example/"}, nullptr},
                       BadCase{"unknown flag", {"--frobnicate"}, nullptr}));
 

@@ -2,6 +2,8 @@
 
 #include "platform/Engine.h"
 
+#include "platform/ui/Button.h"
+
 #include <gtest/gtest.h>
 
 namespace lobbytest {
@@ -80,8 +82,11 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
     LobbyFixture f;
     f.prefs.SetString(GameAPIs::user_Phone, "9000000001");
     GameAPIs::SetUserPassword("a&b#c d");
+    auto* headerButton = f.menu->CreateChild("ColourGame")->AddComponent<platform::Button>();
+    f.lobby->colorGameButtons.emplace_back(headerButton);
     // The link reply waits until the test lets it through.
     f.engine.Frame(1.0 / 60);
+    EXPECT_FALSE(headerButton->interactable) << "a button that cannot act looks disabled";
     auto waiting = f.transport->Waiting();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(f.transport->Find(waiting[0])->request.url, GameAPIs::colorGameAPi);
@@ -93,12 +98,14 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
     f.transport->Complete(waiting[0],
                           HttpResponse::Success(R"({"status":"success","link":"https://colour.example/play"})"));
     f.Settle();
+    EXPECT_TRUE(headerButton->interactable);
     f.lobby->OpenColor();
     ASSERT_EQ(f.host.openedUrls.size(), 1u);
     EXPECT_EQ(f.host.openedUrls[0], "https://colour.example/play?phone=9000000001&pass=a%26b%23c%20d");
     EXPECT_TRUE(GameManager::isColorGameOpen);
 
     f.lobby->ForgetColorGame();
+    EXPECT_FALSE(headerButton->interactable);
     f.lobby->OpenColor();
     EXPECT_EQ(f.host.openedUrls.size(), 1u) << "after a logout the old player's address is gone";
 }

@@ -109,6 +109,39 @@ TEST(NoticePopupManager, EntriesFillHotsSlotsByPositionAndNoticeSlotsFromSix) {
     for (int i = 2; i < 6; ++i) EXPECT_EQ(f.NoticeTitle(i), "");
 }
 
+// A filled slot opens its notice large; an empty one looks disabled and does
+// nothing; back returns to the tab the notice came from.
+TEST(NoticePopupManager, FilledSlotsOpenTheirNoticeAndBackReturnsToTheTab) {
+    BoardFixture f;
+    f.Open(Board({{"H0", "Hots", "h0.png"}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""},
+                  {"N0", "Notice", "n0.png"}}),
+           {{"h0.png", Png(10)}, {"n0.png", Png(20)}});
+    NoticePopupManager& board = *f.board;
+    auto shown = [&] {
+        std::vector<bool> active;
+        for (auto& page : board.popups) active.push_back(page->ActiveSelf());
+        return active;
+    };
+    EXPECT_TRUE(board.hotButtons[0]->interactable);
+    EXPECT_FALSE(board.hotButtons[1]->interactable) << "a slot without a notice cannot act";
+
+    board.hotButtons[1]->onClick.Invoke();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+    board.hotButtons[0]->onClick.Invoke();
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(board.detailTitle->text, "H0");
+    EXPECT_EQ(board.detailImage->sprite->Width(), 10);
+    board.CloseNotice();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+
+    board.OpenPopup(1);
+    board.noticeButtons[0]->onClick.Invoke();
+    EXPECT_EQ(board.detailTitle->text, "N0");
+    EXPECT_EQ(board.detailImage->sprite->Width(), 20);
+    board.CloseNotice();
+    EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+}
+
 TEST(NoticePopupManager, ARefilledBoardKeepsWhatTheReplyDoesNotMention) {
     BoardFixture f;
     f.Open(Board({{"H0", "Hots", "h0.png"}, {"H1", "Hots", "h1.png"}, {"", "", ""}, {"", "", ""}, {"", "", ""},

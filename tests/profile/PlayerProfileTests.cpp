@@ -217,5 +217,24 @@ TEST(PlayerProfile, AnInactiveProfileIsNotRefilledByALogin) {
     EXPECT_EQ(f.menuAvatar->sprite, f.pictures("placeholder"));
 }
 
+// The login fills the form before the first wallet load has stored the UPI
+// id; opening the editor afterwards shows it, without overwriting a typed one.
+TEST(PlayerProfile, OpeningTheEditorShowsTheUpiIdOfTheLatestWalletLoad) {
+    ProfileFixture f;
+    GameAPIs::SetUserName("Asha");
+    LoginManager::loginSuccess.Invoke();
+    EXPECT_EQ(f.profile->upId->GetText(), "");
+    GameAPIs::SetUserUPId("asha@bank");  // as the wallet load stores it
+    f.profile->ShowProfile();
+    EXPECT_TRUE(f.profile->profilePanel->ActiveSelf());
+    EXPECT_EQ(f.profile->upId->GetText(), "asha@bank");
+    EXPECT_EQ(f.profile->nameTxt->GetText(), "Asha");
+
+    f.profile->upId->SetText("typed@upi");
+    GameAPIs::SetUserUPId("other@bank");
+    f.profile->ShowProfile();
+    EXPECT_EQ(f.profile->upId->GetText(), "typed@upi");
+}
+
 } // namespace
 } // namespace profiletest

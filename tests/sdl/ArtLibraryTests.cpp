@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,36 @@ TEST(ArtLibrary, ChipsAndAvatarsAreEachTheirOwn) {
         avatars.insert(a->Pixels());
     }
     EXPECT_EQ(avatars.size(), 10u);
+}
+
+} // namespace
+
+namespace {
+
+// Screens on several threads ask for pictures while the workers are still
+// drawing: each name gives one picture, the same one for every asker, and a
+// library torn down at once stops cleanly.
+TEST(ArtLibrary, PicturesAskedForWhileDrawingAreTheSameForEveryAsker) {
+    const std::vector<std::string> names = Library().Names();
+    ArtLibrary fresh;
+    std::vector<std::vector<const platform::Picture*>> seen(4);
+    std::vector<std::thread> askers;
+    for (size_t t = 0; t < seen.size(); ++t)
+        askers.emplace_back([&, t] {
+            // Each asker walks the names from another starting point.
+            for (size_t i = 0; i < names.size(); ++i)
+                seen[t].push_back(fresh.Get(names[(i * 7 + t * 13) % names.size()]).get());
+        });
+    for (auto& asker : askers) asker.join();
+    for (size_t t = 0; t < seen.size(); ++t)
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string& name = names[(i * 7 + t * 13) % names.size()];
+            ASSERT_NE(seen[t][i], nullptr) << name;
+            EXPECT_EQ(seen[t][i], fresh.Get(name).get()) << name;
+        }
+    EXPECT_EQ(fresh.Count(), names.size());
+    EXPECT_EQ(fresh.Get("no_such_picture"), nullptr);
+    { ArtLibrary abandoned; }
 }
 
 } // namespace

@@ -152,11 +152,19 @@ TEST_F(Lobby, UserNoteIsTheNewestWin)
 
 TEST_F(Lobby, ColourGameLinkComesFromSettings)
 {
+    auto listsColourGame = [this] {
+        HttpReply games = Post("game_settings/games", {});
+        for (const auto& game : games.json["games"])
+            if (game.value("name", "") == "Colour Game") return true;
+        return false;
+    };
     EXPECT_EQ(Post("Game_settings/cpg_link", {}).json.value("status", ""), "error") << "no site is configured at first";
+    EXPECT_FALSE(listsColourGame()) << "no tile for a game nobody can open";
     ExecSql("UPDATE settings SET value = 'https://colour.example.com/play' WHERE key = 'cpg_link'");
     HttpReply reply = Post("Game_settings/cpg_link", {});
     EXPECT_EQ(reply.json.value("status", ""), "success");
     EXPECT_EQ(reply.json.value("link", ""), "https://colour.example.com/play");
+    EXPECT_TRUE(listsColourGame());
 }
 
 TEST_F(Lobby, PicturesAreServedFromTheirFolderOnly)

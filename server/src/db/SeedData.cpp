@@ -12,13 +12,13 @@ constexpr std::array kPictures = {
     PictureRecipe{"chip_10.png", PictureStyle::Chip, 0x2E7D32},     PictureRecipe{"chip_50.png", PictureStyle::Chip, 0x1565C0},
     PictureRecipe{"chip_100.png", PictureStyle::Chip, 0x6A1B9A},    PictureRecipe{"chip_500.png", PictureStyle::Chip, 0xC62828},
     PictureRecipe{"chip_1000.png", PictureStyle::Chip, 0xEF6C00},   PictureRecipe{"chip_5000.png", PictureStyle::Chip, 0x37474F},
-    PictureRecipe{"hot_1.png", PictureStyle::Banner, 0xD81B60},     PictureRecipe{"hot_2.png", PictureStyle::Banner, 0x8E24AA},
-    PictureRecipe{"hot_3.png", PictureStyle::Banner, 0x3949AB},     PictureRecipe{"hot_4.png", PictureStyle::Banner, 0x00897B},
-    PictureRecipe{"hot_5.png", PictureStyle::Banner, 0xF4511E},     PictureRecipe{"hot_6.png", PictureStyle::Banner, 0x6D4C41},
-    PictureRecipe{"notice_1.png", PictureStyle::Banner, 0x546E7A},  PictureRecipe{"notice_2.png", PictureStyle::Banner, 0x43A047},
-    PictureRecipe{"notice_3.png", PictureStyle::Banner, 0x1E88E5},  PictureRecipe{"support_chat.png", PictureStyle::Icon, 0x26A69A},
-    PictureRecipe{"support_email.png", PictureStyle::Icon, 0x5C6BC0}, PictureRecipe{"support_help.png", PictureStyle::Icon, 0xFFA000},
-    PictureRecipe{"pay_upi.png", PictureStyle::Icon, 0x00838F},     PictureRecipe{"qr_upi.png", PictureStyle::Code, 0x000000},
+    PictureRecipe{"hot_1.png", PictureStyle::Banner, 0xD81B60, Motif::Gift},     PictureRecipe{"hot_2.png", PictureStyle::Banner, 0x8E24AA, Motif::Calendar},
+    PictureRecipe{"hot_3.png", PictureStyle::Banner, 0x3949AB, Motif::Coins},     PictureRecipe{"hot_4.png", PictureStyle::Banner, 0x00897B, Motif::Wheel},
+    PictureRecipe{"hot_5.png", PictureStyle::Banner, 0xF4511E, Motif::Trophy},     PictureRecipe{"hot_6.png", PictureStyle::Banner, 0x6D4C41, Motif::Plane},
+    PictureRecipe{"notice_1.png", PictureStyle::Banner, 0x546E7A, Motif::Gear},  PictureRecipe{"notice_2.png", PictureStyle::Banner, 0x43A047, Motif::Card},
+    PictureRecipe{"notice_3.png", PictureStyle::Banner, 0x1E88E5, Motif::Shield},  PictureRecipe{"support_chat.png", PictureStyle::Icon, 0x26A69A, Motif::Chat},
+    PictureRecipe{"support_email.png", PictureStyle::Icon, 0x5C6BC0, Motif::Mail}, PictureRecipe{"support_help.png", PictureStyle::Icon, 0xFFA000, Motif::Help},
+    PictureRecipe{"pay_upi.png", PictureStyle::Icon, 0x00838F, Motif::Card},     PictureRecipe{"qr_upi.png", PictureStyle::Code, 0x000000},
 };
 
 struct Game {

@@ -18,10 +18,14 @@ class Database;
 
 enum class PictureStyle { Chip, Banner, Icon, Code };
 
+// The emblem drawn on a banner or icon, so that each says what it is about.
+enum class Motif { None, Gift, Calendar, Coins, Wheel, Trophy, Plane, Gear, Card, Shield, Chat, Mail, Help };
+
 struct PictureRecipe {
     const char* name;
     PictureStyle style;
     std::uint32_t colour;  // 0xRRGGBB
+    Motif motif = Motif::None;
 };
 
 class SeedData {

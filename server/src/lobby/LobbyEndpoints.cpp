@@ -41,6 +41,13 @@ Reply LobbyEndpoints::Games(const ServerContext&, Database& database, const Form
     });
     if (!rows)
         return Reply::ServerTrouble();
+    // The colour game is a site of its own: listed only where it is configured.
+    Statement link = database.Prepare("SELECT 1 FROM settings WHERE key = 'cpg_link' AND value <> ''");
+    auto configured = link.Step();
+    if (configured == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (configured == Statement::Result::Row)
+        rows->push_back(Reply::Json{{"id", "colour"}, {"name", "Colour Game"}});
     return Reply::Success("").With("games", std::move(*rows));
 }
 

@@ -11,7 +11,7 @@ namespace backend {
 SdlAudioDevice::SdlAudioDevice(bool open) {
     if (!open) return;
     if (Mix_OpenAudioDevice(48000, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0) {
-        SDL_Log("audio: %s; playing silent", Mix_GetError());
+        SDL_Log("no sound device could be opened (%s); sound is off", Mix_GetError());
         return;
     }
     int freq = 0, chans = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/FramePacer.h"
 #include "platform/ui/LayoutSystem.h"
 
 #include <SDL.h>
@@ -10,10 +11,30 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace backend {
 
 using platform::Vec2;
+
+namespace {
+
+// Whether any sound output can exist: a sound server's socket or a local
+// sound card. Without one, SDL's ALSA probe only fills the terminal with
+// errors, so audio is not started at all.
+bool SoundOutputLikely() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (fs::exists(fs::path(runtime) / socket, ec)) return true;
+    }
+    return fs::exists("/dev/snd", ec) && !fs::is_empty("/dev/snd", ec);
+}
+
+} // namespace
 
 SdlBackend::SdlBackend(const SdlOptions& options) : options_(options), reference_(options.referenceSize) {}
 
@@ -35,11 +56,14 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::s
     // Touch is handled as touch; synthesised mouse events would double it.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | (options.audio ? SDL_INIT_AUDIO : 0);
+    bool wantAudio = options.audio && (options.offscreen || SoundOutputLikely());
+    Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | (wantAudio ? SDL_INIT_AUDIO : 0);
     if (SDL_Init(systems) != 0) {
         // Audio failing is not fatal: run silent.
-        if (!options.audio || SDL_Init(systems & ~SDL_INIT_AUDIO) != 0) return fail("SDL_Init");
+        if (!wantAudio || SDL_Init(systems & ~SDL_INIT_AUDIO) != 0) return fail("SDL_Init");
     }
+    if (options.audio && !options.offscreen && !SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_Log("no sound device found; sound is off");
     std::unique_ptr<SdlBackend> b(new SdlBackend(options));
     if (TTF_Init() != 0) return fail("TTF_Init");
     b->ttf_ = true;
@@ -51,20 +75,28 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options, std::s
     b->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                   options.height, flags);
     if (!b->window_) return fail("SDL_CreateWindow");
-    if (!options.offscreen) b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
+    // Presents wait for the display's refresh where the driver offers it.
+    if (!options.offscreen)
+        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!b->sdlRenderer_) {
         b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
         b->software_ = true;
     }
     if (!b->sdlRenderer_) return fail("SDL_CreateRenderer");
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) b->software_ = true;
+    if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0) {
+        if (info.flags & SDL_RENDERER_SOFTWARE) b->software_ = true;
+        b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
     SDL_RenderSetLogicalSize(b->sdlRenderer_, static_cast<int>(b->reference_.x), static_cast<int>(b->reference_.y));
     b->renderer_ = std::make_unique<SdlRenderer>(b->sdlRenderer_, b->reference_);
     if (!b->renderer_->FontsLoaded()) {
         if (error) *error = std::string("font: ") + TTF_GetError();
         return nullptr;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string_view video = driver ? driver : "";
+    b->waitsForEvents_ = video == "x11" || video == "wayland";
     SDL_StartTextInput();
     return b;
 }
@@ -102,7 +134,8 @@ void SdlBackend::Detach() {
 void SdlBackend::DrawFrame() {
     if (engine_) platform::CollectDrawList(*engine_, drawList_);
     else drawList_.Clear();
-    renderer_->Draw(drawList_, options_.clearColor);
+    drawn_ = !pacing_ || pacer_.NeedsPresent(drawList_);
+    if (drawn_) renderer_->Draw(drawList_, options_.clearColor);
 }
 
 Vec2 SdlBackend::WindowToReference(Vec2 window) const {
@@ -116,6 +149,10 @@ bool SdlBackend::HandleEvent(const SDL_Event& e) {
     platform::EventSystem* events = engine_ ? &engine_->Events() : nullptr;
     switch (e.type) {
         case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+            // The window system may have lost what was shown.
+            pacer_.ForceNext();
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // The renderer has already turned mouse coordinates into its
@@ -210,22 +247,43 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
     return ok;
 }
 
+void SdlBackend::WaitForInput(double seconds) {
+    auto ms = static_cast<int>(seconds * 1000);
+    // Window systems whose driver really waits wake the loop on input; the
+    // others would poll every millisecond, so they just sleep.
+    if (waitsForEvents_) SDL_WaitEventTimeout(nullptr, ms);
+    else SDL_Delay(static_cast<Uint32>(ms));
+}
+
 int SdlBackend::RunLoop(platform::Engine& engine, const std::function<bool()>& perFrame) {
-    const Uint64 frequency = SDL_GetPerformanceFrequency();
-    const Uint64 budget = frequency / 60;
-    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    auto seconds = [frequency] { return double(SDL_GetPerformanceCounter()) / frequency; };
+    pacing_ = true;
+    pacer_.ForceNext();
+    double last = seconds();
+    int code = 0;
     for (;;) {
-        if (!PumpEvents()) return 0;
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = double(now - last) / double(frequency);
+        if (!PumpEvents()) break;
+        double now = seconds();
+        double dt = now - last;
         last = now;
         engine.Frame(dt > 0.25 ? 0.25 : dt);
         audio_->Advance(dt);
-        if (perFrame && !perFrame()) return 0;
-        Present();
-        Uint64 spent = SDL_GetPerformanceCounter() - now;
-        if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000 / frequency));
+        if (perFrame && !perFrame()) break;
+        bool presented = drawn_;
+        if (presented) {
+            double before = seconds();
+            Present();
+            // A present that returns at once is not waiting for the display,
+            // whatever the driver claims.
+            displayPaced_ = vsync_ && seconds() - before > 0.002;
+        }
+        double sleep = pacer_.SleepAfter(now, seconds(), presented, displayPaced_);
+        if (sleep > 0) WaitForInput(sleep);
     }
+    pacing_ = false;
+    drawn_ = true;
+    return code;
 }
 
 } // namespace backend

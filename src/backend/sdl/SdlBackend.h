@@ -24,6 +24,7 @@
 #include "backend/sdl/SdlRenderer.h"
 #include "platform/Math.h"
 #include "platform/ui/DrawList.h"
+#include "platform/ui/FramePacer.h"
 
 #include <functional>
 #include <memory>
@@ -70,7 +71,9 @@ public:
     // Writes what was drawn this frame; call after the frame, before Present.
     bool SaveScreenshot(const std::string& pngPath);
     // Runs frames until the window closes or perFrame returns false, at most
-    // 60 a second. Returns the process exit code.
+    // 60 a second (paced by the display where it waits for the refresh).
+    // A frame that looks like the last one is neither drawn nor presented.
+    // Returns the process exit code.
     int RunLoop(platform::Engine& engine, const std::function<bool()>& perFrame);
 
     // A point in window pixels (y down) in reference coordinates (y up).
@@ -89,6 +92,7 @@ public:
 private:
     explicit SdlBackend(const SdlOptions& options);
     void DrawFrame();
+    void WaitForInput(double seconds);
 
     SdlOptions options_;
     platform::Vec2 reference_;
@@ -101,6 +105,12 @@ private:
     SdlClipboard clipboard_;
     platform::Engine* engine_ = nullptr;
     platform::DrawList drawList_;
+    platform::FramePacer pacer_;
+    bool pacing_ = false;        // inside RunLoop: unchanged frames are skipped
+    bool drawn_ = true;          // this frame's picture was drawn
+    bool vsync_ = false;         // the renderer was made with vsync
+    bool displayPaced_ = false;  // and its presents really wait
+    bool waitsForEvents_ = false;  // the video driver can sleep until input
     std::optional<int64_t> finger_;  // the finger that acts as the pointer
     platform::Vec2 pointer_;
 };

@@ -29,16 +29,20 @@ std::string PreferenceStore::GetString(std::string_view key) const {
     return s ? std::move(*s) : std::string();
 }
 
-bool PreferenceStore::SetInt(std::string_view key, int32_t value) {
-    return Write(key, PreferenceValue(value));
-}
+bool PreferenceStore::SetInt(std::string_view key, int32_t value) { return WriteChanged(key, PreferenceValue(value)); }
 
-bool PreferenceStore::SetFloat(std::string_view key, float value) {
-    return Write(key, PreferenceValue(value));
-}
+bool PreferenceStore::SetFloat(std::string_view key, float value) { return WriteChanged(key, PreferenceValue(value)); }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return Write(key, PreferenceValue(std::string(value)));
+    return WriteChanged(key, PreferenceValue(std::string(value)));
+}
+
+bool PreferenceStore::WriteChanged(std::string_view key, const PreferenceValue& value) {
+    // Balances are stored again on every reload, mostly unchanged: a read is
+    // far cheaper than a committed write.
+    std::optional<PreferenceValue> current = Read(key);
+    if (current && *current == value) return true;
+    return Write(key, value);
 }
 
 bool PreferenceStore::HasKey(std::string_view key) const {

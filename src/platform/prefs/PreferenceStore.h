@@ -54,6 +54,8 @@ protected:
     virtual bool EraseAll() = 0;
 
 private:
+    bool WriteChanged(std::string_view key, const PreferenceValue& value);
+
     std::shared_ptr<CredentialStore> credentials_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/Toggle.h"
 
+#include "platform/ui/Text.h"
+
 #include "platform/ui/ToggleGroup.h"
 
 namespace platform {
@@ -43,6 +45,7 @@ void Toggle::Set(bool on, bool notify, bool force) {
 
 void Toggle::ShowGraphic() {
     if (Graphic* g = graphic.Get()) g->SetEnabled(isOn_);
+    if (Text* t = stateText.Get()) t->text = isOn_ ? onText : offText;
 }
 
 } // namespace platform

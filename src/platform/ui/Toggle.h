@@ -2,7 +2,7 @@
 // Toggle: an on/off switch. A click flips it while interactable; every change
 // of state calls onValueChanged with the new state, except through
 // SetIsOnWithoutNotify. Its graphic (the check mark) is enabled exactly while
-// it is on. In a ToggleGroup, switching one on switches the others off
+// it is on; its optional state text reads onText or offText to match. In a ToggleGroup, switching one on switches the others off
 // first (their listeners run before this one's), and unless the group allows
 // switching off, the last toggle that is on cannot be switched off: the click
 // changes nothing and calls nobody.
@@ -12,13 +12,18 @@
 #include "platform/ui/EventHandlers.h"
 #include "platform/ui/Selectable.h"
 
+#include <string>
+
 namespace platform {
 
+class Text;
 class ToggleGroup;
 
 class Toggle : public Selectable, public IPointerClickHandler {
 public:
     Handle<Graphic> graphic;
+    Handle<Text> stateText;
+    std::string onText, offText;
     Event<bool> onValueChanged;
 
     bool IsOn() const { return isOn_; }
