@@ -325,7 +325,7 @@ Reply Referrals::InvitationText(const ServerContext& server, Database& database,
     std::string address = PromoDays::Setting(database, "referral_join_address", kDefaultJoinAddress);
     address += address.find('?') == std::string::npos ? "?invite=" : "&invite=";
     address += player.inviteCode;
-    return Reply::Success("Play Dragon Tiger, Aviator, Fun Target and Rummy with me on Table Stakes! Register with my invite code "
+    return Reply::Success("Join me on Table Stakes! Register with my invite code "
                           + player.inviteCode + ": " + address);
 }
 
