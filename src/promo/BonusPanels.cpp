@@ -299,7 +299,13 @@ ReferAndEarn* BuildReferAndEarn(Node& parent, const UiKit& kit) {
     for (int i = 0; i < 5; ++i) {
         Toggle* tab = Tab(kit, tabs, pageNames[i], captions[i], {-680.f + 340.f * static_cast<float>(i), 0}, {320, 76},
                           group);
-        if (i == 0) tab->SetIsOnWithoutNotify(true);
+        if (i == 0) {
+            tab->SetIsOnWithoutNotify(true);
+            Handle<Toggle> firstTab(tab);
+            screen->playerChanged.Subscribe([firstTab] {
+                if (firstTab) firstTab->SetIsOnWithoutNotify(true);
+            });
+        }
         Handle<Toggle> tabH(tab);
         tab->onValueChanged.Subscribe([screenH, tabH, i, last7H, lastMonthH](bool on) {
             if (!on || !screenH || !tabH) return;

@@ -36,8 +36,16 @@ void DailyBounsManager::Start() {
     MakeServerRequest();
 }
 
+void DailyBounsManager::OnEnable() {
+    if (!requestHandler || loadedFor == GameAPIs::GetUserID()) return;
+    if (content)
+        for (int i = 0; i < content->ChildCount(); ++i) engine().Destroy(content->GetChild(i));
+    MakeServerRequest();
+}
+
 void DailyBounsManager::MakeServerRequest() {
     if (!requestHandler) return;
+    loadedFor = GameAPIs::GetUserID();
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
     requestHandler->SendRequestToServer(std::move(form), GameAPIs::dailyBounsAPi, this);

@@ -15,6 +15,10 @@
 // label, child 2 the amount label, child 3 the claimed mark, hidden), the
 // pictures greenSprite, greenclaimSprite, orangeSprite (not used by the
 // calendar) and content.
+//
+// The calendar belongs to the player it was loaded for: shown again after
+// another player has logged in, the screen drops the old days and loads the
+// new player's calendar.
 
 #include "net/ServerRequestHelper.h"
 #include "platform/Behaviour.h"
@@ -22,6 +26,7 @@
 #include "platform/Picture.h"
 #include "platform/json/JsonRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,8 +65,10 @@ public:
     void OnClaimResponse(const std::string& response, const ServerRequestHelper::Tag& btn);
 
 protected:
+    void OnEnable() override;
     void Start() override;
 
 private:
     void AddDay(const Data& day);
+    int32_t loadedFor = 0;
 };

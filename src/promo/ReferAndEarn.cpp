@@ -17,7 +17,24 @@ bool IsTransportFailure(const std::string& response) { return response.rfind("Er
 } // namespace
 
 void ReferAndEarn::Start() {
+    started = true;
+    sceneTotal = total ? total->text : "";
+    sceneCurrent = current ? current->text : "";
+    sceneYesterday = yesterday ? yesterday->text : "";
     if (!popups.empty() && popups[0]) popups[0]->SetActive(true);
+    BounsRequest();
+}
+
+void ReferAndEarn::OnEnable() {
+    if (!started || loadedFor == GameAPIs::GetUserID()) return;
+    for (List list : {List::Team, List::Rank, List::AllRecords, List::OwnRecords})
+        if (platform::Node* container = ContentOf(list))
+            for (int i = 0; i < container->ChildCount(); ++i) engine().Destroy(container->GetChild(i));
+    if (total) total->text = sceneTotal;
+    if (current) current->text = sceneCurrent;
+    if (yesterday) yesterday->text = sceneYesterday;
+    OpenPopup(0);
+    playerChanged.Invoke();
     BounsRequest();
 }
 
@@ -27,6 +44,7 @@ void ReferAndEarn::OpenPopup(int id) {
 }
 
 void ReferAndEarn::BounsRequest() {
+    loadedFor = GameAPIs::GetUserID();
     auto channel = ServerRequestHelper::Create();
     platform::Handle<ReferAndEarn> self(this);
     channel->OnRequestComplete.Subscribe([self](std::string response, ServerRequestHelper::Tag) {

@@ -12,11 +12,18 @@
 // Scene-supplied: popups (the sub-panels, in order), the summary labels
 // total, yesterday and current, and per list a row template (each row
 // carries a GenericDataHolder) with its container.
+//
+// The figures belong to the player they were loaded for: shown again after
+// another player has logged in, the screen empties its lists, restores the
+// scene's summary texts, shows its first sub-panel, raises playerChanged and
+// loads the new player's summary.
 
 #include "platform/Behaviour.h"
+#include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/json/JsonRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +51,7 @@ public:
     };
     using RowTemplate = std::function<platform::Node*(platform::Node& parent)>;
 
+    platform::Event<> playerChanged;
     std::vector<platform::Handle<platform::Node>> popups;
     platform::Handle<platform::Text> total, yesterday, current;
     RowTemplate refTemplate, rankTemplate, allRecTemplate, specificTemplate;
@@ -62,6 +70,7 @@ public:
     void OnClaimResponse(const std::string& response);
 
 protected:
+    void OnEnable() override;
     void Start() override;
 
 private:
@@ -70,4 +79,8 @@ private:
     void OnListResponse(const std::string& response, List list);
     platform::Node* ContentOf(List list) const;
     const RowTemplate& TemplateOf(List list) const;
+
+    bool started = false;
+    int32_t loadedFor = 0;
+    std::string sceneTotal, sceneCurrent, sceneYesterday;
 };

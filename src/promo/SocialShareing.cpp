@@ -10,11 +10,21 @@
 #include "shell/ToastManager.h"
 
 void SocialShareing::Start() {
+    started = true;
+    sceneURL = GameURL;
+    if (preview) preview->text = GameURL;
+    BounsRequest();
+}
+
+void SocialShareing::OnEnable() {
+    if (!started || loadedFor == GameAPIs::GetUserID()) return;
+    GameURL = sceneURL;
     if (preview) preview->text = GameURL;
     BounsRequest();
 }
 
 void SocialShareing::BounsRequest() {
+    loadedFor = GameAPIs::GetUserID();
     auto channel = ServerRequestHelper::Create();
     platform::Handle<SocialShareing> self(this);
     channel->OnRequestComplete.Subscribe([self](std::string response, ServerRequestHelper::Tag) {

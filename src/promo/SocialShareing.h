@@ -10,12 +10,17 @@
 // the clipboard and a short toast says so), CopyGameLin straight to the
 // clipboard with the toast "copied to clipboard".
 //
+// The text belongs to the player it was loaded for: shown again after another
+// player has logged in, the scene's text comes back until the new player's
+// arrives.
+//
 // Scene-supplied: GameURL; preview (optional) shows the current text.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/json/JsonRecord.h"
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -43,5 +48,11 @@ public:
     void OnTextResponse(const std::string& response);
 
 protected:
+    void OnEnable() override;
     void Start() override;
+
+private:
+    bool started = false;
+    int32_t loadedFor = 0;
+    std::string sceneURL;
 };

@@ -111,6 +111,21 @@ TEST(DailyBonus, CalendarLoadsOnceAndAReloadAddsASecondSet) {
     EXPECT_EQ(f.Days()->ChildCount(), 4);
 }
 
+TEST(DailyBonus, AnotherPlayerGetsTheirOwnCalendar) {
+    DailyFixture f;
+    f.Open(Calendar({"1", "0", "2"}));
+    f.manager->node().SetActive(false);
+    f.prefs.SetInt(GameAPIs::user_id, 18);
+    f.transport->QueueReplyFor(GameAPIs::dailyBounsAPi, PromoFixture::Reply(Calendar({"0", "2"})));
+    f.manager->node().SetActive(true);
+    f.Settle();
+    auto sent = f.SentTo(GameAPIs::dailyBounsAPi);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(PromoFixture::FieldsOf(*sent[1]), (Fields{{"userid", "18"}}));
+    ASSERT_EQ(f.Days()->ChildCount(), 2) << "the first player's days are gone";
+    EXPECT_EQ(f.SpriteOf(0), f.manager->greenSprite);
+}
+
 TEST(DailyBonus, RefusedClaimShowsTheServersMessageAndKeepsTheButton) {
     DailyFixture f;
     f.Open(Calendar({"1", "0", "2"}));

@@ -217,6 +217,27 @@ TEST(ReferAndEarn, ClaimShowsTheServersAnswerAndReloadsNothing) {
     }
 }
 
+TEST(ReferAndEarn, AnotherPlayerStartsFromAnEmptyScreen) {
+    ReferFixture f;
+    f.Open();
+    f.SwitchOn("Team", GameAPIs::referEarnRefreeAPi, R"({"data":[{"userid":"1"},{"userid":"2"}]})");
+    f.screen->node().SetActive(false);
+    f.prefs.SetInt(GameAPIs::user_id, 18);
+    f.transport->QueueReplyFor(GameAPIs::firstBounsAPi, PromoFixture::Reply(R"({"status":"error"})"));
+    f.transport->QueueReplyFor(GameAPIs::gameLinkAPi,
+                               PromoFixture::Reply(R"({"status":"success","message":"Join with code XYZ"})"));
+    f.screen->node().SetActive(true);
+    f.Settle();
+    EXPECT_EQ(f.LiveRows("Team"), 0);
+    EXPECT_EQ(f.Summary("Total"), "0") << "the first player's figures are gone";
+    EXPECT_TRUE(f.Page("Invite")->ActiveSelf());
+    EXPECT_FALSE(f.Page("Team")->ActiveSelf());
+    EXPECT_TRUE(f.Tab("Invite")->IsOn());
+    EXPECT_FALSE(f.Tab("Team")->IsOn());
+    EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(GameAPIs::firstBounsAPi).back()), (Fields{{"userid", "18"}}));
+    EXPECT_EQ(f.Page("Invite")->GetComponent<SocialShareing>()->GameURL, "Join with code XYZ");
+}
+
 TEST(ReferAndEarn, LevelRecordsFillTheRowsAfterTheHeader) {
     ReferFixture f;
     f.Open(kSummary, R"({"data":[{"members":"5","amount":"50"},{"members":"10","amount":"120"}]})");
