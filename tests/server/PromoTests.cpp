@@ -335,6 +335,18 @@ TEST_F(Promotions, AHugeTeamIsServedInPagesThatSaySo)
             << bad;
     // Every level of the seeded table is reached, each once.
     EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "3970");
+
+    // A first deposit from each member: the record lists stop at 100 and say so.
+    ExecSql("INSERT INTO referral_earnings(referrer_id, from_user_id, kind, source, amount, created_at) "
+            "SELECT invited_by, id, 'deposit', 'deposit:' || id, 100, 1700000000 FROM users WHERE invited_by = "
+            + demoId);
+    for (std::pair<const char*, Fields> list : {std::pair<const char*, Fields>{"Reffer_earn/bonus_records_all", {{"userid", demoId}}},
+                                                {"Reffer_earn/my_bonus_records", {{"userid", demoId}, {"duration", "last_month"}}}}) {
+        HttpReply records = Post(list.first, list.second, demoToken);
+        EXPECT_EQ(records.json["data"].size(), 100u) << list.first;
+        EXPECT_EQ(MessageOf(records), "Showing the latest 100 bonus records") << list.first;
+    }
+    EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "13970");
 }
 
 TEST_F(Promotions, OwnRecordsCoverTheChosenDurationOnly)

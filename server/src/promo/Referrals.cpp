@@ -92,6 +92,27 @@ std::string KindText(const std::string& kind, std::int64_t members)
     return "Team of " + std::to_string(members);
 }
 
+// The rows of a record query bound to return one row more than the cap; the
+// reply says when the list was cut.
+template <class Row>
+Reply CappedRecords(Statement& query, Row row)
+{
+    Reply::Json rows = Reply::Json::array();
+    Statement::Result step;
+    bool more = false;
+    while ((step = query.Step()) == Statement::Result::Row) {
+        if (std::int64_t(rows.size()) == Referrals::kRecordCap)
+            more = true;
+        else
+            rows.push_back(row(query));
+    }
+    if (step == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    return Reply::Success(more ? "Showing the latest " + std::to_string(Referrals::kRecordCap) + " bonus records"
+                               : "Bonus records")
+        .With("data", std::move(rows));
+}
+
 }  // namespace
 
 bool Referrals::OnDepositCredited(Database& database, std::int64_t playerId, std::int64_t amountHundredths,
@@ -213,23 +234,12 @@ Reply Referrals::AllRecords(const ServerContext& server, Database& database, con
         "SELECT from_user_id, kind, level_members, amount, created_at FROM referral_earnings WHERE referrer_id = ?1 "
         "ORDER BY created_at DESC, id DESC LIMIT ?2");
     query.Bind(1, player.id).Bind(2, kRecordCap + 1);
-    Reply::Json rows = Reply::Json::array();
-    Statement::Result step;
-    bool more = false;
-    while ((step = query.Step()) == Statement::Result::Row) {
-        if (std::int64_t(rows.size()) == kRecordCap) {
-            more = true;
-            continue;
-        }
-        rows.push_back({{"from_user", query.IsNull(0) ? std::string("Team") : std::to_string(query.Int(0))},
-                        {"date", PromoDays::DateText(query.Int(4))},
-                        {"amount", Money::FormatHundredths(query.Int(3))},
-                        {"type", KindText(query.Text(1), query.Int(2))}});
-    }
-    if (step == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    return Reply::Success(more ? "Showing the latest " + std::to_string(kRecordCap) + " bonus records" : "Bonus records")
-        .With("data", std::move(rows));
+    return CappedRecords(query, [](Statement& row) -> Reply::Json {
+        return {{"from_user", row.IsNull(0) ? std::string("Team") : std::to_string(row.Int(0))},
+                {"date", PromoDays::DateText(row.Int(4))},
+                {"amount", Money::FormatHundredths(row.Int(3))},
+                {"type", KindText(row.Text(1), row.Int(2))}};
+    });
 }
 
 Reply Referrals::RecentRecords(const ServerContext& server, Database& database, const Form& form)
@@ -252,22 +262,11 @@ Reply Referrals::RecentRecords(const ServerContext& server, Database& database, 
         "SELECT id, amount, created_at FROM referral_earnings WHERE referrer_id = ?1 AND created_at >= ?2 "
         "ORDER BY created_at DESC, id DESC LIMIT ?3");
     query.Bind(1, player.id).Bind(2, PromoDays::StartOf(today - days + 1)).Bind(3, kRecordCap + 1);
-    Reply::Json rows = Reply::Json::array();
-    Statement::Result step;
-    bool more = false;
-    while ((step = query.Step()) == Statement::Result::Row) {
-        if (std::int64_t(rows.size()) == kRecordCap) {
-            more = true;
-            continue;
-        }
-        rows.push_back({{"id", std::to_string(query.Int(0))},
-                        {"amount", Money::FormatHundredths(query.Int(1))},
-                        {"date", PromoDays::DateText(query.Int(2))}});
-    }
-    if (step == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    return Reply::Success(more ? "Showing the latest " + std::to_string(kRecordCap) + " bonus records" : "Bonus records")
-        .With("data", std::move(rows));
+    return CappedRecords(query, [](Statement& row) -> Reply::Json {
+        return {{"id", std::to_string(row.Int(0))},
+                {"amount", Money::FormatHundredths(row.Int(1))},
+                {"date", PromoDays::DateText(row.Int(2))}};
+    });
 }
 
 Reply Referrals::Claim(const ServerContext& server, Database& database, const Form& form)
