@@ -297,18 +297,22 @@ TEST_F(Promotions, LevelRewardsArriveOnceWhenTheTeamReachesThem)
     for (int i = 1; i <= 4; ++i)
         Referred("98333000" + std::string(i < 10 ? "0" : "") + std::to_string(i), demoCode);
     EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "0");
+    EXPECT_TRUE(Post("Reffer_earn/rank", {}).json["data"].empty());
     Referred("9833300005", demoCode);
+
+    // The ranking counts the level before the referrer has looked.
+    HttpReply rank = Post("Reffer_earn/rank", {});
+    ASSERT_EQ(rank.json["data"].size(), 1u) << rank.body;
+    EXPECT_EQ(rank.json["data"][0].value("rank", ""), "1");
+    EXPECT_EQ(rank.json["data"][0].value("gameid", ""), demoId);
+    EXPECT_EQ(rank.json["data"][0].value("prize", ""), "50");
     EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "50");
     EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "50") << "a level pays once";
     HttpReply records = Post("Reffer_earn/bonus_records_all", {{"userid", demoId}}, demoToken);
     ASSERT_EQ(records.json["data"].size(), 1u);
     EXPECT_EQ(records.json["data"][0].value("type", ""), "Team of 5");
 
-    HttpReply rank = Post("Reffer_earn/rank", {});
-    ASSERT_EQ(rank.json["data"].size(), 1u) << rank.body;
-    EXPECT_EQ(rank.json["data"][0].value("rank", ""), "1");
-    EXPECT_EQ(rank.json["data"][0].value("gameid", ""), demoId);
-    EXPECT_EQ(rank.json["data"][0].value("prize", ""), "50");
+    EXPECT_EQ(Post("Reffer_earn/rank", {}).json["data"][0].value("prize", ""), "50") << "a level pays once";
 }
 
 TEST_F(Promotions, AHugeTeamIsServedInPagesThatSaySo)

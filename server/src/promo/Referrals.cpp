@@ -53,6 +53,20 @@ bool AwardLevels(Database& database, std::int64_t referrerId)
     return award.Run();
 }
 
+// The same for every referrer, before the ranking compares them.
+bool AwardAllLevels(Database& database)
+{
+    Statement award = database.Prepare(
+        "INSERT INTO referral_earnings(referrer_id, from_user_id, kind, level_members, source, amount, created_at) "
+        "SELECT m.invited_by, NULL, 'level', l.members, "
+        "'level:' || CAST(m.invited_by AS TEXT) || ':' || CAST(l.members AS TEXT), l.amount, m.created_at "
+        "FROM referral_levels l JOIN "
+        "(SELECT invited_by, created_at, ROW_NUMBER() OVER (PARTITION BY invited_by ORDER BY id) AS n "
+        "FROM users WHERE invited_by IS NOT NULL) m ON m.n = l.members "
+        "WHERE l.amount >= 0 ON CONFLICT(source) DO NOTHING");
+    return award.Run();
+}
+
 // The acting player of a referral endpoint, with their level rewards brought
 // up to date.
 std::variant<Player, Reply> ActingReferrer(const ServerContext& server, Database& database, const Form& form)
@@ -208,6 +222,11 @@ Reply Referrals::Team(const ServerContext& server, Database& database, const For
 
 Reply Referrals::Ranking(const ServerContext&, Database& database, const Form&)
 {
+    {
+        Transaction transaction(database);
+        if (!transaction.Began() || !AwardAllLevels(database) || !transaction.Commit())
+            return Reply::ServerTrouble();
+    }
     Statement query = database.Prepare(
         "SELECT referrer_id, SUM(amount) AS prize FROM referral_earnings GROUP BY referrer_id "
         "HAVING SUM(amount) > 0 ORDER BY prize DESC, referrer_id LIMIT ?1");

@@ -8,8 +8,8 @@
  * only once: the referred player's first credited deposit (a share of it,
  * setting `referral_deposit_share_percent`), and each level of
  * `referral_levels` that the direct team reaches (recorded when the referrer's
- * figures are next read, dated when the member who completed the level
- * registered, so registration needs no hook). Unclaimed earnings are the
+ * figures or the ranking are next read, dated when the member who completed
+ * the level registered, so registration needs no hook). Unclaimed earnings are the
  * "current" bonus; a claim marks them paid and credits their sum to the
  * wallet in the same transaction.
  *
