@@ -12,6 +12,7 @@
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
 #include "profile/ProfilePanels.h"
+#include "promo/BonusPanels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/audio/AudioSource.h"
@@ -381,7 +382,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                          {1000, 50}, 30, UiKit::kMuted);
             safeButton = kit.Button(panel, "Safe", "SAFE", {0, -118}, {400, 90});
         } else {
-            UiKit::Label(panel, "Note", "Coming in the next update.", {0, 40}, {1000, 60}, 36);
+            promo::BuildPromotionsMenu(*panel, *menu, kit);
         }
         const float closeY = -height / 2 + 110;
         OnClick(kit.Button(panel, "Close", "CLOSE", {0, closeY}, {300, 96}, "button_dark"), [moverH] {

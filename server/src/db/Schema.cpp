@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/SeedData.h"
+#include "promo/PromoSchema.h"
 
 namespace gameserver {
 
@@ -107,6 +108,7 @@ struct Migration {
 
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
+    {"promo-1", PromoSchema::kTables, &PromoSchema::Seed},
 };
 
 constexpr const char* kMigrationTable = R"sql(

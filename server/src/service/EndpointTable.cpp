@@ -5,6 +5,8 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
+#include "promo/DailyBonus.h"
+#include "promo/Referrals.h"
 #include "wallet/WalletEndpoints.h"
 
 namespace gameserver {
@@ -33,6 +35,16 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
         {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+        {"Daily_bonus", &DailyBonus::Calendar},
+        {"Daily_bonus/claim_amount", &DailyBonus::Claim},
+        {"Game_settings/lvl_inc_setting", &Referrals::Levels},
+        {"Reffer_earn/my_bonus", &Referrals::Summary},
+        {"Reffer_earn/direct_team", &Referrals::Team},
+        {"Reffer_earn/rank", &Referrals::Ranking},
+        {"Reffer_earn/bonus_records_all", &Referrals::AllRecords},
+        {"Reffer_earn/my_bonus_records", &Referrals::RecentRecords},
+        {"Reffer_earn/claim_bonus", &Referrals::Claim},
+        {"Reffer_earn/reffer_text", &Referrals::InvitationText},
     };
     return handlers;
 }
