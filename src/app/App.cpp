@@ -4,6 +4,7 @@
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "scenes/MainScene.h"
+#include "shell/SmsBanner.h"
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
@@ -38,6 +39,13 @@ bool App::Start(const Parts& parts, std::string& error) {
         serverConfig.port = 0;
         serverConfig.dataDir = config_.dataDir + "/server";
         serverConfig.loginCredential = config_.loginCredential;
+        // The desktop program stands in for the phone: the embedded server
+        // runs in development mode and hands its SMS to the app.
+        serverConfig.developmentMode = true;
+        serverConfig.deliverSms = [inbox = smsInbox_](const std::string&, const std::string& text) {
+            std::cerr << text << std::endl;
+            inbox->Post(text);
+        };
         // The drive mode's standard output is its protocol; the server's
         // notes go to standard error either way.
         serverConfig.quiet = config_.drive;
@@ -141,6 +149,7 @@ bool App::Start(const Parts& parts, std::string& error) {
         return false;
     }
     engine_->LoadScene(config_.scene);
+    if (server_) SmsBanner::Build(*engine_, smsInbox_);
     return true;
 }
 
