@@ -304,12 +304,16 @@ TEST(LoginManager, AStoredLoginIsResumedAtFirstActivationAndAFreshInstallSendsNo
         f.prefs.SetInt(GameAPIs::login_Done, 1);
         f.prefs.SetString(GameAPIs::user_Phone, "9000000001");
         GameAPIs::SetUserPassword("demo1234");
+        GameAPIs::SetSessionToken("token-of-the-last-launch");
         f.transport->QueueReply(c.reply);
         f.BuildScene();
         f.RunFor(0.1);
         auto sent = f.SentTo(GameAPIs::loginAPi);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]), (Fields{{"phone", "9000000001"}, {"password", "demo1234"}}));
+        EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]), (Fields{{"phone", "9000000001"},
+                                                              {"password", "demo1234"},
+                                                              {"previous_token", "token-of-the-last-launch"}}))
+            << "the server ends the session this login replaces";
         EXPECT_EQ(f.events, c.success ? std::vector<std::string>{"loginSuccess"} : std::vector<std::string>{});
         EXPECT_EQ(GameAPIs::GetUserPhone(), "9000000001") << "empty fields keep the stored phone";
         EXPECT_EQ(GameAPIs::GetUserPassword(), "demo1234") << "empty fields keep the stored password";
