@@ -197,6 +197,13 @@ TEST_F(Security, OneAddressGuessingManyPhonesIsMadeToWait)
     EXPECT_EQ(MessageOf(Login(kDemoPhone, kDemoPassword)), "Too many failed logins, please try again in 30 seconds");
     Advance(30);
     EXPECT_EQ(StatusOf(Login(kDemoPhone, kDemoPassword)), "success");
+
+    // A large allowance stays large for an address (no overflow to a wait).
+    Restart([](gameserver::ServerConfig& c) { c.loginFailuresAllowed = 1'000'000'000; });
+    Advance(24 * 3600);
+    for (int i = 0; i < 3; ++i)
+        Login("9877700099", "Wrong-guess-1");
+    EXPECT_EQ(StatusOf(Login(kDemoPhone, kDemoPassword)), "success");
 }
 
 TEST_F(Security, UnknownPhonesAreRefusedLikeWrongPasswords)

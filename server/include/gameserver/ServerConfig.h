@@ -73,10 +73,13 @@ struct ServerConfig {
     int otpPerAddressPerHour = 10;
     int otpPerMinute = 30;
 
-    // Password hashes computed at once (0: one per core but one); a request
-    // that cannot start one within `hashWaitMilliseconds` is told to retry.
+    // Password hashes computed at once (0: one per core but one, at most a
+    // quarter of `threads`, so that hashing never holds the workers other
+    // requests need); a request that cannot start one within
+    // `hashWaitMilliseconds` (or finds as many waiting as there are slots)
+    // is told to try again.
     int maxConcurrentHashes = 0;
-    int hashWaitMilliseconds = 250;
+    int hashWaitMilliseconds = 100;
 
     // Outside development mode codes go out as a form POST ("phone",
     // "message") to this address, with `Authorization: Bearer` of the token

@@ -14,7 +14,7 @@ constexpr std::int64_t kForgetAfterSeconds = 24 * 3600;
 std::string PhoneSubject(std::string_view phone) { return "phone:" + std::string(phone); }
 std::string PeerSubject(std::string_view peer) { return "peer:" + std::string(peer); }
 
-bool Count(Database& database, const ServerConfig& config, const std::string& subject, int allowance,
+bool Count(Database& database, const ServerConfig& config, const std::string& subject, std::int64_t allowance,
            std::int64_t now)
 {
     std::int64_t failures = 0;
@@ -55,7 +55,7 @@ std::optional<std::int64_t> LoginThrottle::WaitFor(Database& database, std::stri
 bool LoginThrottle::RecordFailure(Database& database, const ServerConfig& config, std::string_view phone,
                                   std::string_view peer, std::int64_t now)
 {
-    int allowance = std::max(1, config.loginFailuresAllowed);
+    std::int64_t allowance = std::max(1, config.loginFailuresAllowed);
     if (!Count(database, config, PhoneSubject(phone), allowance, now))
         return false;
     return peer.empty() || Count(database, config, PeerSubject(peer), allowance * kAddressAllowanceFactor, now);

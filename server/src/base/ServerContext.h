@@ -22,7 +22,7 @@ class SmsSender;
 struct ServerContext {
     ServerContext(ServerConfig config)
         : config(std::move(config)), console(this->config.quiet),
-          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds)
+          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds, this->config.threads)
     {
     }
 
