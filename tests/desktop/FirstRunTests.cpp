@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <csignal>
@@ -143,4 +144,37 @@ TEST(FirstRun, RegistersANewPhoneWithTheCodeFromTheBannerAndReachesTheLobby) {
     std::ifstream terminal(dir / "stderr.txt");
     std::string printed((std::istreambuf_iterator<char>(terminal)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find(message + "\n"), std::string::npos) << "the terminal shows the same line";
+
+    // The secrets live in the owner-only credential store and nowhere else:
+    // not in the preferences, the server's files, the terminal or the logs.
+    const std::string password = "Kq7!mZp2x";
+    std::filesystem::path data = dir / "data";
+    std::filesystem::path credentials = data / "credentials";
+    std::ifstream stored(credentials);
+    std::string credentialText((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_NE(credentialText.find(password), std::string::npos) << "the login was stored";
+    auto tokenAt = credentialText.find("Session_token");
+    ASSERT_NE(tokenAt, std::string::npos);
+    std::string token;
+    for (size_t i = tokenAt; i < credentialText.size() && token.size() < 64; ++i) {
+        char c = credentialText[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) token.push_back(c);
+        else if (!token.empty()) token.clear();
+    }
+    ASSERT_EQ(token.size(), 64u) << "a session token is stored";
+    EXPECT_EQ(std::filesystem::status(credentials).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(printed.find(password), std::string::npos) << "the terminal shows the password";
+    EXPECT_EQ(printed.find(token), std::string::npos) << "the terminal shows the token";
+    int scanned = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        if (!entry.is_regular_file() || entry.path() == credentials) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ++scanned;
+        EXPECT_EQ(bytes.find(password), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(token), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(code), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(scanned, 2) << "the preferences and the server's database were looked at";
 }
