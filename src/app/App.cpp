@@ -9,6 +9,7 @@
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/desktop/DesktopHost.h"
+#include "backend/desktop/KeyringCredentialStore.h"
 #include "backend/desktop/PosixSpawner.h"
 #include "gameserver/EmbeddedServer.h"
 #include "platform/host/RecordingHost.h"
@@ -79,6 +80,17 @@ bool App::Start(const Parts& parts, std::string& error) {
     auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
     if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
     credentials_ = credentials;
+    // The desktop's keyring when one answers (headless runs keep to the file).
+    if (!parts.headless) {
+        if (auto keyring = desktop::KeyringCredentialStore::Open(config_.dataDir, credentials)) {
+            for (const char* key : {GameAPIs::user_Password, GameAPIs::session_Token}) keyring->Adopt(key);
+            credentials_ = std::move(keyring);
+            std::cerr << "app: the password and session are kept in the desktop keyring\n";
+        } else {
+            std::cerr << "app: no desktop keyring answered; the password and session are kept in "
+                      << credentials->Path() << " (owner-only)\n";
+        }
+    }
     auto prefs = platform::SqlitePreferenceStore::Open(config_.dataDir, credentials_, error);
     if (!prefs) return false;
     prefs_ = std::move(prefs);
