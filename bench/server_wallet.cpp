@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     config.keepAliveMaxCount = 1000000;
     config.passwordOpsLimit = 1;
     config.passwordMemLimit = 8192;
+    config.developmentMode = true;
     auto server = gameserver::EmbeddedServer::Start(config);
     if (!server) {
         std::fprintf(stderr, "bench_server_wallet: the server did not start\n");

@@ -14,9 +14,10 @@ namespace {
 constexpr std::uint16_t kStandalonePort = 8080;
 
 const char* kUsage =
-    "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--quiet]\n"
+    "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--dev] [--quiet]\n"
     "Serves the game API on http://HOST:PORT/ (default 127.0.0.1:8080). Settings not given\n"
-    "come from FILE, else from the built-in development defaults.\n";
+    "come from FILE, else from the built-in defaults. --dev turns development mode on: a demo\n"
+    "player, and every SMS (one-time codes) printed on this console.\n";
 
 std::string DefaultDataDir()
 {
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     std::string configPath, host, dataDir;
     std::optional<std::uint16_t> port;
     bool quiet = false;
+    bool development = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (argument == "--quiet") {
             quiet = true;
+        } else if (argument == "--dev") {
+            development = true;
         } else if (argument == "--config" && hasValue) {
             configPath = argv[++i];
         } else if (argument == "--host" && hasValue) {
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
         config.port = *port;
     if (quiet)
         config.quiet = true;
+    if (development)
+        config.developmentMode = true;
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;

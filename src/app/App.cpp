@@ -4,10 +4,12 @@
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "scenes/MainScene.h"
+#include "shell/SmsBanner.h"
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/desktop/DesktopHost.h"
+#include "backend/desktop/KeyringCredentialStore.h"
 #include "backend/desktop/PosixSpawner.h"
 #include "gameserver/EmbeddedServer.h"
 #include "platform/host/RecordingHost.h"
@@ -38,6 +40,13 @@ bool App::Start(const Parts& parts, std::string& error) {
         serverConfig.port = 0;
         serverConfig.dataDir = config_.dataDir + "/server";
         serverConfig.loginCredential = config_.loginCredential;
+        // The desktop program stands in for the phone: the embedded server
+        // runs in development mode and hands its SMS to the app.
+        serverConfig.developmentMode = true;
+        serverConfig.deliverSms = [inbox = smsInbox_](const std::string&, const std::string& text) {
+            std::cerr << text << std::endl;
+            inbox->Post(text);
+        };
         // The drive mode's standard output is its protocol; the server's
         // notes go to standard error either way.
         serverConfig.quiet = config_.drive;
@@ -71,6 +80,17 @@ bool App::Start(const Parts& parts, std::string& error) {
     auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
     if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
     credentials_ = credentials;
+    // The desktop's keyring when one answers (headless runs keep to the file).
+    if (!parts.headless) {
+        if (auto keyring = desktop::KeyringCredentialStore::Open(config_.dataDir, credentials)) {
+            for (const char* key : {GameAPIs::user_Password, GameAPIs::session_Token}) keyring->Adopt(key);
+            credentials_ = std::move(keyring);
+            std::cerr << "app: the password and session are kept in the desktop keyring\n";
+        } else {
+            std::cerr << "app: no desktop keyring answered; the password and session are kept in "
+                      << credentials->Path() << " (owner-only)\n";
+        }
+    }
     auto prefs = platform::SqlitePreferenceStore::Open(config_.dataDir, credentials_, error);
     if (!prefs) return false;
     prefs_ = std::move(prefs);
@@ -141,6 +161,7 @@ bool App::Start(const Parts& parts, std::string& error) {
         return false;
     }
     engine_->LoadScene(config_.scene);
+    if (server_) SmsBanner::Build(*engine_, smsInbox_);
     return true;
 }
 

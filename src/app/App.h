@@ -6,6 +6,7 @@
 // the frames (the window loop, the offscreen screenshot, the drive mode)
 // comes on top; the app only knows how to step a frame.
 
+#include "shell/SmsInbox.h"
 #include "app/AppConfig.h"
 #include "platform/Engine.h"
 
@@ -110,4 +111,6 @@ private:
     std::string channelError_;
     std::shared_ptr<art::ArtLibrary> art_;
     std::vector<std::string> receivedLinks_;
+    // The embedded server's SMS, shown by the banner.
+    std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
 };

@@ -66,7 +66,7 @@ TEST_F(SceneFixture, FormChecksShowTheirExactToastsAndSendNothing) {
         {"register without a code",
          [](SceneFixture& f) {
              f.Type(kRegister + "Phone", "9123456789");
-             f.Type(kRegister + "Password", "pw123456");
+             f.Type(kRegister + "Password", "Pw-12345-x");
              f.Type(kRegister + "Code", "1234");
              f.Press(kRegister + "Submit");
          },
@@ -121,8 +121,10 @@ TEST_F(SceneFixture, RegisterWithTheCodeFillsTheBarOpensTheMenuAndLogoutRestores
     ASSERT_TRUE(Settle());
     auto* login = Find("Main")->GetComponent<LoginManager>();
     ASSERT_EQ(login->userphone, phone);
-    ASSERT_FALSE(login->userOtp.empty()) << "the development server puts the code in its reply";
-    Type(kRegister + "Code", login->userOtp);
+    EXPECT_EQ(login->userOtp, "") << "the code reaches the phone only";
+    std::string code = LastCodeSentTo(phone);
+    ASSERT_EQ(code.size(), 6u);
+    Type(kRegister + "Code", code);
     Type(kRegister + "Password", "s3cret&#pw");
     Press(kRegister + "Submit");
 

@@ -8,15 +8,23 @@
  */
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Console.h"
+#include "base/HashGate.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
 
+class SmsSender;
+
 struct ServerContext {
-    ServerContext(ServerConfig config) : config(std::move(config)), console(this->config.quiet) {}
+    ServerContext(ServerConfig config)
+        : config(std::move(config)), console(this->config.quiet),
+          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds, this->config.threads)
+    {
+    }
 
     std::int64_t Now() const;
 
@@ -28,6 +36,13 @@ struct ServerContext {
     // The login credential as the bytes the client encodes (ISO-8859-1 where
     // the text allows it).
     std::string credentialBytes;
+    // How codes reach phones (see SmsSender).
+    std::shared_ptr<const SmsSender> sms;
+    // Slots for password hashing; it locks itself.
+    mutable HashGate hashGate;
+    // A hash of a random password, verified against for unknown phones so
+    // that a login takes as long whether the phone is known or not.
+    std::string dummyPasswordHash;
 };
 
 }  // namespace gameserver

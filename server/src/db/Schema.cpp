@@ -98,6 +98,33 @@ CREATE TABLE qr_codes(
   enabled INTEGER NOT NULL DEFAULT 1) STRICT;
 )sql";
 
+// Account protection: failed logins per phone and per client address, the
+// address each code was sent for, and the first reply to each state-changing
+// request a player sent with an Idempotency-Key.
+constexpr const char* kAccounts2 = R"sql(
+CREATE TABLE login_failures(
+  subject TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  blocked_until INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+) STRICT, WITHOUT ROWID;
+
+ALTER TABLE otp_codes ADD COLUMN peer TEXT NOT NULL DEFAULT '';
+CREATE INDEX otp_codes_by_peer ON otp_codes(peer, issued_at);
+CREATE INDEX otp_codes_by_time ON otp_codes(issued_at);
+
+CREATE TABLE idempotent_replies(
+  user_id INTEGER NOT NULL,
+  request_key TEXT NOT NULL,
+  path TEXT NOT NULL,
+  http_status INTEGER NOT NULL DEFAULT 0,
+  reply TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY(user_id, request_key)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX idempotent_replies_by_age ON idempotent_replies(created_at);
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -109,6 +136,7 @@ struct Migration {
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
     {"promo-1", PromoSchema::kTables, &PromoSchema::Seed},
+    {"accounts-2", kAccounts2, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -14,6 +14,17 @@ Reply Reply::Refusal(std::string message, int httpStatus) { return Reply(httpSta
 
 Reply Reply::ServerTrouble() { return Reply(503, "error", "The server is busy, please try again"); }
 
+Reply Reply::Replayed(int httpStatus, const std::string& text)
+{
+    Reply reply(httpStatus, "error", "");
+    Json stored = Json::parse(text, nullptr, false);
+    if (stored.is_object())
+        reply.body = std::move(stored);
+    else
+        reply.body["message"] = "The server is busy, please try again";
+    return reply;
+}
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);

@@ -24,6 +24,8 @@ public:
     static Reply Refusal(std::string message, int httpStatus = 200);
     // For a failed database step: logged by the router, shown as a retry hint.
     static Reply ServerTrouble();
+    // A reply given before, from its stored text (see Idempotency).
+    static Reply Replayed(int httpStatus, const std::string& text);
 
     Reply& With(const char* key, Json value);
 

@@ -52,6 +52,27 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
 // Paths whose handler also answers a GET.
 constexpr std::array<std::string_view, 0> kGetPaths = {};
 
+// Paths that move money or change state. A request to one of them that
+// carries an Idempotency-Key acts once per (player, key); the client sends a
+// fresh key per player action on the same list of its own.
+constexpr std::array<std::string_view, 15> kStateChangingPaths = {
+    "user/profile",
+    "Auth/bound_number",
+    "Wallet/wallet_to_freeze",
+    "Wallet/freeze_to_wallet",
+    "Wallet/deposit",
+    "Wallet/withdraw",
+    "Daily_bonus/claim_amount",
+    "Reffer_earn/claim_bonus",
+    "Wallet/spin_winning",
+    "tournament/register",
+    "dragon_tiger/place_bet",
+    "Aviator/place_bet",
+    "Aviator/cash_out",
+    "Funtarget/place_bet",
+    "Gateway/check_transaction",
+};
+
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
 constexpr std::array kCatalogue = {
@@ -127,6 +148,14 @@ EndpointHandler EndpointTable::Find(std::string_view path)
 bool EndpointTable::AcceptsGet(std::string_view path)
 {
     for (std::string_view entry : kGetPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
+bool EndpointTable::ChangesState(std::string_view path)
+{
+    for (std::string_view entry : kStateChangingPaths)
         if (entry == path)
             return true;
     return false;
