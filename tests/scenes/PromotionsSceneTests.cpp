@@ -66,10 +66,10 @@ TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
     Type(kRegister + "Phone", phone);
     Press(kRegister + "GetCode");
     ASSERT_TRUE(Settle());
-    auto* login = Find("Main")->GetComponent<LoginManager>();
-    ASSERT_FALSE(login->userOtp.empty());
-    Type(kRegister + "Code", login->userOtp);
-    Type(kRegister + "Password", "bina1234");
+    const std::string code = LastCodeSentTo(phone);
+    ASSERT_FALSE(code.empty());
+    Type(kRegister + "Code", code);
+    Type(kRegister + "Password", "Bina-plays-1234");
     Type(kRegister + "Invite", demoCode);
     Press(kRegister + "Submit");
     ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();

@@ -58,11 +58,11 @@ public:
     {
         HttpReply registered = Post("Auth/register", {{"name", "Friend " + phone.substr(6)},
                                                       {"phone", phone},
-                                                      {"password", "secret1"},
+                                                      {"password", "Secret-one-1"},
                                                       {"invite_code", code},
                                                       {"otp", RequestCode(phone)}});
         EXPECT_EQ(StatusOf(registered), "success") << registered.body;
-        HttpReply login = Login(phone, "secret1");
+        HttpReply login = Login(phone, "Secret-one-1");
         return {login.json["data"].value("id", ""), login.json.value("token", "")};
     }
 
@@ -98,7 +98,7 @@ public:
 
 TEST_F(Promotions, StreakRunsOnCalendarDaysAndRestartsAfterAMissedDay)
 {
-    auto [id, token] = NewPlayer("9811100001", "secret1");
+    auto [id, token] = NewPlayer("9811100001", "Secret-one-1");
     struct Step {
         int advanceDays;
         bool claim;
@@ -128,7 +128,7 @@ TEST_F(Promotions, StreakRunsOnCalendarDaysAndRestartsAfterAMissedDay)
 
 TEST_F(Promotions, AfterTheSeventhDayTheNextClaimStartsANewWeek)
 {
-    auto [id, token] = NewPlayer("9811100002", "secret1");
+    auto [id, token] = NewPlayer("9811100002", "Secret-one-1");
     std::vector<std::string> firstWeek;
     States(id, token, &firstWeek);
     for (int day = 1; day <= 7; ++day) {
@@ -148,7 +148,7 @@ TEST_F(Promotions, AfterTheSeventhDayTheNextClaimStartsANewWeek)
 
 TEST_F(Promotions, ClaimsWithWrongIdsOrForOthersCreditNothing)
 {
-    auto [id, token] = NewPlayer("9811100003", "secret1");
+    auto [id, token] = NewPlayer("9811100003", "Secret-one-1");
     std::vector<std::string> ids;
     States(id, token, &ids);
     const std::string yesterday = std::to_string(std::stoll(ids[0]) - 1);
@@ -187,7 +187,7 @@ TEST_F(Promotions, ClaimsWithWrongIdsOrForOthersCreditNothing)
 
 TEST_F(Promotions, TwentyConcurrentClaimsOfTodayCreditOnce)
 {
-    auto [id, token] = NewPlayer("9811100004", "secret1");
+    auto [id, token] = NewPlayer("9811100004", "Secret-one-1");
     std::vector<std::string> ids;
     States(id, token, &ids);
     std::vector<std::future<HttpReply>> claims;
@@ -212,7 +212,7 @@ TEST_F(Promotions, TwentyConcurrentClaimsOfTodayCreditOnce)
 TEST_F(Promotions, InviteCodeLinksTheTeamAndOnlyTheFirstDepositEarns)
 {
     auto [friendId, friendToken] = Referred("9822200001", demoCode);
-    auto [strangerId, strangerToken] = NewPlayer("9822200002", "secret1");
+    auto [strangerId, strangerToken] = NewPlayer("9822200002", "Secret-one-1");
 
     HttpReply team = Post("Reffer_earn/direct_team", {{"userid", demoId}}, demoToken);
     ASSERT_EQ(StatusOf(team), "success") << team.body;
@@ -250,8 +250,8 @@ TEST_F(Promotions, InviteCodeLinksTheTeamAndOnlyTheFirstDepositEarns)
 
 TEST_F(Promotions, ReferralCyclesAndSelfReferralsEarnNoMoreThanOneLevel)
 {
-    auto [a, aToken] = NewPlayer("9822200011", "secret1");
-    auto [b, bToken] = NewPlayer("9822200012", "secret1");
+    auto [a, aToken] = NewPlayer("9822200011", "Secret-one-1");
+    auto [b, bToken] = NewPlayer("9822200012", "Secret-one-1");
     // Registration cannot make these links; a database edited by hand can.
     ExecSql("UPDATE users SET invited_by = " + a + " WHERE id = " + b);
     ExecSql("UPDATE users SET invited_by = " + b + " WHERE id = " + a);
