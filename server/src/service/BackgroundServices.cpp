@@ -2,6 +2,8 @@
 
 #include "base/ServerContext.h"
 #include "games/Fairness.h"
+#include "games/RoundRunner.h"
+#include "games/dragontiger/DragonTigerGame.h"
 
 namespace gameserver {
 
@@ -33,7 +35,13 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     if (!CheckDevelopmentSettings(server.config, error))
         return {};
     // Areas append their services here, in start order.
-    (void)databasePath;
+    auto start = [&](std::unique_ptr<BackgroundService> service) {
+        if (error.empty())
+            services.push_back(std::move(service));
+    };
+    start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
+    if (!error.empty())
+        return {};
     return services;
 }
 
