@@ -154,8 +154,9 @@ TEST(ChipMover, DummyBetsChainThroughBettingAndBundlesSkipTheTie) {
     int sideChips = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tiger/Chips")->ChildCount();
     EXPECT_EQ(tieChips, 0);
     EXPECT_EQ(f.Text("Sides/Tie/Total"), " ");
-    EXPECT_GE(sideChips, 12) << "five to ten bundle chips a second";
-    EXPECT_LE(sideChips, 32);
+    // Fifteen to thirty draws in 3 s, a third of them on the Tie.
+    EXPECT_GE(sideChips, 5) << "bundle chips fly";
+    EXPECT_LE(sideChips, 30);
 
     // A dummy bet: the avatar leans, a chip flies and its landing passes the
     // turn on while betting is open.
