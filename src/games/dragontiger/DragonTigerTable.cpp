@@ -173,7 +173,8 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
         Node* emblem = UiKit::Place(cards, s.title, {s.x * 520, 0}, {230, 230});
         Picture(kit, emblem, s.emblem, UiKit::kGold);
         Node* bar = UiKit::Place(emblem, "RateBar", {0, -140}, {240, 20});
-        Picture(kit, bar, "rounded", i == 0 ? Color::Rgb(0xe0313f) : Color::Rgb(0xf39a2a));
+        Color tint = i == 0 ? Color::Rgb(0xe0313f) : Color::Rgb(0xf39a2a);
+        Picture(kit, bar, "rounded", tint)->color = tint;
         bar->SetActive(false);
         rateBars[static_cast<size_t>(i)] = bar;
         Node* card = UiKit::Place(cards, s.card, {s.x * 170, 0}, {150, 210});
@@ -209,12 +210,13 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
         Vec2 size = kSideSize[i];
         Node* side = UiKit::Place(sideRow, kSideNames[i], {kSideX[i], 0}, size);
         Picture(kit, side, kAreas[i], Color::Rgb(0x0f6b3a, 0.6f), true);
+        // Chips land under the labels.
+        Node* area = UiKit::Place(side, "Chips", {0, -10}, {size.x - 80, size.y - 150});
         Caption(side, "Title", kSideTitles[i], {0, size.y / 2 - 40}, {size.x - 40, 50}, 38, UiKit::kGold, true);
         Text* total = Caption(side, "Total", " ", {0, size.y / 2 - 92}, {size.x - 40, 50}, 40, UiKit::kPale, true);
         Node* mine = UiKit::Place(side, "Mine", {0, -size.y / 2 + 36}, {220, 46});
         Picture(kit, mine, "input_field", UiKit::kInk);
         Text* own = Caption(mine, "Amount", "", {0, 0}, {200, 40}, 30, UiKit::kGold, true);
-        Node* area = UiKit::Place(side, "Chips", {0, -6}, {size.x - 80, size.y - 170});
         bets->userSelctedBetCard.push_back({area, kSideNames[i], i});
         bets->bettingTexts.push_back(total);
         bets->userBettingTxts.push_back(own);
