@@ -65,7 +65,9 @@ public:
 
 TEST_F(DragonTiger, BetsAreTakenOnlyWhileTheServerClockIsInBetting)
 {
-    std::int64_t round = nowMs / kRound + 1;
+    // A Tiger round: its settlement (due during the last cases) pays these
+    // Dragon bets nothing, so the balance only shows the stakes.
+    std::int64_t round = NextRoundWon("Tiger");
     struct Case {
         double second;
         bool accepted;
