@@ -13,6 +13,7 @@
 
 #include "base/Console.h"
 #include "base/HashGate.h"
+#include "base/ServerClock.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
@@ -22,11 +23,14 @@ class SmsSender;
 struct ServerContext {
     ServerContext(ServerConfig config)
         : config(std::move(config)), console(this->config.quiet),
-          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds, this->config.threads)
+          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds, this->config.threads),
+          clock(std::make_unique<ServerClock>(this->config))
     {
     }
 
+    // Seconds and milliseconds since the epoch, both read from `clock`.
     std::int64_t Now() const;
+    std::int64_t NowMilliseconds() const { return clock->NowMilliseconds(); }
 
     ServerConfig config;
     Console console;
@@ -43,6 +47,8 @@ struct ServerContext {
     // A hash of a random password, verified against for unknown phones so
     // that a login takes as long whether the phone is known or not.
     std::string dummyPasswordHash;
+    // Shared by every reader of time; `dev/clock` moves it in development.
+    std::unique_ptr<ServerClock> clock;
 };
 
 }  // namespace gameserver

@@ -25,13 +25,15 @@ Reply Reply::Replayed(int httpStatus, const std::string& text)
     return reply;
 }
 
+Reply Reply::Bare(Json value) { return Reply(200, std::move(value)); }
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);
     return *this;
 }
 
-bool Reply::IsSuccess() const { return body.value("status", "") == "success"; }
+bool Reply::IsSuccess() const { return body.is_object() && body.value("status", "") == "success"; }
 
 std::string Reply::Text() const
 {

@@ -26,6 +26,9 @@ public:
     static Reply ServerTrouble();
     // A reply given before, from its stored text (see Idempotency).
     static Reply Replayed(int httpStatus, const std::string& text);
+    // A reply whose whole body is `value` without the envelope (the game
+    // clocks answer a bare JSON string such as "12:00:05").
+    static Reply Bare(Json value);
 
     Reply& With(const char* key, Json value);
 
@@ -36,6 +39,7 @@ public:
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
+    Reply(int httpStatus, Json body) : httpStatus(httpStatus), body(std::move(body)) {}
 
     int httpStatus;
     Json body;

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/GameEndpoints.h"
+#include "games/dragontiger/DragonTigerEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "promo/DailyBonus.h"
 #include "promo/Referrals.h"
@@ -45,6 +47,14 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Reffer_earn/my_bonus_records", &Referrals::RecentRecords},
         {"Reffer_earn/claim_bonus", &Referrals::Claim},
         {"Reffer_earn/reffer_text", &Referrals::InvitationText},
+        {"history/rounds", &GameEndpoints::HistoryRounds},
+        {"dev/clock", &GameEndpoints::DevClock},
+        {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
+        {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
+        {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
+        {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
+        {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
     };
     return handlers;
 }
