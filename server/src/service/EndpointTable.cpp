@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/GameEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -33,6 +34,8 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
         {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+        {"history/rounds", &GameEndpoints::HistoryRounds},
+        {"dev/clock", &GameEndpoints::DevClock},
     };
     return handlers;
 }
