@@ -24,6 +24,9 @@ public:
     static Reply Refusal(std::string message, int httpStatus = 200);
     // For a failed database step: logged by the router, shown as a retry hint.
     static Reply ServerTrouble();
+    // A success whose whole body is one JSON value instead of the envelope
+    // (the clock endpoints answer a bare time of day, sent as a JSON string).
+    static Reply Bare(Json value);
 
     Reply& With(const char* key, Json value);
 

@@ -2,6 +2,8 @@
 
 #include "base/ServerContext.h"
 #include "games/Fairness.h"
+#include "games/RoundRunner.h"
+#include "games/funtarget/FunTargetGame.h"
 
 namespace gameserver {
 
@@ -33,7 +35,9 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     if (!CheckDevelopmentSettings(server.config, error))
         return {};
     // Areas append their services here, in start order.
-    (void)databasePath;
+    services.push_back(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
+    if (!error.empty())
+        return {};
     return services;
 }
 

@@ -5,6 +5,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "games/GameEndpoints.h"
+#include "games/funtarget/FunTargetEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -36,12 +37,21 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
+        {"Funtarget/timer", &FunTargetEndpoints::Timer},
+        {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
+        {"Funtarget/results", &FunTargetEndpoints::Results},
+        {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
+        {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
+        {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 0> kGetPaths = {};
+constexpr std::array<std::string_view, 2> kGetPaths = {
+    "Funtarget/timer",
+    "Funtarget/show_result",
+};
 
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
