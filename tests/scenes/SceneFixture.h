@@ -44,11 +44,15 @@ public:
         server.quiet = true;
         server.passwordOpsLimit = 1;
         server.passwordMemLimit = 8 * 1024;
+        ConfigureServer(server);
         auto started = gameserver::EmbeddedServer::Start(server);
         ASSERT_TRUE(started) << "the reference server did not start";
         this->server.emplace(std::move(*started));
         ResetProcessFlags();
     }
+
+    // Suites that need other server settings change them here.
+    virtual void ConfigureServer(gameserver::ServerConfig&) {}
 
     void TearDown() override {
         StopApp();
