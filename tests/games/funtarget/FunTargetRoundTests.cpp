@@ -132,6 +132,22 @@ TEST(FunTTimeManager, ANumberThatIsNotAnIntegerSkipsTheSpinButNotTheNextRound) {
     }
 }
 
+TEST(FunTTimeManager, GetServerTimeReadsTheSameClockWithAGet) {
+    FunTargetFixture f;
+    f.transport->QueueReplyFor(GameAPIs::funTargetTimerApi, HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "down"));
+    f.ReplyClock("\"08:00:15\"");
+    f.Open();
+    f.Settle();
+    ASSERT_FALSE(f.time->startTime);
+    f.time->GetServerTime();
+    f.Settle();
+    auto clock = f.SentTo(GameAPIs::funTargetTimerApi);
+    ASSERT_EQ(clock.size(), 2u);
+    EXPECT_EQ(clock[1]->method, platform::HttpMethod::Get);
+    EXPECT_TRUE(f.time->startTime);
+    EXPECT_FLOAT_EQ(f.time->timeRemaing, 45);
+}
+
 TEST(FunTTimeManager, ClosedScreenStopsListeningForRoundStarts) {
     FunTargetFixture f;
     f.Open();

@@ -17,8 +17,9 @@
  *   Funtarget/win_bets     `win_bets`: the player's winnings of the last
  *                          settled round
  *
- * Every answer first brings the rounds up to the clock, so a reply never
- * trails the round runner. Amounts leave as short decimal text of chips.
+ * Answers that read results or payouts first bring the rounds up to the
+ * clock, so they never trail the round runner. Amounts leave as short
+ * decimal text of chips.
  */
 
 #include "http/Reply.h"
