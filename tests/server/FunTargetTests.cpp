@@ -226,5 +226,17 @@ TEST_F(FunTarget, LastTenResultsAreTheEndedRoundsNewestFirst)
     }
 }
 
+TEST_F(FunTarget, ShowResultWithoutAnEndedRoundIsAPlainRefusal)
+{
+    // The runner keeps the latest rounds, so this happens only to a database
+    // that lost them; the answer is still a refusal, not a fault.
+    ExecSql("DELETE FROM game_rounds WHERE game = 'fun_target' AND round_id < " + std::to_string(kRound));
+    HttpReply reply = Get("Funtarget/show_result");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json.value("status", ""), "error");
+    EXPECT_EQ(reply.json.value("message", ""), "No round has ended yet");
+    EXPECT_TRUE(Post("Funtarget/results", {}).json["results"].empty());
+}
+
 }  // namespace
 }  // namespace servertest
