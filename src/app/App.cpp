@@ -22,6 +22,8 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/picture/PictureCodec.h"
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 
 App::App(AppConfig config) : config_(std::move(config)) {}
@@ -41,6 +43,15 @@ bool App::Start(const Parts& parts, std::string& error) {
         // The drive mode's standard output is its protocol; the server's
         // notes go to standard error either way.
         serverConfig.quiet = config_.drive;
+        // A driven app runs on a manual clock; its embedded server then reads
+        // time from the same game clock (from the wall time at start), so
+        // round clocks and the screens agree however fast a script advances.
+        if (config_.drive) {
+            auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            driveClockMs_ = std::make_shared<std::atomic<int64_t>>(wall.count());
+            serverConfig.nowMilliseconds = [clock = driveClockMs_] { return clock->load(); };
+        }
         auto server = gameserver::EmbeddedServer::Start(serverConfig);
         if (!server) {
             error = "the embedded server did not start (see above)";
@@ -58,6 +69,10 @@ bool App::Start(const Parts& parts, std::string& error) {
         engine_ = ownEngine_.get();
     }
     auto& services = engine_->services();
+    if (driveClockMs_)
+        engine_->AddPump([this, start = driveClockMs_->load()] {
+            driveClockMs_->store(start + std::llround(engine_->Time().time * 1000));
+        });
 
     platform::HttpSettings http;
     http.extraCaFile = config_.caFile;

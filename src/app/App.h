@@ -9,6 +9,8 @@
 #include "app/AppConfig.h"
 #include "platform/Engine.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +94,8 @@ private:
     AppConfig config_;
     std::string baseUrl_;
     std::unique_ptr<gameserver::EmbeddedServer> server_;
+    // Drive mode: the embedded server's clock, in milliseconds, moved with game time.
+    std::shared_ptr<std::atomic<int64_t>> driveClockMs_;
     std::unique_ptr<platform::HeadlessPlatform> headless_;
     std::unique_ptr<platform::Engine> ownEngine_;
     platform::Engine* engine_ = nullptr;

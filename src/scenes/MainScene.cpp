@@ -4,6 +4,7 @@
 #include "account/OTPManager.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
+#include "games/dragontiger/DragonTigerTable.h"
 #include "games/funtarget/FunTargetPanels.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
@@ -326,6 +327,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             });
         } else if (game.playable) {
             lobby->gameTemplates.push_back([pictures = assets.pictures, game](Node& parent) {
+                if (std::string_view(game.node) == "DragonTiger")
+                    return dragontiger::BuildTable(parent, UiKit(pictures), [] {
+                        if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                    });
                 return PlaceholderGame(UiKit(pictures), parent, game);
             });
         }

@@ -140,6 +140,18 @@ ALTER TABLE ledger ADD COLUMN round_id INTEGER;
 ALTER TABLE ledger ADD COLUMN bet_id INTEGER;
 )sql";
 
+// Dragon Tiger's payout table (percent of the stake) and limits (chips).
+constexpr const char* kDragonTiger1 = R"sql(
+INSERT INTO settings(key, value) VALUES
+  ('dragon_tiger.side_payout_percent', '200'),
+  ('dragon_tiger.tie_payout_percent', '900'),
+  ('dragon_tiger.tie_refund_percent', '50'),
+  ('dragon_tiger.min_bet', '1'),
+  ('dragon_tiger.max_bet', '10000'),
+  ('dragon_tiger.max_round', '50000')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -151,6 +163,7 @@ struct Migration {
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
     {"games-1", kGames1, nullptr},
+    {"dragontiger-1", kDragonTiger1, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -126,6 +126,9 @@ Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64
 bool Bets::SettleRound(const ServerContext& server, Database& database, std::string_view game, std::int64_t roundId,
                        const PayoutRule& rule)
 {
+    // A result the game cannot read settles nothing rather than paying 0.
+    if (!rule)
+        return false;
     Transaction transaction(database);
     if (!transaction.Began())
         return false;
@@ -150,7 +153,7 @@ bool Bets::SettleRound(const ServerContext& server, Database& database, std::str
     }
     std::int64_t now = server.NowMilliseconds();
     for (const Open& bet : open) {
-        std::int64_t payout = rule ? rule(bet.choice, bet.stake) : 0;
+        std::int64_t payout = rule(bet.choice, bet.stake);
         if (SettleBet(database, bet.id, payout < 0 ? 0 : payout, now) == Settled::Failed)
             return false;
     }

@@ -50,11 +50,13 @@ public:
 
     enum class Settled { Now, Already, Failed };
     // Settles one open bet with `payout` (may be 0): crediting it and writing
-    // its ledger row. Runs inside the caller's transaction.
+    // its ledger row. Runs inside the caller's transaction; `now` is in
+    // milliseconds.
     static Settled SettleBet(Database& database, std::int64_t betId, std::int64_t payout, std::int64_t now);
 
     // Settles every open bet of a round with `rule` and marks the round
-    // settled, in one transaction; false on trouble (nothing is changed then).
+    // settled, in one transaction; false on trouble or without a rule
+    // (nothing is changed then).
     static bool SettleRound(const ServerContext& server, Database& database, std::string_view game,
                             std::int64_t roundId, const PayoutRule& rule);
 };

@@ -14,12 +14,7 @@ Reply Reply::Refusal(std::string message, int httpStatus) { return Reply(httpSta
 
 Reply Reply::ServerTrouble() { return Reply(503, "error", "The server is busy, please try again"); }
 
-Reply Reply::Bare(Json value)
-{
-    Reply reply(200, "success", std::string());
-    reply.body = std::move(value);
-    return reply;
-}
+Reply Reply::Bare(Json value) { return Reply(200, std::move(value)); }
 
 Reply& Reply::With(const char* key, Json value)
 {
@@ -27,12 +22,7 @@ Reply& Reply::With(const char* key, Json value)
     return *this;
 }
 
-bool Reply::IsSuccess() const
-{
-    if (!body.is_object())
-        return httpStatus == 200;
-    return body.value("status", "") == "success";
-}
+bool Reply::IsSuccess() const { return body.is_object() && body.value("status", "") == "success"; }
 
 std::string Reply::Text() const
 {

@@ -3,6 +3,7 @@
 #include "base/ServerContext.h"
 #include "games/Fairness.h"
 #include "games/RoundRunner.h"
+#include "games/dragontiger/DragonTigerGame.h"
 #include "games/funtarget/FunTargetGame.h"
 
 namespace gameserver {
@@ -35,7 +36,12 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     if (!CheckDevelopmentSettings(server.config, error))
         return {};
     // Areas append their services here, in start order.
-    services.push_back(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
+    auto start = [&](std::unique_ptr<BackgroundService> service) {
+        if (error.empty())
+            services.push_back(std::move(service));
+    };
+    start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
+    start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
     if (!error.empty())
         return {};
     return services;

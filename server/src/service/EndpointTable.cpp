@@ -5,6 +5,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "games/GameEndpoints.h"
+#include "games/dragontiger/DragonTigerEndpoints.h"
 #include "games/funtarget/FunTargetEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "wallet/WalletEndpoints.h"
@@ -37,6 +38,12 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
+        {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
+        {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
+        {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
+        {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
+        {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
         {"Funtarget/timer", &FunTargetEndpoints::Timer},
         {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
         {"Funtarget/results", &FunTargetEndpoints::Results},
