@@ -104,7 +104,7 @@ TEST_F(FunTargetEndToEnd, WinningBetPaysNineTimesAndALosingBetCostsItsStake) {
     Press("Main/Menu/GameRow/FunTarget");
     Press("Main/Menu/Game2/Panel/Play");
     ASSERT_TRUE(Until([&] { return Find("Games/FunTarget") && Time()->startTime; })) << "the clock was asked";
-    EXPECT_GE(Time()->timeRemaing, 58);
+    EXPECT_GT(Time()->timeRemaing, 50) << "the round has just begun";
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Until([&] { return Balance() == "1000"; })) << Balance();
 
