@@ -5,6 +5,7 @@
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
+#include "games/funtarget/FunTargetPanels.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
@@ -329,7 +330,13 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         });
         veil->SetActive(false);
         lobby->games.push_back(veil);
-        if (game.playable) {
+        if (std::string_view(game.node) == "FunTarget") {
+            lobby->gameTemplates.push_back([pictures = assets.pictures](Node& parent) {
+                return funtarget::BuildFunTargetScreen(parent, UiKit(pictures), [] {
+                    if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                });
+            });
+        } else if (game.playable) {
             lobby->gameTemplates.push_back([pictures = assets.pictures, game](Node& parent) {
                 if (std::string_view(game.node) == "DragonTiger")
                     return dragontiger::BuildTable(parent, UiKit(pictures), [] {

@@ -220,9 +220,10 @@ TEST_F(SceneFixture, GameIconsOpenPanelsAndPlaceholderScreensWithAWayBack) {
         const char* icon;
         int panel;
         const char* screen;
+        const char* back;
     };
-    const Case cases[] = {{"DragonTiger", 0, "Games/DragonTiger"}, {"Aviator", 1, "Games/Aviator"},
-                          {"FunTarget", 2, "Games/FunTarget"}};
+    const Case cases[] = {{"DragonTiger", 0, "Games/DragonTiger", "Back"}, {"Aviator", 1, "Games/Aviator", "Back"},
+                          {"FunTarget", 2, "Games/FunTarget", "Header/Home"}};
     for (const Case& c : cases) {
         Press(std::string("Main/Menu/GameRow/") + c.icon);
         const std::string panel = "Main/Menu/Game" + std::to_string(c.panel);
@@ -231,7 +232,7 @@ TEST_F(SceneFixture, GameIconsOpenPanelsAndPlaceholderScreensWithAWayBack) {
         Frames(1);
         EXPECT_FALSE(Active(panel));
         ASSERT_TRUE(Active(c.screen)) << c.icon;
-        Press(std::string(c.screen) + "/Back");
+        Press(std::string(c.screen) + "/" + c.back);
         Frames(1);
         EXPECT_EQ(Find(c.screen), nullptr) << c.icon;
         EXPECT_TRUE(driver->Press("Main/Menu/Header/Settings")) << "the menu takes the pointer again";

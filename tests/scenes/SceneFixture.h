@@ -51,11 +51,15 @@ public:
             std::lock_guard lock(smsMutex);
             sms.emplace_back(phone, text);
         };
+        ConfigureServer(server);
         auto started = gameserver::EmbeddedServer::Start(server);
         ASSERT_TRUE(started) << "the reference server did not start";
         this->server.emplace(std::move(*started));
         ResetProcessFlags();
     }
+
+    // Suites that need other server settings change them here.
+    virtual void ConfigureServer(gameserver::ServerConfig&) {}
 
     void TearDown() override {
         StopApp();

@@ -4,6 +4,7 @@
 #include "games/Fairness.h"
 #include "games/RoundRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
+#include "games/funtarget/FunTargetGame.h"
 
 namespace gameserver {
 
@@ -40,6 +41,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
             services.push_back(std::move(service));
     };
     start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
+    start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
     if (!error.empty())
         return {};
     return services;

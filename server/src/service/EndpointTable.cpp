@@ -6,6 +6,7 @@
 #include "accounts/AccountEndpoints.h"
 #include "games/GameEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
+#include "games/funtarget/FunTargetEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "promo/DailyBonus.h"
 #include "promo/Referrals.h"
@@ -55,12 +56,21 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
         {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
         {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
+        {"Funtarget/timer", &FunTargetEndpoints::Timer},
+        {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
+        {"Funtarget/results", &FunTargetEndpoints::Results},
+        {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
+        {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
+        {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 0> kGetPaths = {};
+constexpr std::array<std::string_view, 2> kGetPaths = {
+    "Funtarget/timer",
+    "Funtarget/show_result",
+};
 
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
