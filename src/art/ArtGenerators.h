@@ -18,6 +18,7 @@ void AddChips(Pictures& out);
 void AddAvatars(Pictures& out);
 void AddSurfaces(Pictures& out);
 void AddIcons(Pictures& out);
+void AddAviatorArt(Pictures& out);
 
 inline Rect Box(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }
 

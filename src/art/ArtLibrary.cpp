@@ -12,6 +12,7 @@ ArtLibrary::ArtLibrary() {
     AddAvatars(all);
     AddSurfaces(all);
     AddIcons(all);
+    AddAviatorArt(all);
     for (auto& p : all) Put(std::move(p));
     Alias("button_primary", "button_gold");
 }

@@ -18,6 +18,8 @@
 //   icon_colorgame      lobby tiles; 256x256
 //   rocket, flame, wheel (sectors 0..9), wheel_pointer, coin, logo, star,
 //   circle, glow, rounded, shadow     decorations and plain shapes to tint
+//   aviator_sky, aviator_trail, explosion   the Aviator flight's sky, wake
+//                       and crash
 //
 // Texts other than ranks and chip values are left to the renderer's font.
 

@@ -4,6 +4,8 @@
 #include "account/OTPManager.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
+#include "games/aviator/AviatorManager.h"
+#include "games/aviator/AviatorScreen.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
@@ -319,6 +321,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         lobby->games.push_back(veil);
         if (game.playable) {
             lobby->gameTemplates.push_back([pictures = assets.pictures, game](Node& parent) {
+                if (std::string_view(game.node) == "Aviator")
+                    return &aviator::BuildAviatorScreen(parent, UiKit(pictures), [] {
+                        if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                    })->node();
                 return PlaceholderGame(UiKit(pictures), parent, game);
             });
         }
