@@ -204,7 +204,7 @@ TEST_F(Lobby, OtherEndpointsRefuseUntilBuilt)
         const char* message;
     };
     const Case cases[] = {
-        {"POST", "Dragon_tiger/timer", 200, "This feature is not available yet"},
+        {"POST", "wallet/deposits", 200, "This feature is not available yet"},
         {"POST", "Wallet/withdraw", 200, "This feature is not available yet"},
         {"POST", "tournament/details/7", 200, "This feature is not available yet"},
         {"GET", "Funtarget/timer", 200, "This feature is not available yet"},

@@ -66,12 +66,17 @@ struct ServerConfig {
     std::string demoPhone = "9000000001";
     std::string demoPassword = "demo1234";
     std::int64_t demoChips = 1000;
+    // 64 hexadecimal digits, development only: every round's seed becomes
+    // HMAC-SHA256(this seed, "<game>:<round id>"), so results are known ahead.
+    std::string developmentSeed;
 
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 
     // Seconds since the epoch; empty means the system clock. Tests step it.
     std::function<std::int64_t()> nowSeconds;
+    // Milliseconds since the epoch; when set it wins over `nowSeconds`.
+    std::function<std::int64_t()> nowMilliseconds;
 
     // Reads a TOML file over `defaults` (or the built-in defaults); on
     // failure returns nothing and puts a readable reason into `error`.

@@ -113,11 +113,12 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(auth, "auth", "password_memlimit", config.passwordMemLimit, error);
 
     const toml::table& development = section("development");
-    RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips"}, error);
+    RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips", "seed"}, error);
     Take(development, "development", "enabled", config.developmentMode, error);
     Take(development, "development", "demo_phone", config.demoPhone, error);
     Take(development, "development", "demo_password", config.demoPassword, error);
     Take(development, "development", "demo_chips", config.demoChips, error);
+    Take(development, "development", "seed", config.developmentSeed, error);
 
     if (!error.empty()) {
         error = path + ": " + error;

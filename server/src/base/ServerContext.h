@@ -8,17 +8,24 @@
  */
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Console.h"
+#include "base/ServerClock.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
 
 struct ServerContext {
-    ServerContext(ServerConfig config) : config(std::move(config)), console(this->config.quiet) {}
+    ServerContext(ServerConfig config)
+        : config(std::move(config)), console(this->config.quiet), clock(std::make_unique<ServerClock>(this->config))
+    {
+    }
 
+    // Seconds and milliseconds since the epoch, both read from `clock`.
     std::int64_t Now() const;
+    std::int64_t NowMilliseconds() const { return clock->NowMilliseconds(); }
 
     ServerConfig config;
     Console console;
@@ -28,6 +35,8 @@ struct ServerContext {
     // The login credential as the bytes the client encodes (ISO-8859-1 where
     // the text allows it).
     std::string credentialBytes;
+    // Shared by every reader of time; `dev/clock` moves it in development.
+    std::unique_ptr<ServerClock> clock;
 };
 
 }  // namespace gameserver

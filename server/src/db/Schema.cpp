@@ -97,6 +97,61 @@ CREATE TABLE qr_codes(
   enabled INTEGER NOT NULL DEFAULT 1) STRICT;
 )sql";
 
+// Rounds and bets of every timed game. A round's `seed` (hex) is published
+// only once `drawn_at` is set; `result` is the game's own text. Times are
+// milliseconds since the epoch. A bet is settled exactly once: the settle step
+// moves it from 'open' to 'settled' together with its credit. Ledger rows of
+// games name the game, the round and the bet.
+constexpr const char* kGames1 = R"sql(
+CREATE TABLE game_rounds(
+  game TEXT NOT NULL,
+  round_id INTEGER NOT NULL,
+  starts_at INTEGER NOT NULL,
+  ends_at INTEGER NOT NULL,
+  hash TEXT NOT NULL,
+  seed TEXT NOT NULL,
+  result TEXT,
+  drawn_at INTEGER,
+  settled_at INTEGER,
+  PRIMARY KEY(game, round_id)
+) STRICT;
+CREATE INDEX game_rounds_unsettled ON game_rounds(game, settled_at, round_id);
+
+CREATE TABLE game_bets(
+  id INTEGER PRIMARY KEY,
+  game TEXT NOT NULL,
+  round_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  choice TEXT NOT NULL,
+  stake INTEGER NOT NULL CHECK(stake > 0),
+  payout INTEGER NOT NULL DEFAULT 0 CHECK(payout >= 0),
+  state TEXT NOT NULL DEFAULT 'open' CHECK(state IN ('open', 'settled')),
+  stake_ledger_id INTEGER,
+  payout_ledger_id INTEGER,
+  placed_at INTEGER NOT NULL,
+  settled_at INTEGER,
+  FOREIGN KEY(game, round_id) REFERENCES game_rounds(game, round_id)
+) STRICT;
+CREATE INDEX game_bets_by_round ON game_bets(game, round_id, state);
+CREATE INDEX game_bets_by_player ON game_bets(user_id, game, round_id);
+
+ALTER TABLE ledger ADD COLUMN game TEXT;
+ALTER TABLE ledger ADD COLUMN round_id INTEGER;
+ALTER TABLE ledger ADD COLUMN bet_id INTEGER;
+)sql";
+
+// Dragon Tiger's payout table (percent of the stake) and limits (chips).
+constexpr const char* kDragonTiger1 = R"sql(
+INSERT INTO settings(key, value) VALUES
+  ('dragon_tiger.side_payout_percent', '200'),
+  ('dragon_tiger.tie_payout_percent', '900'),
+  ('dragon_tiger.tie_refund_percent', '50'),
+  ('dragon_tiger.min_bet', '1'),
+  ('dragon_tiger.max_bet', '10000'),
+  ('dragon_tiger.max_round', '50000')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -107,6 +162,8 @@ struct Migration {
 
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
+    {"games-1", kGames1, nullptr},
+    {"dragontiger-1", kDragonTiger1, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

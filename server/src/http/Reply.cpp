@@ -14,13 +14,15 @@ Reply Reply::Refusal(std::string message, int httpStatus) { return Reply(httpSta
 
 Reply Reply::ServerTrouble() { return Reply(503, "error", "The server is busy, please try again"); }
 
+Reply Reply::Bare(Json value) { return Reply(200, std::move(value)); }
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);
     return *this;
 }
 
-bool Reply::IsSuccess() const { return body.value("status", "") == "success"; }
+bool Reply::IsSuccess() const { return body.is_object() && body.value("status", "") == "success"; }
 
 std::string Reply::Text() const
 {

@@ -24,6 +24,9 @@ public:
     static Reply Refusal(std::string message, int httpStatus = 200);
     // For a failed database step: logged by the router, shown as a retry hint.
     static Reply ServerTrouble();
+    // A reply whose whole body is `value` without the envelope (the game
+    // clocks answer a bare JSON string such as "12:00:05").
+    static Reply Bare(Json value);
 
     Reply& With(const char* key, Json value);
 
@@ -34,6 +37,7 @@ public:
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
+    Reply(int httpStatus, Json body) : httpStatus(httpStatus), body(std::move(body)) {}
 
     int httpStatus;
     Json body;

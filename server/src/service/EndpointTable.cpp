@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/GameEndpoints.h"
+#include "games/dragontiger/DragonTigerEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "wallet/WalletEndpoints.h"
 
@@ -33,6 +35,14 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
         {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+        {"history/rounds", &GameEndpoints::HistoryRounds},
+        {"dev/clock", &GameEndpoints::DevClock},
+        {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
+        {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
+        {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
+        {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
+        {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
     };
     return handlers;
 }
