@@ -3,6 +3,7 @@
 #include "base/ServerContext.h"
 #include "games/Fairness.h"
 #include "games/RoundRunner.h"
+#include "games/aviator/AviatorRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
 
 namespace gameserver {
@@ -40,6 +41,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
             services.push_back(std::move(service));
     };
     start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
+    start(std::make_unique<AviatorRunner>(server, databasePath, error));
     if (!error.empty())
         return {};
     return services;

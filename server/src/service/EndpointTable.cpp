@@ -5,6 +5,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "games/GameEndpoints.h"
+#include "games/aviator/AviatorEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
 #include "wallet/WalletEndpoints.h"
@@ -43,6 +44,11 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
         {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
         {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
+        {"Aviator/game_starts_in", &AviatorEndpoints::StartsIn},
+        {"Aviator/results", &AviatorEndpoints::Results},
+        {"Aviator/crash_at", &AviatorEndpoints::CrashAt},
+        {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
+        {"Aviator/cash_out", &AviatorEndpoints::CashOut},
     };
     return handlers;
 }
