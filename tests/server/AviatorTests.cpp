@@ -339,6 +339,12 @@ TEST_F(Aviator, TheServerCashesOutAnArmedBetWithTheClientGone)
     At(won, 1'000);
     ASSERT_EQ(Status(Bet(won, "10", "1.5")), "success");
     std::int64_t staked = Wallet();
+    // A client ahead of the server asks for the target before the server's
+    // flight is there: it waits for the server's own cash-out.
+    At(won, 10'000 + 5'000);
+    HttpReply early = CashOut(won, "1.5");
+    EXPECT_EQ(Message(early), "Your automatic cash-out at 1.50x is armed") << early.body;
+    EXPECT_EQ(Wallet(), staked);
     // Past the target by the server's clock; nobody asks anything.
     nowMs = won.takeoff + 6'000 + 50;
     EXPECT_TRUE(WaitFor([&] { return Wallet() == staked + 1'500; })) << Wallet();

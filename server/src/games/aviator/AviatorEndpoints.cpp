@@ -248,9 +248,16 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
 
     std::int64_t current = AviatorGame::MultiplierAt(period, now);
     std::int64_t multiplier = std::min(*asked, current);
-    // An armed target the flight has passed was cashed out when reached.
-    if (auto target = AviatorGame::AutoTarget(bet.choice); target && *target <= current)
-        multiplier = *target;
+    if (auto target = AviatorGame::AutoTarget(bet.choice)) {
+        // An armed target the flight has passed was cashed out when reached.
+        if (*target <= current)
+            multiplier = *target;
+        // A client whose flight runs ahead of this one asks for the target
+        // early; the server pays it when its own flight gets there.
+        else if (*asked >= *target)
+            return Reply::Refusal("Your automatic cash-out at " + AviatorGame::MultiplierText(*target)
+                                  + "x is armed");
+    }
     auto settled = AviatorGame::CashOut(database, bet.id, bet.stake, bet.choice, multiplier, now);
     if (settled != Bets::Settled::Now || !transaction.Commit())
         return Reply::ServerTrouble();
