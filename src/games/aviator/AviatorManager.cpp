@@ -321,6 +321,8 @@ void AviatorManager::OnChipsReply(const std::string& reply) {
         if (image) StartTask(ServerRequest::DownloadImage(*this, record->img_path + coin.img, image));
         if (platform::Node* label = chip->GetChild(0))
             if (auto* text = label->GetComponent<platform::Text>()) text->text.clear();
+        if (platform::Node* value = chip->Find("Value"))
+            if (auto* text = value->GetComponent<platform::Text>()) text->text = std::to_string(coin.amount);
         auto* button = chip->GetComponent<platform::Button>();
         if (!button) button = chip->AddComponent<platform::Button>();
         const int amount = coin.amount;

@@ -103,7 +103,8 @@ public:
     std::vector<platform::Handle<platform::Text>> preResultsTxt;
     platform::Handle<platform::Node> win1, win2;
     platform::Handle<platform::Node> content;
-    // A chip button: an image with a label as its first child.
+    // A chip button: an image with a label as its first child (emptied) and
+    // optionally one named "Value" that shows the chip's amount.
     NodeTemplate chipTemplate;
     // What a chip shows until its picture arrives (may be empty).
     std::function<platform::PictureRef(int amount)> chipPicture;

@@ -56,7 +56,8 @@ void Click() {
 // A rocket picture turned to climb to the right, with its flame behind.
 Node* RocketPicture(const UiKit& kit, Node* parent, std::string name, Vec2 position) {
     Node* rocket = Corner(parent, std::move(name), position, {90, 90});
-    Node* body = UiKit::Place(rocket, "Body", {0, 0}, {64, 128});
+    // Above and ahead of its anchor, so that it sits on the axis at take-off.
+    Node* body = UiKit::Place(rocket, "Body", {14, 26}, {64, 128});
     body->rect.localRotation = {0, 0, -58};
     Node* flame = UiKit::Place(body, "Flame", {0, -92}, {40, 80});
     flame->rect.localRotation = {0, 0, 180};
@@ -207,7 +208,8 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     fillImage->fillMethod = platform::Image::FillMethod::Horizontal;
     fillImage->raycastTarget = false;
     Text* timer = UiKit::Label(waiting, "Timer", "0", {0, -70}, {300, 60}, 44, UiKit::kPale, true);
-    Node* spinner = UiKit::Place(waiting, "Spinner", {-250, 60}, {54, 54});
+    // On the caption, so that it goes with it at take-off.
+    Node* spinner = UiKit::Place(startText, "Spinner", {-330, 0}, {54, 54});
     kit.Picture(spinner, "coin", UiKit::kGold)->raycastTarget = false;
     spinner->AddComponent<Rotate>();
     manager->starttxt = startText;
@@ -226,6 +228,11 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
         Node* chip = UiKit::Place(&p, "Chip", {0, 0}, {104, 104});
         chip->AddComponent<platform::Image>();
         UiKit::Label(chip, "Label", "", {0, 0}, {100, 40}, 26, UiKit::kInk, true);
+        // The chip's value, written over whatever picture the server sends.
+        Text* value = UiKit::Label(chip, "Value", "", {0, 0}, {96, 44}, 28, UiKit::kPale, true);
+        value->autoSize = true;
+        value->fontSizeMin = 14;
+        value->fontSizeMax = 28;
         chip->AddComponent<platform::Button>()->onClick.Subscribe(Click);
         return chip;
     };

@@ -21,6 +21,7 @@ constexpr float kAxisScrollFrom = 1.9f;
 constexpr float kAxisStep = 0.7f;
 constexpr float kJoinCap = 2.25f;
 constexpr platform::Vec2 kVLineHome{0, 10.9f};
+constexpr platform::Color kCrashedColor = platform::Color::Rgb(0xff4d5e);
 
 void SetText(const platform::Handle<platform::Text>& text, std::string value) {
     if (text) text->text = std::move(value);
@@ -140,6 +141,10 @@ void RocketMover::Crash() {
     // while its notice was on the way.
     const float c = TwoDecimals(std::isfinite(destroyat) ? destroyat : rocketHeight);
     SetText(distancetxt, platform::Format::ZeroZero(c) + "x");
+    if (distancetxt) {
+        flightColor_ = distancetxt->color;
+        distancetxt->color = kCrashedColor;
+    }
     hitDone = true;
     if (SoundManager* sound = SoundManager::instance.Get()) {
         sound->StopAviatorRocketSound();
@@ -183,4 +188,5 @@ void RocketMover::ShowIdel() {
     if (hLine) hLine->rect.anchoredPosition = {0, 0};
     if (aviatorManager) aviatorManager->ClearBet();
     SetText(distancetxt, "1.00x");
+    if (distancetxt && flightColor_) distancetxt->color = *flightColor_;
 }

@@ -17,6 +17,7 @@
 #include "platform/Math.h"
 
 #include <limits>
+#include <optional>
 
 namespace platform {
 class Image;
@@ -80,4 +81,7 @@ private:
     void TakeOff();
     void Crash();
     platform::Vec2 TargetPoint() const;
+
+    // The multiplier's colour in flight, while it shows the crash in red.
+    std::optional<platform::Color> flightColor_;
 };
