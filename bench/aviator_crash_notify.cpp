@@ -40,13 +40,19 @@ constexpr int kPollMs = 2000;
 
 std::atomic<bool> running{false};
 Steady::time_point started;
+// What dev/clock added on top; the server's own clock adds it too.
+std::atomic<std::int64_t> advanced{0};
 
-std::int64_t ServerNow()
+// The clock the server is configured with.
+std::int64_t BaseNow()
 {
     if (!running)
         return kBase;
     return kBase + std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - started).count();
 }
+
+// The time the server reads.
+std::int64_t ServerNow() { return BaseNow() + advanced.load(); }
 
 std::int64_t CrashPoint(std::int64_t id)
 {
@@ -74,7 +80,7 @@ void BM_AviatorCrashNotify(benchmark::State& state)
     config.quiet = true;
     config.threads = 16;
     config.developmentSeed = kSeed;
-    config.nowMilliseconds = ServerNow;
+    config.nowMilliseconds = BaseNow;
     auto server = gameserver::EmbeddedServer::Start(config);
     if (!server) {
         state.SkipWithError("the server did not start");
@@ -93,9 +99,15 @@ void BM_AviatorCrashNotify(benchmark::State& state)
             std::int64_t crash = start + 10'000 + 120 * (CrashPoint(id) - 100);
             start = crash + 5'000;
             std::int64_t step = crash - 300 - ServerNow();
-            if (step > 0)
-                control.Post("/dev/clock", "advance=" + std::to_string(step / 1000) + "." + std::to_string(1000 + step % 1000).substr(1),
-                             "application/x-www-form-urlencoded");
+            if (step > 0) {
+                std::string seconds = std::to_string(step / 1000) + "." + std::to_string(1000 + step % 1000).substr(1);
+                auto moved = control.Post("/dev/clock", "advance=" + seconds, "application/x-www-form-urlencoded");
+                if (!moved || moved->body.find("\"success\"") == std::string::npos) {
+                    state.SkipWithError("dev/clock refused");
+                    return;
+                }
+                advanced += step;
+            }
             std::vector<double> delays(kClients, -1);
             std::vector<std::thread> clients;
             for (int c = 0; c < kClients; ++c)
@@ -116,7 +128,12 @@ void BM_AviatorCrashNotify(benchmark::State& state)
                 });
             for (auto& t : clients)
                 t.join();
+            std::size_t asked = delays.size();
             std::erase_if(delays, [](double d) { return d < 0; });
+            if (delays.size() != asked) {
+                state.SkipWithError("a client never learnt of the crash");
+                return;
+            }
             perPeriod.push_back(Median(delays));
         }
     }
