@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <variant>
 
 #include "accounts/Players.h"
 #include "base/ServerContext.h"
@@ -25,6 +26,23 @@ std::optional<std::int64_t> PeriodField(const Form& form)
     if (failure != std::errc() || end != text->data() + text->size() || value <= 0)
         return std::nullopt;
     return value;
+}
+
+// The period of form field "period_id", after catching up.
+std::variant<AviatorPeriod, Reply> NamedPeriod(const ServerContext& server, Database& database, const Form& form)
+{
+    auto id = PeriodField(form);
+    if (!id)
+        return Reply::Refusal("Unknown period");
+    if (!AviatorGame::CatchUp(server, database))
+        return Reply::ServerTrouble();
+    AviatorPeriod period;
+    auto found = AviatorGame::Find(database, *id, period);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (found == Statement::Result::Done)
+        return Reply::Refusal("Unknown period");
+    return period;
 }
 
 // Whole seconds from `from` to `to`, rounded towards the past.
@@ -88,17 +106,10 @@ Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database
 
 Reply AviatorEndpoints::CrashAt(const ServerContext& server, Database& database, const Form& form)
 {
-    auto id = PeriodField(form);
-    if (!id)
-        return Reply::Refusal("Unknown period");
-    if (!AviatorGame::CatchUp(server, database))
-        return Reply::ServerTrouble();
-    AviatorPeriod period;
-    auto found = AviatorGame::Find(database, *id, period);
-    if (found == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    if (found == Statement::Result::Done)
-        return Reply::Refusal("Unknown period");
+    auto named = NamedPeriod(server, database, form);
+    if (auto* refusal = std::get_if<Reply>(&named))
+        return *refusal;
+    const AviatorPeriod& period = std::get<AviatorPeriod>(named);
     // FIXME: with held replies this is where a request for a flight still
     // under way waits for its crash (at most 25 s) instead of answering now.
     if (!period.Crashed(server.NowMilliseconds()))
@@ -159,17 +170,10 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
             choice["auto"] = AviatorGame::MultiplierText(std::max<std::int64_t>(*target, 100));
     }
 
-    auto id = PeriodField(form);
-    if (!id)
-        return Reply::Refusal("Unknown period");
-    if (!AviatorGame::CatchUp(server, database))
-        return Reply::ServerTrouble();
-    AviatorPeriod period;
-    auto found = AviatorGame::Find(database, *id, period);
-    if (found == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    if (found == Statement::Result::Done)
-        return Reply::Refusal("Unknown period");
+    auto named = NamedPeriod(server, database, form);
+    if (auto* refusal = std::get_if<Reply>(&named))
+        return *refusal;
+    const AviatorPeriod& period = std::get<AviatorPeriod>(named);
     std::int64_t now = server.NowMilliseconds();
     if (now < period.startsAt)
         return Reply::Refusal("Betting has not opened yet");
@@ -210,17 +214,10 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
     auto asked = cashAt ? AviatorGame::ParseMultiplier(*cashAt) : std::nullopt;
     if (!asked || *asked < 100)
         return Reply::Refusal("Cash out at 1.00x or more");
-    auto id = PeriodField(form);
-    if (!id)
-        return Reply::Refusal("Unknown period");
-    if (!AviatorGame::CatchUp(server, database))
-        return Reply::ServerTrouble();
-    AviatorPeriod period;
-    auto found = AviatorGame::Find(database, *id, period);
-    if (found == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    if (found == Statement::Result::Done)
-        return Reply::Refusal("Unknown period");
+    auto named = NamedPeriod(server, database, form);
+    if (auto* refusal = std::get_if<Reply>(&named))
+        return *refusal;
+    const AviatorPeriod& period = std::get<AviatorPeriod>(named);
 
     Transaction transaction(database);
     if (!transaction.Began())
