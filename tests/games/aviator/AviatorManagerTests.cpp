@@ -87,6 +87,8 @@ TEST(AviatorBets, ChipsStackUntilTakeOffAndTheBetSendsTheTotal) {
     f.Frames(3);
     Node* chips = f.screen->Find("Controls/Chips");
     ASSERT_EQ(chips->ChildCount(), 3);
+    EXPECT_EQ(chips->GetChild(1)->Find("Value")->GetComponent<platform::Text>()->text, "50");
+    EXPECT_EQ(chips->GetChild(1)->GetChild(0)->GetComponent<platform::Text>()->text, "");
     f.ReceiveClock(AviatorFixture::Clock("2", "31"));
 
     auto press = [&](int i) { chips->GetChild(i)->GetComponent<platform::Button>()->onClick.Invoke(); };
