@@ -6,6 +6,8 @@
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
 #include "games/funtarget/FunTargetPanels.h"
+#include "games/aviator/AviatorManager.h"
+#include "games/aviator/AviatorScreen.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
@@ -342,6 +344,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                     return dragontiger::BuildTable(parent, UiKit(pictures), [] {
                         if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
                     });
+                if (std::string_view(game.node) == "Aviator")
+                    return &aviator::BuildAviatorScreen(parent, UiKit(pictures), [] {
+                        if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                    })->node();
                 return PlaceholderGame(UiKit(pictures), parent, game);
             });
         }

@@ -180,6 +180,25 @@ INSERT INTO settings(key, value) VALUES
 ON CONFLICT(key) DO NOTHING;
 )sql";
 
+// Aviator's period table (times in milliseconds since the epoch, the crash
+// point in hundredths; it stays secret until crash_at has passed), its house
+// edge (hundredths of a percent) and limits (chips).
+constexpr const char* kAviator1 = R"sql(
+CREATE TABLE aviator_periods(
+  period_id INTEGER PRIMARY KEY,
+  starts_at INTEGER NOT NULL,
+  takeoff_at INTEGER NOT NULL,
+  crash_at INTEGER NOT NULL,
+  crash_point INTEGER NOT NULL CHECK(crash_point >= 100),
+  next_at INTEGER NOT NULL
+) STRICT;
+INSERT INTO settings(key, value) VALUES
+  ('aviator.house_edge_bp', '300'),
+  ('aviator.min_bet', '1'),
+  ('aviator.max_bet', '10000')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -194,6 +213,7 @@ const Migration kMigrations[] = {
     {"accounts-2", kAccounts2, nullptr},
     {"games-1", kGames1, nullptr},
     {"dragontiger-1", kDragonTiger1, nullptr},
+    {"aviator-1", kAviator1, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -64,6 +64,14 @@ std::optional<std::int64_t> Milliseconds(std::string_view text)
     return ms;
 }
 
+// A choice a game stores as a JSON object (Aviator's targets and cash-out)
+// is listed as that object; any other choice as its text.
+Reply::Json ChoiceValue(const std::string& text)
+{
+    Reply::Json parsed = Reply::Json::parse(text, nullptr, false);
+    return parsed.is_object() ? parsed : Reply::Json(text);
+}
+
 }  // namespace
 
 Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& database, const Form& form)
@@ -119,7 +127,7 @@ Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& databa
             staked += query.Int(2);
             paid += query.Int(3);
             Reply::Json bet = {{"id", query.Int(0)},
-                               {"choice", query.Text(1)},
+                               {"choice", ChoiceValue(query.Text(1))},
                                {"amount", Money::FormatHundredths(query.Int(2))},
                                {"payout", Money::FormatHundredths(query.Int(3))},
                                {"state", query.Text(4)},

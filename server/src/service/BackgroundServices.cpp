@@ -3,6 +3,7 @@
 #include "base/ServerContext.h"
 #include "games/Fairness.h"
 #include "games/RoundRunner.h"
+#include "games/aviator/AviatorRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
 #include "games/funtarget/FunTargetGame.h"
 
@@ -42,6 +43,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     };
     start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
     start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
+    start(std::make_unique<AviatorRunner>(server, databasePath, error));
     if (!error.empty())
         return {};
     return services;

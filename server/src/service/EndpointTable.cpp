@@ -5,6 +5,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "games/GameEndpoints.h"
+#include "games/aviator/AviatorEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
 #include "games/funtarget/FunTargetEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
@@ -62,6 +63,11 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
         {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
         {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
+        {"Aviator/game_starts_in", &AviatorEndpoints::StartsIn},
+        {"Aviator/results", &AviatorEndpoints::Results},
+        {"Aviator/crash_at", &AviatorEndpoints::CrashAt},
+        {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
+        {"Aviator/cash_out", &AviatorEndpoints::CashOut},
     };
     return handlers;
 }
