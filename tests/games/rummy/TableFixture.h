@@ -14,6 +14,7 @@
 #include "platform/rooms/InProcessRoomClient.h"
 #include "platform/rooms/RoomHub.h"
 #include "platform/std/Random.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/LayoutElement.h"
 #include "platform/ui/Text.h"
 
