@@ -29,17 +29,21 @@ const Vec2 kSeatPlaces[] = {{-760, -300}, {-760, 190}, {0, 390}, {760, 190}};
 
 Node* BuildSeat(const UiKit& kit, Node* parent, int index) {
     Node* seat = UiKit::Place(parent, "Seat" + std::to_string(index), kSeatPlaces[index], {170, 170});
-    Node* avatar = UiKit::Place(seat, "Avatar", {0, 0}, {150, 150});
-    kit.Picture(avatar, "avatar_" + std::to_string(index + 2), UiKit::kSlate);
+    // An empty rim under the ring, the name, then the ring (the third
+    // child) with the avatar on top of it, so the fill shows as a rim.
+    kit.Picture(UiKit::Place(seat, "Rim", {0, 0}, {178, 178}), "circle", UiKit::kSlate)->color =
+        Color::Rgb(0x0b1a12, 0.7f);
     UiKit::Label(seat, "Name", kSeatNames[index], {0, -112}, {220, 44}, 30, UiKit::kPale, true);
-    Node* ringNode = UiKit::Place(seat, "TimerRing", {0, 0}, {176, 176});
+    Node* ringNode = UiKit::Place(seat, "TimerRing", {0, 0}, {178, 178});
     auto* ring = kit.Picture(ringNode, "circle", UiKit::kGold);
-    ring->color = Color::Rgb(0xf2c14e, 0.55f);
+    ring->color = UiKit::kGold;
     ring->fillMethod = platform::Image::FillMethod::Radial360;
     ring->fillOrigin = platform::Image::kRadialTop;
     ring->fillAmount = 0;
     ring->raycastTarget = false;
     ring->SetEnabled(false);
+    Node* avatar = UiKit::Place(ringNode, "Avatar", {0, 0}, {150, 150});
+    kit.Picture(avatar, "avatar_" + std::to_string(index + 2), UiKit::kSlate);
     return seat;
 }
 
