@@ -561,24 +561,44 @@ platform::Task<> CardManager::AssignOneCardToBotAtStart(int botindex) {
 
 // ---- room events -------------------------------------------------------------------
 
+int CardManager::SenderPlayerIndex(const platform::RoomEvent& event) const {
+    platform::RoomService* rooms = Rooms();
+    if (!rooms) return -1;
+    for (const auto& player : rooms->Players())
+        if (player.actorNumber == event.sender)
+            return platform::IntProperty(player.customProperties, "PlayerIndex").value_or(-1);
+    return -1;
+}
+
 void CardManager::NetworkingClient_EventReceived(const platform::RoomEvent& event) {
     const RoomPayload& c = event.content;
     auto bad = [&] {
         TableLog::Write("ignored room event " + std::to_string(event.code) + " with " + std::to_string(c.size()) +
                         " values of the wrong shape");
     };
+    // A person's move names its own PlayerIndex; it must be the sender's.
+    auto impostor = [&](size_t at) {
+        int32_t claimed = IntAt(c, at);
+        if (claimed == SenderPlayerIndex(event)) return false;
+        TableLog::Write("ignored room event " + std::to_string(event.code) + " naming PlayerIndex " +
+                        std::to_string(claimed) + " from another player");
+        return true;
+    };
     switch (event.code) {
     case RummyController::DropCard:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();
+        if (impostor(2)) return;
         return DropCardByOpponent(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2) - 1);
     case RummyController::PickCardOpenDeck:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int, Kind::Bool})) return bad();
+        if (impostor(2)) return;
         return PickedCardByOpponentFromOpenDeck(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2) - 1);
     case RummyController::DealCard:
         if (!Shaped(c, {Kind::Int})) return bad();
         return;
     case RummyController::PickCardCloseDeck:
         if (!Shaped(c, {Kind::Int})) return bad();
+        if (impostor(0)) return;
         return PickedCardByOpponentFromClosDeck(IntAt(c, 0) - 1);
     case RummyController::pickCardByBotCloseDeck:
         if (!Shaped(c, {Kind::Int})) return bad();

@@ -9,7 +9,9 @@
 // Input from the room is checked before it changes anything: events with
 // the wrong content, unknown codes, seats outside the table, ranks or suits
 // outside their enumerations and positions outside the live deck are
-// ignored and logged once each (TableLog).
+// ignored and logged once each (TableLog). A person's move (drop, pick
+// from either pile) names the mover's PlayerIndex, which must be the
+// sending player's own.
 //
 // Removals from the row take effect at the end of the frame (Engine::Destroy):
 // a pass that runs in the same frame still sees them in their places.
@@ -131,6 +133,8 @@ public:
 
     // The local player's "PlayerIndex" in the room, -1 without one.
     int LocalPlayerIndex() const;
+    // The "PlayerIndex" of the player who sent an event, -1 when unknown.
+    int SenderPlayerIndex(const platform::RoomEvent& event) const;
     bool Raise(uint8_t code, const platform::RoomPayload& content, platform::RoomReceivers receivers);
 
 protected:

@@ -177,6 +177,8 @@ TEST_F(TwoDevices, BadRoomInputChangesNothingAndIsLoggedOnce) {
         {"seat outside the table", G::DropCardByBot, {int32_t{0}, int32_t{0}, int32_t{4}}},
         {"negative seat", G::pickCardByBotCloseDeck, {int32_t{-1}}},
         {"PlayerIndex 0", G::PickCardCloseDeck, {int32_t{0}}},
+        {"another person's PlayerIndex", G::PickCardCloseDeck, {int32_t{2}}},
+        {"a drop in another person's name", G::DropCard, {int32_t{3}, int32_t{1}, int32_t{2}}},
         {"rank past King", G::DropCardByBot, {int32_t{13}, int32_t{0}, int32_t{2}}},
         {"suit past Joker", G::pickCardByBotOpenDeck, {int32_t{0}, int32_t{5}, int32_t{2}}},
         {"negative rank", G::PickCardOpenDeck, {int32_t{-1}, int32_t{0}, int32_t{1}, true}},
