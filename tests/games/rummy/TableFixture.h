@@ -81,25 +81,18 @@ struct Device {
         for (const auto& e : events) n += e.code == code;
         return n;
     }
-    // Card views in the hand row, in row order.
-    std::vector<CardView*> HandCards() const {
+    // Card views still in play under a node, in child order.
+    static std::vector<CardView*> CardsUnder(const Node* parent) {
         std::vector<CardView*> out;
-        for (int i = 0; i < table.handRow->ChildCount(); ++i) {
-            Node* child = table.handRow->GetChild(i);
+        for (int i = 0; i < parent->ChildCount(); ++i) {
+            Node* child = parent->GetChild(i);
             if (child->IsDestroyed()) continue;
             if (auto* v = child->GetComponent<CardView>()) out.push_back(v);
         }
         return out;
     }
-    std::vector<CardView*> OpenPileCards() const {
-        std::vector<CardView*> out;
-        for (int i = 0; i < table.openPile->ChildCount(); ++i) {
-            Node* child = table.openPile->GetChild(i);
-            if (child->IsDestroyed()) continue;
-            if (auto* v = child->GetComponent<CardView>()) out.push_back(v);
-        }
-        return out;
-    }
+    std::vector<CardView*> HandCards() const { return CardsUnder(table.handRow); }
+    std::vector<CardView*> OpenPileCards() const { return CardsUnder(table.openPile); }
     int BotCards() {
         int n = 0;
         for (int i = 0; i < CardManager::kBotSlots; ++i)
