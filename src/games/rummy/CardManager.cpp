@@ -417,6 +417,9 @@ void CardManager::DropZone(Node* dropTarget) {
     CardView* card = selectedCard.Get();
     if (!card) return;
     Node& node = card->node();
+    // A card still flying into the row lands there first, so its flight
+    // cannot pull it back off the pile.
+    engine().Tweens().StopAll(node, true);
     node.SetParent(dropTarget);
     node.SetLocalPosition({0, 0});
     node.rect.localScale = {1, 1, 1};
@@ -432,6 +435,7 @@ void CardManager::AutoDropCard() {
     CardView* card = lastPickedCard.Get();
     if (!card || !dropCardArea) return;
     Node& node = card->node();
+    engine().Tweens().StopAll(node, true);
     node.SetParent(dropCardArea.Get());
     node.SetLocalPosition({0, 0});
     node.rect.localScale = {1, 1, 1};

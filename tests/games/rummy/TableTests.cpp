@@ -219,6 +219,28 @@ TEST_F(TwoDevices, ACardTheReferenceDeckDoesNotHoldShowsTheBack) {
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST_F(TwoDevices, ACardDroppedDuringItsFlightIntoTheRowStaysOnThePile) {
+    a.match().isMyTurn = true;
+    a.cards().PickMe();
+    Step(0.2);
+    CardView* picked = a.cards().lastPickedCard.Get();
+    a.cards().AutoDropCard();
+    Step(0.6);
+    ASSERT_EQ(a.OpenPileCards().size(), 1u);
+    EXPECT_EQ(a.OpenPileCards()[0], picked);
+    EXPECT_EQ(a.HandCards().size(), 13u);
+    EXPECT_TRUE(a.cards().sizeFitter->Enabled());
+
+    a.match().isCardPicked = false;
+    a.cards().PickMe();
+    Step(0.1);
+    a.cards().selectedCard = a.cards().lastPickedCard;
+    a.cards().DropZone(a.table.openPile);
+    Step(0.6);
+    EXPECT_EQ(a.OpenPileCards().size(), 2u);
+    EXPECT_EQ(a.HandCards().size(), 13u);
+}
+
 TEST_F(TwoDevices, ThePickedCardFliesIntoTheHandRow) {
     a.match().isMyTurn = true;
     a.cards().PickMe();
