@@ -7,6 +7,7 @@
 #include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContentSizeFitter.h"
 #include "platform/ui/HorizontalLayoutGroup.h"
@@ -49,7 +50,8 @@ Node* BuildSeat(const UiKit& kit, Node* parent, int index) {
 
 } // namespace
 
-RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictures, int seats) {
+RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictures, int seats,
+                             platform::ClipRef turnSound) {
     RummyTable t;
     UiKit kit(pictures);
     Node* root = UiKit::Fill(&parent, "RummyTable");
@@ -109,6 +111,9 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     turns->controller = controller;
     turns->cardManager = cards;
     turns->SetActivePLayersCounT(seats);
+    auto* sound = root->AddComponent<platform::AudioSource>();
+    sound->clip = std::move(turnSound);
+    turns->turnSound = sound;
 
     auto cardPicture = [pictures](std::string_view name) { return pictures ? pictures(name) : nullptr; };
     platform::PictureRef back = cardPicture("card_back");

@@ -12,6 +12,7 @@
 
 #include "games/rummy/CardDeck.h"
 #include "platform/Math.h"
+#include "platform/audio/AudioDevice.h"
 
 #include <functional>
 #include <string_view>
@@ -42,6 +43,8 @@ struct RummyTable {
 
     static constexpr platform::Vec2 kCardSize{110, 154};
 
-    // pictures may be empty (plain colour blocks stand in).
-    static RummyTable Build(platform::Node& parent, const CardDeck::PictureSource& pictures, int seats = 4);
+    // pictures may be empty (plain colour blocks stand in); turnSound plays
+    // at the start of every turn.
+    static RummyTable Build(platform::Node& parent, const CardDeck::PictureSource& pictures, int seats = 4,
+                            platform::ClipRef turnSound = nullptr);
 };

@@ -48,7 +48,7 @@ void TurnManager::StartNextTurn(int playerIndex) {
 }
 
 platform::Task<> TurnManager::TurnTimer(int index) {
-    if (turnSound) turnSound->Play();
+    if (turnSound && turnSound->clip) turnSound->Play();
     platform::Image* ring = TimerRing(currentPlayerIndex);
     platform::Handle<platform::Image> ringHandle(ring);
     if (ring) ring->SetEnabled(true);

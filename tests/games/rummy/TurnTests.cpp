@@ -1,5 +1,7 @@
 #include "TableFixture.h"
 
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/ui/Image.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,9 @@ TEST(Turns, RotateThroughTheSeatsAndEachLastsTheTurnDuration) {
 TEST(Turns, EveryTurnStartResetsTheRingsAndFillsOnlyTheCurrentOne) {
     TurnFixture f(4);
     auto& t = f.d.turns();
+    platform::NullAudioDevice audio;
+    f.d.platform.SetAudio(&audio);
+    t.turnSound->clip = std::make_shared<const platform::AudioClip>(platform::AudioClip{"turn", 48000, 1, {0.f}});
     for (int turn = 0; turn < 3; ++turn) {
         int current = t.currentPlayerIndex;
         for (int seat = 0; seat < 4; ++seat) {
@@ -89,7 +94,9 @@ TEST(Turns, EveryTurnStartResetsTheRingsAndFillsOnlyTheCurrentOne) {
         f.d.Advance(15);
         EXPECT_NEAR(t.TimerRing(current)->fillAmount, 0.5f, 0.01f);
         f.ToNextTurn();
+        EXPECT_EQ(audio.played.size(), size_t(turn + 1)) << "the turn sound plays at every turn start";
     }
+    f.d.platform.SetAudio(nullptr);
 }
 
 TEST(Turns, ComputerPicksLandOnWholeSecondsAndDropsAtTheTurnEnd) {
