@@ -546,6 +546,8 @@ void CardManager::TestCardDeals() {
 void CardManager::SpawnCard() {
     if (cardHolder)
         for (int i = 0; i < cardHolder->ChildCount(); ++i) engine().Destroy(cardHolder->GetChild(i));
+    // The hand holds this deal only, also when a table deals a second time.
+    playerHand.cards.clear();
     DealCardsToPlayer(kCardsPerHand);
     playerHand.DisplayCards(cardTemplate);
 }

@@ -30,6 +30,14 @@ TEST(RummyTable, PlayerOneIsDealtAtOnceAndEachComputerSeatOneCardTwoSecondsLater
     EXPECT_EQ(d.cards().cardDeck.cards.size(), 36u);
     EXPECT_TRUE(d.events.empty()) << "the deal raises nothing that comes back";
     EXPECT_EQ(d.table.seats[1]->ChildCount(), 3) << "and shows nothing at the seats";
+
+    // A second match on the same table starts from the full deck with a fresh hand.
+    d.cards().RefillDeck();
+    d.cards().SpawnCard();
+    d.Frame();
+    EXPECT_EQ(d.cards().playerHand.cards.size(), 13u);
+    EXPECT_EQ(d.HandCards().size(), 13u);
+    EXPECT_EQ(d.cards().cardDeck.cards.size(), 39u);
 }
 
 struct TwoDevices : ::testing::Test {
