@@ -18,6 +18,8 @@
 #include "platform/prefs/FileCredentialStore.h"
 #include "platform/prefs/PrivateFolder.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
+#include "platform/rooms/InProcessRoomClient.h"
+#include "platform/rooms/RoomHub.h"
 #include "platform/ui/MemoryClipboard.h"
 
 #include "art/ArtLibrary.h"
@@ -91,6 +93,10 @@ bool App::Start(const Parts& parts, std::string& error) {
     http_ = std::make_unique<platform::HttpClient>(std::move(transport));
     services.http = http_.get();
     engine_->AddPump([this] { http_->Poll(); });
+
+    roomHub_ = std::make_unique<platform::RoomHub>();
+    rooms_ = std::make_unique<platform::InProcessRoomClient>(*roomHub_);
+    rooms_->Attach(*engine_);
 
     auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
     if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
@@ -188,6 +194,8 @@ void App::PollLinks() {
     }
 }
 
+platform::RoomService& App::Rooms() const { return *rooms_; }
+
 void App::Frame(double seconds) {
     if (headless_) headless_->Frame(seconds);
     else engine_->Frame(seconds);
@@ -206,6 +214,8 @@ void App::Stop() {
     nullAudio_.reset();
     credentials_.reset();
     http_.reset();
+    rooms_.reset();
+    roomHub_.reset();
     if (server_) server_->Stop();
     server_.reset();
 }

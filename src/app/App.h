@@ -28,6 +28,9 @@ class AudioDevice;
 class NullAudioDevice;
 struct AudioClip;
 class HeadlessPlatform;
+class RoomHub;
+class InProcessRoomClient;
+class RoomService;
 }
 namespace desktop {
 class DeepLinkChannel;
@@ -83,6 +86,8 @@ public:
     platform::RecordingHost* Recording() const { return recording_; }
     platform::Clipboard& Clipboard() const { return *clipboard_; }
     platform::HttpClient& Http() const { return *http_; }
+    // The room service: an in-process hub with this app's one connection.
+    platform::RoomService& Rooms() const;
     // Set when no audio device was supplied (headless runs).
     platform::NullAudioDevice* NullAudio() const { return nullAudio_.get(); }
     // Links that arrived through the channel, in order.
@@ -101,6 +106,8 @@ private:
     std::unique_ptr<platform::Engine> ownEngine_;
     platform::Engine* engine_ = nullptr;
     std::unique_ptr<platform::HttpClient> http_;
+    std::unique_ptr<platform::RoomHub> roomHub_;
+    std::unique_ptr<platform::InProcessRoomClient> rooms_;
     std::shared_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<platform::PreferenceStore> prefs_;
     std::unique_ptr<platform::Clipboard> ownClipboard_;
