@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "gameserver/Admin.h"
 #include "gameserver/EmbeddedServer.h"
 
 namespace {
@@ -16,7 +18,9 @@ constexpr std::uint16_t kStandalonePort = 8080;
 const char* kUsage =
     "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--quiet]\n"
     "Serves the game API on http://HOST:PORT/ (default 127.0.0.1:8080). Settings not given\n"
-    "come from FILE, else from the built-in development defaults.\n";
+    "come from FILE, else from the built-in development defaults.\n"
+    "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
+    "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
 
 std::string DefaultDataDir()
 {
@@ -48,10 +52,16 @@ int main(int argc, char** argv)
     std::string configPath, host, dataDir;
     std::optional<std::uint16_t> port;
     bool quiet = false;
+    std::vector<std::string> admin;
+    bool isAdmin = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "admin") {
+            isAdmin = true;
+            admin.assign(argv + i + 1, argv + argc);
+            break;
+        } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argument == "--quiet") {
@@ -93,6 +103,9 @@ int main(int argc, char** argv)
         config.port = *port;
     if (quiet)
         config.quiet = true;
+
+    if (isAdmin)
+        return gameserver::RunAdmin(config, admin, stdout, stderr);
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;

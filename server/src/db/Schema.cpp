@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/SeedData.h"
+#include "payments/PaymentsSchema.h"
 
 namespace gameserver {
 
@@ -107,6 +108,7 @@ struct Migration {
 
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
+    {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
 };
 
 constexpr const char* kMigrationTable = R"sql(

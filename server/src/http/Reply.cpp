@@ -14,6 +14,14 @@ Reply Reply::Refusal(std::string message, int httpStatus) { return Reply(httpSta
 
 Reply Reply::ServerTrouble() { return Reply(503, "error", "The server is busy, please try again"); }
 
+Reply Reply::Page(std::string html, int httpStatus)
+{
+    Reply reply(httpStatus, httpStatus < 400 ? "success" : "error", "");
+    reply.page = true;
+    reply.html = std::move(html);
+    return reply;
+}
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);
@@ -24,6 +32,8 @@ bool Reply::IsSuccess() const { return body.value("status", "") == "success"; }
 
 std::string Reply::Text() const
 {
+    if (page)
+        return html;
     // Stored text is checked to be UTF-8 on the way in; replacing keeps a
     // reply well-formed should anything else slip through.
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);

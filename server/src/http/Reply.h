@@ -24,6 +24,8 @@ public:
     static Reply Refusal(std::string message, int httpStatus = 200);
     // For a failed database step: logged by the router, shown as a retry hint.
     static Reply ServerTrouble();
+    // A whole HTML page (the sandbox gateway's), sent as it is.
+    static Reply Page(std::string html, int httpStatus = 200);
 
     Reply& With(const char* key, Json value);
 
@@ -31,12 +33,15 @@ public:
     bool IsSuccess() const;
     const Json& Body() const { return body; }
     std::string Text() const;
+    const char* ContentType() const { return page ? "text/html; charset=utf-8" : "application/json"; }
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
 
     int httpStatus;
     Json body;
+    bool page = false;
+    std::string html;
 };
 
 }  // namespace gameserver

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "wallet/Money.h"
+#include "payments/UpiQr.h"
 #include "http/Reply.h"
 #include "base/ServerContext.h"
 
@@ -143,9 +144,13 @@ Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& dat
 
 Reply LobbyEndpoints::QrAndUpi(const ServerContext& server, Database& database, const Form&)
 {
+    // The QR picture is a real QR code of the UPI payment address; the
+    // stored picture name is kept only should the code not be made.
     auto rows = Rows(database, "SELECT id, qr_img, upi_id FROM qr_codes WHERE enabled = 1 ORDER BY sort_order, id LIMIT 1",
-                     [](Statement& row) {
-                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", row.Text(1)}, {"upi_id", row.Text(2)}};
+                     [&server](Statement& row) {
+                         std::string upiId = row.Text(2);
+                         std::string picture = UpiQr::PictureFor(server, upiId).value_or(row.Text(1));
+                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", picture}, {"upi_id", upiId}};
                      });
     if (rows && rows->empty())
         return Reply::Refusal("Manual deposits are not available");

@@ -5,6 +5,8 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
+#include "payments/PaymentEndpoints.h"
+#include "payments/SandboxGateway.h"
 #include "wallet/WalletEndpoints.h"
 
 namespace gameserver {
@@ -33,12 +35,20 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
         {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+        {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
+        {"Wallet/deposit", &PaymentEndpoints::ManualDeposit},
+        {"Wallet/withdraw", &PaymentEndpoints::Withdraw},
+        {"wallet/deposits", &PaymentEndpoints::DepositHistory},
+        {"wallet/wid_records", &PaymentEndpoints::WithdrawalHistory},
+        {SandboxGateway::kPagePath, &SandboxGateway::Page},
+        {SandboxGateway::kPayPath, &SandboxGateway::Pay},
+        {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 0> kGetPaths = {};
+constexpr std::array<std::string_view, 1> kGetPaths = {SandboxGateway::kPagePath};
 
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.

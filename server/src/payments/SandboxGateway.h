@@ -1,0 +1,40 @@
+#pragma once
+
+/*
+ * SandboxGateway: a stand-in for an online payment gateway, served by this
+ * server and labelled as a sandbox. Its page (GET, the address the client
+ * opens in the browser) shows the chosen pack, the player id and the
+ * transaction id with Pay and Cancel; opening it records the transaction
+ * once. Pay marks it paid, Cancel cancels it, and both end on a page that
+ * sends the browser to the app's deep link with the outcome. Nothing is
+ * credited here: the app's transaction check does that.
+ */
+
+#include <string>
+#include <string_view>
+
+#include "http/Reply.h"
+
+namespace gameserver {
+
+class Database;
+class Form;
+struct ServerContext;
+
+class SandboxGateway {
+public:
+    static constexpr const char* kPagePath = "payments/sandbox";
+    static constexpr const char* kPayPath = "payments/sandbox/pay";
+    static constexpr const char* kCancelPath = "payments/sandbox/cancel";
+
+    static Reply Page(const ServerContext& server, Database& database, const Form& form);
+    static Reply Pay(const ServerContext& server, Database& database, const Form& form);
+    static Reply Cancel(const ServerContext& server, Database& database, const Form& form);
+
+    // Text made safe inside HTML elements and quoted attributes.
+    static std::string EscapeHtml(std::string_view text);
+    // 36 characters: lower-case hex in groups of 8-4-4-4-12, not all zero.
+    static bool IsTransactionId(std::string_view text);
+};
+
+}  // namespace gameserver
