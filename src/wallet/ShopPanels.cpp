@@ -95,8 +95,8 @@ Node* BuildHistoryRow(Node& parent, const UiKit& kit) {
         const char* name;
         float x, width;
     };
-    const Column columns[] = {{"Number", -560, 80}, {"Amount", -400, 200}, {"Id", -50, 480}, {"Date", 330, 260},
-                              {"Status", 530, 160}};
+    const Column columns[] = {{"Number", -560, 80}, {"Amount", -420, 160}, {"Id", -80, 480}, {"Date", 300, 260},
+                              {"Status", 520, 190}};
     auto* object = row->AddComponent<HistoryObject>();
     Handle<Text>* targets[] = {&object->number, &object->amount, &object->id, &object->date, &object->status};
     for (size_t i = 0; i < 5; ++i) {
@@ -274,8 +274,8 @@ HistoryManager* BuildHistoryPanel(Node& menu, const UiKit& kit) {
         const char* caption;
         float x, width;
     };
-    const Column columns[] = {{"Number", "#", -560, 80},  {"Amount", "AMOUNT", -400, 200}, {"Id", "ID", -50, 480},
-                              {"Date", "DATE", 330, 260}, {"Status", "STATUS", 530, 160}};
+    const Column columns[] = {{"Number", "#", -560, 80},  {"Amount", "AMOUNT", -420, 160}, {"Id", "ID", -80, 480},
+                              {"Date", "DATE", 300, 260}, {"Status", "STATUS", 520, 190}};
     for (const Column& c : columns) UiKit::Label(header, c.name, c.caption, {c.x, 0}, {c.width, 44}, 24, UiKit::kMuted, true);
 
     Node* viewport = UiKit::Place(panel, "List", {0, -70}, {1260, 580});

@@ -84,26 +84,47 @@ std::string PaymentEndpoints::DateText(std::int64_t seconds)
 
 Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& database, const Form& form)
 {
-    // The player is the session's; without a token only a server that
-    // requires none may go on, crediting the transaction's own player.
-    std::int64_t sessionPlayer = 0;
-    auto token = form.Credential("Bearer");
-    if (token && !token->empty()) {
-        auto found = Sessions::Resolve(database, *token, server.Now(), sessionPlayer);
-        if (found == Statement::Result::Error)
-            return Reply::ServerTrouble();
-        if (found == Statement::Result::Done)
-            return Reply::Refusal(Players::kSessionExpired);
-    } else if (server.config.requireToken) {
-        return Reply::Refusal(Players::kSessionExpired);
-    }
-
     const std::string* tid = form.Find("transaction_id");
+    auto token = form.Credential("Bearer");
+    bool hasToken = token && !token->empty();
+    if (!hasToken && server.config.requireToken)
+        return Reply::Refusal(Players::kSessionExpired);
     if (!tid || tid->empty())
         return Reply::Refusal("Missing field: transaction_id");
+    if (tid->size() > 64)
+        return Reply::Refusal("Unknown transaction");
+
+    // The transaction of the session's player, in one read. Without a token
+    // (a server that requires none) the transaction's own player is credited.
     Deposits::Record record;
-    if (tid->size() > 64 || !Deposits::ByTid(database, *tid, record) || record.method != "gateway"
-        || (sessionPlayer != 0 && record.userId != sessionPlayer))
+    bool found = false;
+    if (hasToken) {
+        Statement query = database.Prepare(
+            "SELECT deposits.id, deposits.method, deposits.status FROM deposits JOIN sessions "
+            "ON sessions.user_id = deposits.user_id WHERE deposits.tid = ?1 AND sessions.token_hash = ?2 "
+            "AND sessions.expires_at > ?3");
+        query.Bind(1, std::string_view(*tid)).BindBlob(2, Secrets::Digest(*token)).Bind(3, server.Now());
+        auto step = query.Step();
+        if (step == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        found = step == Statement::Result::Row;
+        if (found) {
+            record.id = query.Int(0);
+            record.method = query.Text(1);
+            record.status = query.Text(2);
+        } else {
+            // Missed: a dead session, or no such transaction of this player.
+            std::int64_t sessionPlayer = 0;
+            auto live = Sessions::Resolve(database, *token, server.Now(), sessionPlayer);
+            if (live == Statement::Result::Error)
+                return Reply::ServerTrouble();
+            if (live == Statement::Result::Done)
+                return Reply::Refusal(Players::kSessionExpired);
+        }
+    } else {
+        found = Deposits::ByTid(database, *tid, record);
+    }
+    if (!found || record.method != "gateway")
         return Reply::Refusal("Unknown transaction");
     if (record.status == "Pending")
         return Reply::Refusal("The payment is not complete yet");
@@ -112,6 +133,9 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     if (record.status == "Rejected")
         return Reply::Refusal("The payment was rejected");
 
+    // Settled already: answered without taking the write lock.
+    if (record.status == "Paid")
+        return Reply::Success("This payment was already credited");
     std::int64_t credited = 0;
     switch (Deposits::Credit(database, record.id, "gateway payment", server.Now(), &credited)) {
     case Deposits::Outcome::Done:
