@@ -382,5 +382,16 @@ TEST_F(Payments, DepositQrIsARealQrCodeOfTheUpiAddress)
     EXPECT_EQ(Post("Game_settings/get_qr_upi", {}).json["data"][0].value("qr_img", ""), name);
 }
 
+TEST_F(Payments, SandboxGatewayIsOfferedInDevelopmentModeOnly)
+{
+    Restart([](gameserver::ServerConfig& c) { c.developmentMode = false; });
+    HttpReply methods = Post("Game_settings/payment_gateways", {});
+    for (const auto& method : methods.json["data"])
+        EXPECT_NE(method.value("webview_link", ""), "payments/sandbox");
+    EXPECT_EQ(Get("payments/sandbox?userid=1&chip_id=2&transaction_id=" + std::string(kTid)).status, 404);
+    EXPECT_EQ(Post("payments/sandbox/pay", {{"transaction_id", kTid}}).status, 404);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM deposits"), "0");
+}
+
 }  // namespace
 }  // namespace servertest

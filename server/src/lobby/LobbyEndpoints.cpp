@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "wallet/Money.h"
+#include "payments/SandboxGateway.h"
 #include "payments/UpiQr.h"
 #include "http/Reply.h"
 #include "base/ServerContext.h"
@@ -131,7 +132,8 @@ Reply LobbyEndpoints::ShopChips(const ServerContext& server, Database& database,
 
 Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& database, const Form&)
 {
-    return ListReply(server, Rows(database,
+    // The sandbox gateway lets anyone pay for nothing: development only.
+    auto rows = Rows(database,
                                   "SELECT id, name, webview_link, img FROM payment_gateways WHERE enabled = 1 "
                                   "ORDER BY sort_order, id",
                                   [](Statement& row) {
@@ -139,7 +141,15 @@ Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& dat
                                                          {"name", row.Text(1)},
                                                          {"webview_link", row.Text(2)},
                                                          {"img", row.Text(3)}};
-                                  }));
+                                  });
+    if (rows && !SandboxGateway::IsOffered(server)) {
+        Reply::Json offered = Reply::Json::array();
+        for (auto& row : *rows)
+            if (row.value("webview_link", "") != SandboxGateway::kPagePath)
+                offered.push_back(std::move(row));
+        rows = std::move(offered);
+    }
+    return ListReply(server, std::move(rows));
 }
 
 Reply LobbyEndpoints::QrAndUpi(const ServerContext& server, Database& database, const Form&)

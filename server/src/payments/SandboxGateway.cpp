@@ -139,6 +139,8 @@ bool SandboxGateway::IsTransactionId(std::string_view text)
 
 Reply SandboxGateway::Page(const ServerContext& server, Database& database, const Form& form)
 {
+    if (!IsOffered(server))
+        return Problem("The sandbox gateway is not offered by this server.", 404);
     auto userId = IdField(form, "userid");
     auto packId = IdField(form, "chip_id");
     const std::string* tid = form.Find("transaction_id");
@@ -202,13 +204,19 @@ Reply SandboxGateway::Page(const ServerContext& server, Database& database, cons
     return Reply::Page(Document("Sandbox gateway: buy chips", body));
 }
 
+bool SandboxGateway::IsOffered(const ServerContext& server) { return server.config.developmentMode; }
+
 Reply SandboxGateway::Pay(const ServerContext& server, Database& database, const Form& form)
 {
+    if (!IsOffered(server))
+        return Problem("The sandbox gateway is not offered by this server.", 404);
     return Finish(server, database, form, "Proccessing", "paid", "Payment made");
 }
 
 Reply SandboxGateway::Cancel(const ServerContext& server, Database& database, const Form& form)
 {
+    if (!IsOffered(server))
+        return Problem("The sandbox gateway is not offered by this server.", 404);
     return Finish(server, database, form, "Failed", "cancelled", "Payment cancelled");
 }
 

@@ -8,6 +8,9 @@
  * once. Pay marks it paid, Cancel cancels it, and both end on a page that
  * sends the browser to the app's deep link with the outcome. Nothing is
  * credited here: the app's transaction check does that.
+ *
+ * Anyone may press Pay, so the sandbox is offered in development mode only;
+ * elsewhere its pages refuse and the method list leaves it out.
  */
 
 #include <string>
@@ -30,6 +33,8 @@ public:
     static Reply Page(const ServerContext& server, Database& database, const Form& form);
     static Reply Pay(const ServerContext& server, Database& database, const Form& form);
     static Reply Cancel(const ServerContext& server, Database& database, const Form& form);
+
+    static bool IsOffered(const ServerContext& server);
 
     // Text made safe inside HTML elements and quoted attributes.
     static std::string EscapeHtml(std::string_view text);
