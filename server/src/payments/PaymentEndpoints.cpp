@@ -60,6 +60,30 @@ std::optional<std::filesystem::path> StoreScreenshot(const ServerContext& server
     return file;
 }
 
+// The session player's rows of a history, newest first: `sql` selects the
+// amount, the time, the id and the state of player ?1.
+Reply History(const ServerContext& server, Database& database, const Form& form, const char* sql, const char* idKey,
+              const char* stateKey)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    Statement query = database.Prepare(sql);
+    query.Bind(1, std::get<Player>(acting).id);
+    Reply::Json rows = Reply::Json::array();
+    for (;;) {
+        auto step = query.Step();
+        if (step == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        if (step == Statement::Result::Done)
+            return Reply::Success("").With("data", std::move(rows));
+        rows.push_back({{"amount", Money::FormatHundredths(query.Int(0))},
+                        {"date", PaymentEndpoints::DateText(query.Int(1))},
+                        {idKey, query.Text(2)},
+                        {stateKey, query.Text(3)}});
+    }
+}
+
 }  // namespace
 
 std::int64_t PaymentEndpoints::Setting(Database& database, const char* key, std::int64_t fallback)
@@ -246,49 +270,19 @@ Reply PaymentEndpoints::Withdraw(const ServerContext& server, Database& database
 
 Reply PaymentEndpoints::DepositHistory(const ServerContext& server, Database& database, const Form& form)
 {
-    auto acting = Players::ActingFor(server, database, form, "userid");
-    if (auto* refusal = std::get_if<Reply>(&acting))
-        return *refusal;
-    Statement query = database.Prepare(
-        "SELECT amount + bonus, created_at, tid, status FROM deposits WHERE user_id = ?1 ORDER BY id DESC LIMIT 100");
-    query.Bind(1, std::get<Player>(acting).id);
-    Reply::Json rows = Reply::Json::array();
-    for (;;) {
-        auto step = query.Step();
-        if (step == Statement::Result::Error)
-            return Reply::ServerTrouble();
-        if (step == Statement::Result::Done)
-            break;
-        rows.push_back({{"amount", Money::FormatHundredths(query.Int(0))},
-                        {"date", DateText(query.Int(1))},
-                        {"tid", query.Text(2)},
-                        {"status", query.Text(3)}});
-    }
-    return Reply::Success("").With("data", std::move(rows));
+    return History(server, database, form,
+                   "SELECT amount + bonus, created_at, tid, status FROM deposits WHERE user_id = ?1 "
+                   "ORDER BY id DESC LIMIT 100",
+                   "tid", "status");
 }
 
 Reply PaymentEndpoints::WithdrawalHistory(const ServerContext& server, Database& database, const Form& form)
 {
-    auto acting = Players::ActingFor(server, database, form, "userid");
-    if (auto* refusal = std::get_if<Reply>(&acting))
-        return *refusal;
-    Statement query = database.Prepare(
-        "SELECT amount, created_at, id, status FROM withdrawals WHERE user_id = ?1 ORDER BY id DESC LIMIT 100");
-    query.Bind(1, std::get<Player>(acting).id);
-    Reply::Json rows = Reply::Json::array();
-    for (;;) {
-        auto step = query.Step();
-        if (step == Statement::Result::Error)
-            return Reply::ServerTrouble();
-        if (step == Statement::Result::Done)
-            break;
-        // The client reads the state under the key "staus".
-        rows.push_back({{"amount", Money::FormatHundredths(query.Int(0))},
-                        {"date", DateText(query.Int(1))},
-                        {"id", std::to_string(query.Int(2))},
-                        {"staus", query.Text(3)}});
-    }
-    return Reply::Success("").With("data", std::move(rows));
+    // The client reads a withdrawal's state under the key "staus".
+    return History(server, database, form,
+                   "SELECT amount, created_at, id, status FROM withdrawals WHERE user_id = ?1 "
+                   "ORDER BY id DESC LIMIT 100",
+                   "id", "staus");
 }
 
 }  // namespace gameserver

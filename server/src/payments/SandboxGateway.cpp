@@ -41,26 +41,10 @@ Reply Problem(const std::string& text, int status = 400)
                        status);
 }
 
-std::string PercentEncode(std::string_view text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.')
-            out.push_back(static_cast<char>(c));
-        else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
 // The page that hands the browser back to the app.
 Reply Return(const std::string& tid, const char* outcome, const std::string& text)
 {
-    std::string link = "tablestakes:payment?status=" + std::string(outcome) + "&transaction_id=" + PercentEncode(tid);
+    std::string link = "tablestakes:payment?status=" + std::string(outcome) + "&transaction_id=" + SandboxGateway::PercentEncode(tid);
     std::string escaped = SandboxGateway::EscapeHtml(link);
     std::string head = "<meta http-equiv=\"refresh\" content=\"1;url=" + escaped + "\">";
     std::string body = "<h1>" + SandboxGateway::EscapeHtml(text) + "</h1><p>Returning to the app&hellip;</p>"
@@ -113,6 +97,24 @@ std::string SandboxGateway::EscapeHtml(std::string_view text)
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
         default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string SandboxGateway::PercentEncode(std::string_view text, std::string_view alsoKept)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+                  || c == '.' || alsoKept.find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
         }
     }
     return out;

@@ -11,24 +11,13 @@
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
 #include "lobby/PngWriter.h"
+#include "payments/SandboxGateway.h"
 
 namespace gameserver {
 
 std::string UpiQr::PaymentUri(std::string_view upiId)
 {
-    static const char* hex = "0123456789ABCDEF";
-    std::string id;
-    for (unsigned char c : upiId) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'
-            || c == '@')
-            id.push_back(static_cast<char>(c));
-        else {
-            id.push_back('%');
-            id.push_back(hex[c >> 4]);
-            id.push_back(hex[c & 15]);
-        }
-    }
-    return "upi://pay?pa=" + id + "&pn=Table%20Stakes&cu=INR";
+    return "upi://pay?pa=" + SandboxGateway::PercentEncode(upiId, "@") + "&pn=Table%20Stakes&cu=INR";
 }
 
 std::optional<std::string> UpiQr::Png(std::string_view text)
