@@ -393,5 +393,43 @@ TEST_F(Payments, SandboxGatewayIsOfferedInDevelopmentModeOnly)
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM deposits"), "0");
 }
 
+TEST_F(Payments, OperatorPageNeedsItsPasswordAndDecidesOnce)
+{
+    EXPECT_EQ(Get("operator").status, 404) << "off without a password setting";
+    Restart([](gameserver::ServerConfig& c) { c.operatorPassword = "op-secret-1"; });
+    token = Login(kDemoPhone, kDemoPassword).json.value("token", "");
+    ASSERT_EQ(Deposit("1234567890", "550", Screenshot()).json.value("message", ""), "success");
+
+    HttpReply form = Get("operator");
+    EXPECT_EQ(form.status, 200);
+    EXPECT_NE(form.body.find("type=\"password\""), std::string::npos);
+    HttpReply wrong = Post("operator", {{"password", "op-secret-2"}});
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_EQ(wrong.body.find("1234567890"), std::string::npos);
+    EXPECT_EQ(Post("operator", {{"token", std::string(64, 'a')}, {"do", "approve-deposit:1"}}).status, 403);
+
+    HttpReply lists = Post("operator", {{"password", "op-secret-1"}});
+    ASSERT_EQ(lists.status, 200);
+    EXPECT_NE(lists.body.find("1234567890"), std::string::npos);
+    EXPECT_EQ(lists.body.find("op-secret-1"), std::string::npos) << "the password is never echoed";
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(lists.body, found, std::regex("name=\"token\" value=\"([0-9a-f]{64})\"")));
+    std::string session = found[1].str();
+
+    Balances before = StoredBalances(userId);
+    HttpReply approved = Post("operator", {{"token", session}, {"do", "approve-deposit:1"}, {"note", "<b>ok</b>"}});
+    EXPECT_NE(approved.body.find("Deposit 1 credited"), std::string::npos) << approved.body;
+    HttpReply again = Post("operator", {{"token", session}, {"do", "approve-deposit:1"}});
+    EXPECT_NE(again.body.find("Deposit 1 was already decided"), std::string::npos);
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
+    EXPECT_EQ(QueryText("SELECT reason FROM ledger ORDER BY id DESC LIMIT 1"), "deposit #1: <b>ok</b>");
+    EXPECT_NE(Post("operator", {{"token", session}, {"do", "approve-deposit:x"}}).body.find("Unknown request"),
+              std::string::npos);
+    ExpectLedgerMatches();
+
+    Advance(3601);
+    EXPECT_EQ(Post("operator", {{"token", session}, {"do", "reject-deposit:1"}}).status, 403);
+}
+
 }  // namespace
 }  // namespace servertest

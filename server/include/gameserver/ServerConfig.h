@@ -67,6 +67,10 @@ struct ServerConfig {
     std::string demoPassword = "demo1234";
     std::int64_t demoChips = 1000;
 
+    // The password of the operator's review page ("operator" under the base
+    // address); empty keeps the page off. The admin commands need none.
+    std::string operatorPassword;
+
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 

@@ -109,6 +109,7 @@ struct Migration {
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
     {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
+    {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

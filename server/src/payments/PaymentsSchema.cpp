@@ -36,6 +36,10 @@ CREATE INDEX withdrawals_by_user ON withdrawals(user_id, id);
 CREATE UNIQUE INDEX withdrawals_one_pending ON withdrawals(user_id) WHERE status = 'Pending';
 )sql";
 
+const char* const PaymentsSchema::kOperatorSql = R"sql(
+CREATE TABLE operator_sessions(token_hash BLOB PRIMARY KEY, expires_at INTEGER NOT NULL) STRICT, WITHOUT ROWID;
+)sql";
+
 bool PaymentsSchema::Seed(Database& database, std::int64_t)
 {
     // Whole chips; the sandbox gateway goes first in the method list.

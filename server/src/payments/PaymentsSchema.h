@@ -23,6 +23,8 @@ class Database;
 class PaymentsSchema {
 public:
     static const char* const kSql;
+    // The operator page's sessions (digests of their tokens).
+    static const char* const kOperatorSql;
     static bool Seed(Database& database, std::int64_t now);
 };
 

@@ -4,39 +4,21 @@
 #include "db/Database.h"
 #include "http/Form.h"
 #include "payments/Deposits.h"
+#include "payments/HtmlPage.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
 
 namespace {
 
-constexpr const char* kStyle = R"css(
-body{margin:0;font-family:sans-serif;background:#10141c;color:#eef;display:flex;min-height:100vh;align-items:center;justify-content:center}
-main{background:#1c2330;border-radius:16px;padding:32px 40px;min-width:340px;max-width:480px;box-shadow:0 8px 32px #0008}
-.banner{background:#f5b400;color:#111;font-weight:bold;text-align:center;padding:8px;border-radius:8px;letter-spacing:1px}
-h1{font-size:22px;margin:20px 0 8px}
-dl{display:grid;grid-template-columns:auto 1fr;gap:8px 16px;margin:16px 0}
-dt{color:#9ab}dd{margin:0;word-break:break-all}
-.total{font-size:28px;color:#ffd54f;font-weight:bold}
-.buttons{display:flex;gap:16px;margin-top:24px}
-button{flex:1;font-size:18px;padding:14px;border:0;border-radius:10px;cursor:pointer}
-#pay{background:#2e7d32;color:#fff}#cancel{background:#555;color:#fff}
-a{color:#8cf}p{line-height:1.4}
-)css";
-
 std::string Document(const std::string& title, const std::string& body, const std::string& head = {})
 {
-    return "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>"
-         + SandboxGateway::EscapeHtml(title) + "</title>" + head + "<style>" + kStyle + "</style></head><body><main>"
-         + "<div class=\"banner\">SANDBOX GATEWAY &mdash; TEST PAYMENTS ONLY, NO REAL MONEY</div>" + body
-         + "</main></body></html>";
+    return HtmlPage::Document(title, "SANDBOX GATEWAY \u2014 TEST PAYMENTS ONLY, NO REAL MONEY", body, head);
 }
 
 Reply Problem(const std::string& text, int status = 400)
 {
-    return Reply::Page(Document("Sandbox gateway", "<h1>Payment not possible</h1><p>" + SandboxGateway::EscapeHtml(text)
+    return Reply::Page(Document("Sandbox gateway", "<h1>Payment not possible</h1><p>" + HtmlPage::Escape(text)
                                                        + "</p>"),
                        status);
 }
@@ -45,9 +27,9 @@ Reply Problem(const std::string& text, int status = 400)
 Reply Return(const std::string& tid, const char* outcome, const std::string& text)
 {
     std::string link = "tablestakes:payment?status=" + std::string(outcome) + "&transaction_id=" + SandboxGateway::PercentEncode(tid);
-    std::string escaped = SandboxGateway::EscapeHtml(link);
+    std::string escaped = HtmlPage::Escape(link);
     std::string head = "<meta http-equiv=\"refresh\" content=\"1;url=" + escaped + "\">";
-    std::string body = "<h1>" + SandboxGateway::EscapeHtml(text) + "</h1><p>Returning to the app&hellip;</p>"
+    std::string body = "<h1>" + HtmlPage::Escape(text) + "</h1><p>Returning to the app&hellip;</p>"
                      + "<p><a id=\"return\" href=\"" + escaped + "\">Open the app</a></p>"
                      + "<script>location.replace(document.getElementById('return').href);</script>";
     return Reply::Page(Document("Sandbox gateway", body, head));
@@ -84,23 +66,6 @@ Reply Finish(const ServerContext& server, Database& database, const Form& form, 
 }
 
 }  // namespace
-
-std::string SandboxGateway::EscapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::string SandboxGateway::PercentEncode(std::string_view text, std::string_view alsoKept)
 {
@@ -182,25 +147,25 @@ Reply SandboxGateway::Page(const ServerContext& server, Database& database, cons
     if (stored.method != "gateway" || stored.userId != *userId || stored.amount != amount || stored.bonus != bonus)
         return Problem("This transaction id belongs to another payment.", 409);
 
-    std::string escapedTid = EscapeHtml(*tid);
+    std::string escapedTid = HtmlPage::Escape(*tid);
     std::string body =
         "<h1>Buy chips</h1><dl>"
         "<dt>Pack</dt><dd id=\"amount\">"
-        + EscapeHtml(Money::FormatHundredths(amount)) + " chips</dd><dt>Bonus</dt><dd id=\"bonus\">"
-        + EscapeHtml(Money::FormatHundredths(bonus)) + " chips</dd><dt>You get</dt><dd class=\"total\" id=\"total\">"
-        + EscapeHtml(Money::FormatHundredths(amount + bonus)) + " chips</dd><dt>Player id</dt><dd id=\"player\">"
-        + EscapeHtml(std::to_string(*userId)) + "</dd><dt>Transaction</dt><dd id=\"tid\">" + escapedTid + "</dd></dl>";
+        + HtmlPage::Escape(Money::FormatHundredths(amount)) + " chips</dd><dt>Bonus</dt><dd id=\"bonus\">"
+        + HtmlPage::Escape(Money::FormatHundredths(bonus)) + " chips</dd><dt>You get</dt><dd class=\"total\" id=\"total\">"
+        + HtmlPage::Escape(Money::FormatHundredths(amount + bonus)) + " chips</dd><dt>Player id</dt><dd id=\"player\">"
+        + HtmlPage::Escape(std::to_string(*userId)) + "</dd><dt>Transaction</dt><dd id=\"tid\">" + escapedTid + "</dd></dl>";
     if (stored.status != "Pending") {
-        body += "<p>This transaction is already " + EscapeHtml(stored.status == "Failed" ? "cancelled" : "paid") + ".</p>";
+        body += "<p>This transaction is already " + HtmlPage::Escape(stored.status == "Failed" ? "cancelled" : "paid") + ".</p>";
     } else {
-        std::string base = EscapeHtml(server.baseAddress);
+        std::string base = HtmlPage::Escape(server.baseAddress);
         body += "<div class=\"buttons\">"
                 "<form method=\"post\" action=\"" + base + kCancelPath + "\" style=\"flex:1;display:flex\">"
                 "<input type=\"hidden\" name=\"transaction_id\" value=\"" + escapedTid + "\">"
                 "<button id=\"cancel\" type=\"submit\">Cancel</button></form>"
                 "<form method=\"post\" action=\"" + base + kPayPath + "\" style=\"flex:1;display:flex\">"
                 "<input type=\"hidden\" name=\"transaction_id\" value=\"" + escapedTid + "\">"
-                "<button id=\"pay\" type=\"submit\">Pay " + EscapeHtml(Money::FormatHundredths(amount))
+                "<button id=\"pay\" type=\"submit\">Pay " + HtmlPage::Escape(Money::FormatHundredths(amount))
               + "</button></form></div>";
     }
     return Reply::Page(Document("Sandbox gateway: buy chips", body));

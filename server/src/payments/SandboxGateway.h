@@ -36,8 +36,6 @@ public:
 
     static bool IsOffered(const ServerContext& server);
 
-    // Text made safe inside HTML elements and quoted attributes.
-    static std::string EscapeHtml(std::string_view text);
     // Every byte but letters, digits, "-_." and `alsoKept` as %XX.
     static std::string PercentEncode(std::string_view text, std::string_view alsoKept = {});
     // 36 characters: lower-case hex in groups of 8-4-4-4-12, not all zero.

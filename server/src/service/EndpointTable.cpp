@@ -5,6 +5,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
+#include "payments/OperatorPage.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/SandboxGateway.h"
 #include "wallet/WalletEndpoints.h"
@@ -43,12 +44,13 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {SandboxGateway::kPagePath, &SandboxGateway::Page},
         {SandboxGateway::kPayPath, &SandboxGateway::Pay},
         {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
+        {OperatorPage::kPath, &OperatorPage::Handle},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 1> kGetPaths = {SandboxGateway::kPagePath};
+constexpr std::array<std::string_view, 2> kGetPaths = {SandboxGateway::kPagePath, OperatorPage::kPath};
 
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
