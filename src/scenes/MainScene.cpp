@@ -36,6 +36,7 @@
 #include "wallet/ShopPanels.h"
 #include "wallet/WalletPanels.h"
 #include "wallet/HistoryManager.h"
+#include "wallet/ShopPanelScript.h"
 #include "wallet/WithDrawManager.h"
 
 #include <array>
@@ -360,6 +361,10 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         if (shop) {
             shopId = UiKit::Label(panel, "PlayerId", "ID:", {0, 325}, {600, 44}, 28, UiKit::kMuted);
             wallet::BuildShop(*menu, *veil, *panel, kit);
+            // However the shop goes away, the bottom bar shows Home again.
+            veil->GetComponent<ShopPanelScript>()->onHidden.Subscribe([moverH] {
+                if (moverH) moverH->ManualChangeButtonImage(0);
+            });
             UiKit::Label(panel, "SupportCaption", "NEED HELP? CONTACT US", {0, -170}, {800, 44}, 28, UiKit::kGold,
                          true);
             // Filled by the support contacts with one button per channel; each

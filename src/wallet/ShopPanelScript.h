@@ -3,6 +3,7 @@
 // shop's selection, so the shop always opens with no pack chosen.
 
 #include "platform/Behaviour.h"
+#include "platform/Event.h"
 #include "platform/Handle.h"
 
 class ShopManager;
@@ -10,7 +11,9 @@ class ShopManager;
 class ShopPanelScript : public platform::Behaviour {
 public:
     platform::Handle<ShopManager> shopManager;
+    platform::Event<> onHidden;
 
 protected:
     void OnEnable() override;
+    void OnDisable() override { onHidden.Invoke(); }
 };
