@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "gameserver/Admin.h"
 #include "gameserver/EmbeddedServer.h"
 
 namespace {
@@ -17,7 +19,9 @@ const char* kUsage =
     "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--dev] [--quiet]\n"
     "Serves the game API on http://HOST:PORT/ (default 127.0.0.1:8080). Settings not given\n"
     "come from FILE, else from the built-in defaults. --dev turns development mode on: a demo\n"
-    "player, and every SMS (one-time codes) printed on this console.\n";
+    "player, and every SMS (one-time codes) printed on this console.\n"
+    "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
+    "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
 
 std::string DefaultDataDir()
 {
@@ -50,10 +54,16 @@ int main(int argc, char** argv)
     std::optional<std::uint16_t> port;
     bool quiet = false;
     bool development = false;
+    std::vector<std::string> admin;
+    bool isAdmin = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "admin") {
+            isAdmin = true;
+            admin.assign(argv + i + 1, argv + argc);
+            break;
+        } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argument == "--quiet") {
@@ -99,6 +109,9 @@ int main(int argc, char** argv)
         config.quiet = true;
     if (development)
         config.developmentMode = true;
+
+    if (isAdmin)
+        return gameserver::RunAdmin(config, admin, stdout, stderr);
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;

@@ -106,6 +106,10 @@ struct ServerConfig {
     // HMAC-SHA256(this seed, "<game>:<round id>"), so results are known ahead.
     std::string developmentSeed;
 
+    // The password of the operator's review page ("operator" under the base
+    // address); empty keeps the page off. The admin commands need none.
+    std::string operatorPassword;
+
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 

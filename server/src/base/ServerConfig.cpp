@@ -73,7 +73,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "sms", "development"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -135,6 +135,10 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(development, "development", "demo_password", config.demoPassword, error);
     Take(development, "development", "demo_chips", config.demoChips, error);
     Take(development, "development", "seed", config.developmentSeed, error);
+
+    const toml::table& payments = section("payments");
+    RejectUnknown(payments, "payments", {"operator_password"}, error);
+    Take(payments, "payments", "operator_password", config.operatorPassword, error);
 
     if (!error.empty()) {
         error = path + ": " + error;

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/SeedData.h"
 #include "promo/PromoSchema.h"
+#include "payments/PaymentsSchema.h"
 
 namespace gameserver {
 
@@ -214,6 +215,8 @@ const Migration kMigrations[] = {
     {"games-1", kGames1, nullptr},
     {"dragontiger-1", kDragonTiger1, nullptr},
     {"aviator-1", kAviator1, nullptr},
+    {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
+    {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -27,6 +27,14 @@ Reply Reply::Replayed(int httpStatus, const std::string& text)
 
 Reply Reply::Bare(Json value) { return Reply(200, std::move(value)); }
 
+Reply Reply::Page(std::string html, int httpStatus)
+{
+    Reply reply(httpStatus, httpStatus < 400 ? "success" : "error", "");
+    reply.page = true;
+    reply.html = std::move(html);
+    return reply;
+}
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);
@@ -37,6 +45,8 @@ bool Reply::IsSuccess() const { return body.is_object() && body.value("status", 
 
 std::string Reply::Text() const
 {
+    if (page)
+        return html;
     // Stored text is checked to be UTF-8 on the way in; replacing keeps a
     // reply well-formed should anything else slip through.
     return body.dump(-1, ' ', false, Json::error_handler_t::replace);

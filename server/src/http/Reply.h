@@ -29,6 +29,8 @@ public:
     // A reply whose whole body is `value` without the envelope (the game
     // clocks answer a bare JSON string such as "12:00:05").
     static Reply Bare(Json value);
+    // A whole HTML page (the sandbox gateway's), sent as it is.
+    static Reply Page(std::string html, int httpStatus = 200);
 
     Reply& With(const char* key, Json value);
 
@@ -36,6 +38,7 @@ public:
     bool IsSuccess() const;
     const Json& Body() const { return body; }
     std::string Text() const;
+    const char* ContentType() const { return page ? "text/html; charset=utf-8" : "application/json"; }
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
@@ -43,6 +46,8 @@ private:
 
     int httpStatus;
     Json body;
+    bool page = false;
+    std::string html;
 };
 
 }  // namespace gameserver

@@ -11,6 +11,9 @@
 #include "lobby/LobbyEndpoints.h"
 #include "promo/DailyBonus.h"
 #include "promo/Referrals.h"
+#include "payments/OperatorPage.h"
+#include "payments/PaymentEndpoints.h"
+#include "payments/SandboxGateway.h"
 #include "wallet/WalletEndpoints.h"
 
 namespace gameserver {
@@ -68,14 +71,25 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Aviator/crash_at", &AviatorEndpoints::CrashAt},
         {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
         {"Aviator/cash_out", &AviatorEndpoints::CashOut},
+        {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
+        {"Wallet/deposit", &PaymentEndpoints::ManualDeposit},
+        {"Wallet/withdraw", &PaymentEndpoints::Withdraw},
+        {"wallet/deposits", &PaymentEndpoints::DepositHistory},
+        {"wallet/wid_records", &PaymentEndpoints::WithdrawalHistory},
+        {SandboxGateway::kPagePath, &SandboxGateway::Page},
+        {SandboxGateway::kPayPath, &SandboxGateway::Pay},
+        {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
+        {OperatorPage::kPath, &OperatorPage::Handle},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 2> kGetPaths = {
+constexpr std::array<std::string_view, 4> kGetPaths = {
     "Funtarget/timer",
     "Funtarget/show_result",
+    SandboxGateway::kPagePath,
+    OperatorPage::kPath,
 };
 
 // Paths that move money or change state. A request to one of them that

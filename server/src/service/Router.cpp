@@ -19,7 +19,7 @@ namespace {
 void Send(httplib::Response& response, const Reply& reply)
 {
     response.status = reply.HttpStatus();
-    response.set_content(reply.Text(), "application/json");
+    response.set_content(reply.Text(), reply.ContentType());
 }
 
 // A POST's fields come from its body only: credentials in an address end up
@@ -37,6 +37,9 @@ Form FormOf(const httplib::Request& request, bool isPost)
     for (const auto& [name, value] : isPost ? bodyFields : request.params)
         fields.emplace(name, value);
     Form form(std::move(fields), request.get_header_value("Authorization"));
+    for (const auto& [name, part] : request.files)
+        if (!part.filename.empty())
+            form.WithFile(name, {part.filename, part.content_type, part.content});
     form.WithPeer(request.remote_addr);
     if (request.has_header("Idempotency-Key"))
         form.WithHeader("idempotency-key", request.get_header_value("Idempotency-Key"));
