@@ -3,6 +3,9 @@
 // in, then wrk (4 threads, 64 connections, 10 s each) against "health" and
 // against "wallet" with the player's token. The ratio says what the wallet's
 // own work (token check, balance read, JSON) costs on top of the HTTP layer.
+// A third run repeats the check of one paid and credited gateway transaction
+// (token check, transaction lookup, the answer that it is already credited),
+// the request every return from a payment page makes.
 //
 // Usage: bench_server_wallet [seconds per run]
 
@@ -134,6 +137,7 @@ int main(int argc, char** argv)
     config.keepAliveMaxCount = 1000000;
     config.passwordOpsLimit = 1;
     config.passwordMemLimit = 8192;
+    config.developmentMode = true;
     auto server = gameserver::EmbeddedServer::Start(config);
     if (!server) {
         std::fprintf(stderr, "bench_server_wallet: the server did not start\n");
@@ -150,18 +154,31 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A sandbox gateway transaction, opened, paid and credited once.
+    const std::string tid = "6c1f0a2b-3d4e-4f50-8a6b-7c8d9e0f1a2b";
+    Post(server->Port(), "payments/sandbox", "userid=1&chip_id=1&transaction_id=" + tid, "");
+    Post(server->Port(), "payments/sandbox/pay", "transaction_id=" + tid, "");
+    std::string checkBody = "transaction_id=" + tid;
+    if (Post(server->Port(), "Gateway/check_transaction", checkBody, bearer).find("Payment successful") == std::string::npos) {
+        std::fprintf(stderr, "bench_server_wallet: cannot prepare a paid transaction\n");
+        return 1;
+    }
+
     auto trivial = RunWrk(folder, server->BaseAddress() + "health", walletBody, bearer, seconds);
     auto wallet = RunWrk(folder, server->BaseAddress() + "wallet", walletBody, bearer, seconds);
+    auto check = RunWrk(folder, server->BaseAddress() + "Gateway/check_transaction", checkBody, bearer, seconds);
     bool stillValid = Post(server->Port(), "wallet", walletBody, bearer).find("\"status\":\"success\"") != std::string::npos;
     server->Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    if (!trivial || !wallet || *trivial <= 0 || !stillValid) {
+    if (!trivial || !wallet || !check || *trivial <= 0 || !stillValid) {
         std::fprintf(stderr, "bench_server_wallet: a run failed\n");
         return 1;
     }
     bench::PrintFigure("server_trivial_rate", *trivial, "req/s");
     bench::PrintFigure("server_wallet_rate", *wallet, "req/s");
     bench::PrintFigure("server_wallet_rate_ratio", *wallet / *trivial, "ratio");
+    bench::PrintFigure("deposit_check_rate", *check, "req/s");
+    bench::PrintFigure("deposit_check_rate_ratio", *check / *trivial, "ratio");
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "gameserver/Admin.h"
 #include "gameserver/EmbeddedServer.h"
 
 namespace {
@@ -14,9 +16,12 @@ namespace {
 constexpr std::uint16_t kStandalonePort = 8080;
 
 const char* kUsage =
-    "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--quiet]\n"
+    "usage: gameserver [--config FILE] [--host ADDRESS] [--port N] [--data-dir DIR] [--dev] [--quiet]\n"
     "Serves the game API on http://HOST:PORT/ (default 127.0.0.1:8080). Settings not given\n"
-    "come from FILE, else from the built-in development defaults.\n";
+    "come from FILE, else from the built-in defaults. --dev turns development mode on: a demo\n"
+    "player, and every SMS (one-time codes) printed on this console.\n"
+    "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
+    "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
 
 std::string DefaultDataDir()
 {
@@ -48,14 +53,23 @@ int main(int argc, char** argv)
     std::string configPath, host, dataDir;
     std::optional<std::uint16_t> port;
     bool quiet = false;
+    bool development = false;
+    std::vector<std::string> admin;
+    bool isAdmin = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         bool hasValue = i + 1 < argc;
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "admin") {
+            isAdmin = true;
+            admin.assign(argv + i + 1, argv + argc);
+            break;
+        } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argument == "--quiet") {
             quiet = true;
+        } else if (argument == "--dev") {
+            development = true;
         } else if (argument == "--config" && hasValue) {
             configPath = argv[++i];
         } else if (argument == "--host" && hasValue) {
@@ -93,6 +107,11 @@ int main(int argc, char** argv)
         config.port = *port;
     if (quiet)
         config.quiet = true;
+    if (development)
+        config.developmentMode = true;
+
+    if (isAdmin)
+        return gameserver::RunAdmin(config, admin, stdout, stderr);
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;

@@ -97,6 +97,12 @@ void LoginManager::LoginWithFields() {
 }
 
 platform::Task<> LoginManager::Authenticate(LoginManager* self, std::string apiUrl, Form form) {
+    // The server ends the session this login replaces (a relaunch logs in
+    // again); servers that do not know the field ignore it.
+    if (Prefs()) {
+        std::string previous = GameAPIs::GetSessionToken();
+        if (!previous.empty()) form.AddField("previous_token", std::move(previous));
+    }
     std::vector<platform::HttpHeader> headers;
     headers.push_back({"Authorization", BasicAuthorization(loginCredential)});
     std::optional<std::string> body =

@@ -10,7 +10,10 @@
 const char* OTPManager::ConfirmationRefusal(std::string_view password, std::string_view phone, std::string_view code,
                                             std::string_view expectedPhone, std::string_view expectedCode) {
     if (password.empty()) return "Enter Password! ";
-    if (!CodeMatches(phone, code, expectedPhone, expectedCode)) return "phone number and OTP not matched! ";
+    // A reply for a phone without the code: the server checks what is typed.
+    bool serverChecks = expectedCode.empty() && !expectedPhone.empty();
+    if (!serverChecks && !CodeMatches(phone, code, expectedPhone, expectedCode))
+        return "phone number and OTP not matched! ";
     return nullptr;
 }
 

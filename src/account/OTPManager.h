@@ -54,7 +54,9 @@ public:
                             std::string_view expectedCode);
     // The checks of every code-confirmed form (registration, reset, binding)
     // before it is sent, in their order: the toast text of the first that
-    // fails, or nullptr.
+    // fails, or nullptr. The typed code is compared here unless the last code
+    // reply named a phone but carried no code: a server that keeps its codes
+    // to the SMS checks the typed code itself and its refusal is shown.
     static const char* ConfirmationRefusal(std::string_view password, std::string_view phone, std::string_view code,
                                            std::string_view expectedPhone, std::string_view expectedCode);
 

@@ -4,10 +4,12 @@
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "scenes/MainScene.h"
+#include "shell/SmsBanner.h"
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/desktop/DesktopHost.h"
+#include "backend/desktop/KeyringCredentialStore.h"
 #include "backend/desktop/PosixSpawner.h"
 #include "gameserver/EmbeddedServer.h"
 #include "platform/host/RecordingHost.h"
@@ -16,12 +18,16 @@
 #include "platform/prefs/FileCredentialStore.h"
 #include "platform/prefs/PrivateFolder.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
+#include "platform/rooms/InProcessRoomClient.h"
+#include "platform/rooms/RoomHub.h"
 #include "platform/ui/MemoryClipboard.h"
 
 #include "art/ArtLibrary.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/picture/PictureCodec.h"
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 
 App::App(AppConfig config) : config_(std::move(config)) {}
@@ -38,9 +44,25 @@ bool App::Start(const Parts& parts, std::string& error) {
         serverConfig.port = 0;
         serverConfig.dataDir = config_.dataDir + "/server";
         serverConfig.loginCredential = config_.loginCredential;
+        // The desktop program stands in for the phone: the embedded server
+        // runs in development mode and hands its SMS to the app.
+        serverConfig.developmentMode = true;
+        serverConfig.deliverSms = [inbox = smsInbox_](const std::string&, const std::string& text) {
+            std::cerr << text << std::endl;
+            inbox->Post(text);
+        };
         // The drive mode's standard output is its protocol; the server's
         // notes go to standard error either way.
         serverConfig.quiet = config_.drive;
+        // A driven app runs on a manual clock; its embedded server then reads
+        // time from the same game clock (from the wall time at start), so
+        // round clocks and the screens agree however fast a script advances.
+        if (config_.drive) {
+            auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            driveClockMs_ = std::make_shared<std::atomic<int64_t>>(wall.count());
+            serverConfig.nowMilliseconds = [clock = driveClockMs_] { return clock->load(); };
+        }
         auto server = gameserver::EmbeddedServer::Start(serverConfig);
         if (!server) {
             error = "the embedded server did not start (see above)";
@@ -58,6 +80,10 @@ bool App::Start(const Parts& parts, std::string& error) {
         engine_ = ownEngine_.get();
     }
     auto& services = engine_->services();
+    if (driveClockMs_)
+        engine_->AddPump([this, start = driveClockMs_->load()] {
+            driveClockMs_->store(start + std::llround(engine_->Time().time * 1000));
+        });
 
     platform::HttpSettings http;
     http.extraCaFile = config_.caFile;
@@ -68,9 +94,24 @@ bool App::Start(const Parts& parts, std::string& error) {
     services.http = http_.get();
     engine_->AddPump([this] { http_->Poll(); });
 
+    roomHub_ = std::make_unique<platform::RoomHub>();
+    rooms_ = std::make_unique<platform::InProcessRoomClient>(*roomHub_);
+    rooms_->Attach(*engine_);
+
     auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
     if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
     credentials_ = credentials;
+    // The desktop's keyring when one answers (headless runs keep to the file).
+    if (!parts.headless) {
+        if (auto keyring = desktop::KeyringCredentialStore::Open(config_.dataDir, credentials)) {
+            for (const char* key : {GameAPIs::user_Password, GameAPIs::session_Token}) keyring->Adopt(key);
+            credentials_ = std::move(keyring);
+            std::cerr << "app: the password and session are kept in the desktop keyring\n";
+        } else {
+            std::cerr << "app: no desktop keyring answered; the password and session are kept in "
+                      << credentials->Path() << " (owner-only)\n";
+        }
+    }
     auto prefs = platform::SqlitePreferenceStore::Open(config_.dataDir, credentials_, error);
     if (!prefs) return false;
     prefs_ = std::move(prefs);
@@ -141,6 +182,7 @@ bool App::Start(const Parts& parts, std::string& error) {
         return false;
     }
     engine_->LoadScene(config_.scene);
+    if (server_) SmsBanner::Build(*engine_, smsInbox_);
     return true;
 }
 
@@ -151,6 +193,8 @@ void App::PollLinks() {
         host_->deepLinkActivated.Invoke(link);
     }
 }
+
+platform::RoomService& App::Rooms() const { return *rooms_; }
 
 void App::Frame(double seconds) {
     if (headless_) headless_->Frame(seconds);
@@ -170,6 +214,8 @@ void App::Stop() {
     nullAudio_.reset();
     credentials_.reset();
     http_.reset();
+    rooms_.reset();
+    roomHub_.reset();
     if (server_) server_->Stop();
     server_.reset();
 }

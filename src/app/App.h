@@ -6,9 +6,12 @@
 // the frames (the window loop, the offscreen screenshot, the drive mode)
 // comes on top; the app only knows how to step a frame.
 
+#include "shell/SmsInbox.h"
 #include "app/AppConfig.h"
 #include "platform/Engine.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +28,9 @@ class AudioDevice;
 class NullAudioDevice;
 struct AudioClip;
 class HeadlessPlatform;
+class RoomHub;
+class InProcessRoomClient;
+class RoomService;
 }
 namespace desktop {
 class DeepLinkChannel;
@@ -80,6 +86,8 @@ public:
     platform::RecordingHost* Recording() const { return recording_; }
     platform::Clipboard& Clipboard() const { return *clipboard_; }
     platform::HttpClient& Http() const { return *http_; }
+    // The room service: an in-process hub with this app's one connection.
+    platform::RoomService& Rooms() const;
     // Set when no audio device was supplied (headless runs).
     platform::NullAudioDevice* NullAudio() const { return nullAudio_.get(); }
     // Links that arrived through the channel, in order.
@@ -92,10 +100,14 @@ private:
     AppConfig config_;
     std::string baseUrl_;
     std::unique_ptr<gameserver::EmbeddedServer> server_;
+    // Drive mode: the embedded server's clock, in milliseconds, moved with game time.
+    std::shared_ptr<std::atomic<int64_t>> driveClockMs_;
     std::unique_ptr<platform::HeadlessPlatform> headless_;
     std::unique_ptr<platform::Engine> ownEngine_;
     platform::Engine* engine_ = nullptr;
     std::unique_ptr<platform::HttpClient> http_;
+    std::unique_ptr<platform::RoomHub> roomHub_;
+    std::unique_ptr<platform::InProcessRoomClient> rooms_;
     std::shared_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<platform::PreferenceStore> prefs_;
     std::unique_ptr<platform::Clipboard> ownClipboard_;
@@ -110,4 +122,6 @@ private:
     std::string channelError_;
     std::shared_ptr<art::ArtLibrary> art_;
     std::vector<std::string> receivedLinks_;
+    // The embedded server's SMS, shown by the banner.
+    std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
 };

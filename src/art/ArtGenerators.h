@@ -35,6 +35,8 @@ void AddSurfaces(Pictures& out);
 Parts SurfaceParts();
 Parts CardParts();  // the 52 faces
 void AddIcons(Pictures& out);
+void AddDragonTiger(Pictures& out);
+void AddAviatorArt(Pictures& out);
 
 inline Rect Box(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y1}}; }
 

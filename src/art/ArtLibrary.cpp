@@ -41,6 +41,8 @@ ArtLibrary::ArtLibrary() {
     family(&AddAvatars);
     family(&AddChips);
     family(&AddCardBack);
+    family(&AddDragonTiger);
+    family(&AddAviatorArt);
     parts(CardParts());
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });

@@ -18,6 +18,11 @@
 //   icon_colorgame      lobby tiles; 256x256
 //   rocket, flame, wheel (sectors 0..9), wheel_pointer, coin, logo, star,
 //   circle, glow, rounded, shadow     decorations and plain shapes to tint
+//   dt_dragon, dt_tiger, dt_tie         Dragon Tiger emblems; 256x256
+//   dt_marker_{dragon,tie,tiger}        result-strip markers; 64x64
+//   dt_area_{dragon,tie,tiger}          betting areas; dt_flash_win, dt_flash_lose
+//   aviator_sky, aviator_trail, explosion   the Aviator flight's sky, wake
+//                       and crash
 //
 // Texts other than ranks and chip values are left to the renderer's font.
 

@@ -1,5 +1,9 @@
 #include "lobby/GameManager.h"
 
+#include "net/AddressRules.h"
+
+#include <iostream>
+
 #include "net/GameAPIs.h"
 #include "net/ServerRequestHelper.h"
 #include "platform/Engine.h"
@@ -112,6 +116,11 @@ void GameManager::ShowColorGameReady() {
 
 void GameManager::OpenColor() {
     if (IsBlank(colorGameUrl)) return;
+    // The address carries the password in its query.
+    if (!AddressRules::IsPrivateChannel(colorGameUrl)) {
+        std::cerr << "lobby: the colour game's address is not https, so it is not opened (it carries the password)\n";
+        return;
+    }
     isColorGameOpen = true;
     if (auto* host = engine().services().host) host->OpenUrl(colorGameUrl);
 }

@@ -1,6 +1,7 @@
 #include "net/ServerRequest.h"
 
 #include "net/GameAPIs.h"
+#include "net/IdempotentRequests.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -20,6 +21,9 @@ platform::HttpRequest ServerRequest::MakePost(std::string url, const Form& form)
         std::string token = GameAPIs::GetSessionToken();
         if (!token.empty()) request.AddHeader("Authorization", "Bearer " + token);
     }
+    // Each request made here is one player action, so it gets a key of its own.
+    if (IdempotentRequests::ChangesState(request.url))
+        request.AddHeader(IdempotentRequests::kHeader, IdempotentRequests::NewKey());
     return request;
 }
 

@@ -2,7 +2,9 @@
 // ServerRequest: the direct request that screens make from their own tasks,
 // and the remote picture fetch. Every request to the game server goes through
 // here, so the session rules live in one place: requests other than the login
-// carry "Authorization: Bearer <token>" when a session token is stored.
+// carry "Authorization: Bearer <token>" when a session token is stored, and
+// requests that move money or state carry a fresh Idempotency-Key (see
+// IdempotentRequests).
 //
 // A screen's task reads:
 //

@@ -4,6 +4,10 @@
 #include "account/OTPManager.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
+#include "games/dragontiger/DragonTigerTable.h"
+#include "games/funtarget/FunTargetPanels.h"
+#include "games/aviator/AviatorManager.h"
+#include "games/aviator/AviatorScreen.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
@@ -12,6 +16,7 @@
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
 #include "profile/ProfilePanels.h"
+#include "promo/BonusPanels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/audio/AudioSource.h"
@@ -32,7 +37,12 @@
 #include "shell/SoundManager.h"
 #include "shell/ToastManager.h"
 #include "wallet/SafePopup.h"
+#include "platform/ui/HorizontalLayoutGroup.h"
+#include "wallet/ShopPanels.h"
 #include "wallet/WalletPanels.h"
+#include "wallet/HistoryManager.h"
+#include "wallet/ShopPanelScript.h"
+#include "wallet/WithDrawManager.h"
 
 #include <array>
 #include <vector>
@@ -167,6 +177,7 @@ void BuildServices(platform::Engine& engine, const UiKit& kit, const MainScene::
     sound->BgbgMusicClipAviator = clip("musicAviator");
 
     wallet::BuildWalletManager(*root);
+    wallet::BuildDeepLinkManager(*root);
 }
 
 // The code-request button of a form and the countdown shown in its place.
@@ -327,8 +338,22 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         });
         veil->SetActive(false);
         lobby->games.push_back(veil);
-        if (game.playable) {
+        if (std::string_view(game.node) == "FunTarget") {
+            lobby->gameTemplates.push_back([pictures = assets.pictures](Node& parent) {
+                return funtarget::BuildFunTargetScreen(parent, UiKit(pictures), [] {
+                    if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                });
+            });
+        } else if (game.playable) {
             lobby->gameTemplates.push_back([pictures = assets.pictures, game](Node& parent) {
+                if (std::string_view(game.node) == "DragonTiger")
+                    return dragontiger::BuildTable(parent, UiKit(pictures), [] {
+                        if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                    });
+                if (std::string_view(game.node) == "Aviator")
+                    return &aviator::BuildAviatorScreen(parent, UiKit(pictures), [] {
+                        if (GameManager::gameManager) GameManager::gameManager->CloseSpwnGame();
+                    })->node();
                 return PlaceholderGame(UiKit(pictures), parent, game);
             });
         }
@@ -354,6 +379,8 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     Text* shopId = nullptr;
     Node* shopSupport = nullptr;
     Button* safeButton = nullptr;
+    Button* withdrawButton = nullptr;
+    Button* historyButton = nullptr;
     for (const Screen& s : screens) {
         const std::string_view name = s.node;
         const bool shop = name == "Shop";
@@ -361,15 +388,20 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         Node* veil = kit.Popup(menu, s.node, {1200, height}, s.title);
         Node* panel = veil->Find("Panel");
         if (shop) {
-            UiKit::Label(panel, "Note", "Chip packs arrive in the next update.", {0, 260}, {1000, 56}, 34);
-            shopId = UiKit::Label(panel, "PlayerId", "ID:", {0, 200}, {600, 50}, 30, UiKit::kMuted);
-            UiKit::Label(panel, "SupportCaption", "NEED HELP? CONTACT US", {0, 140}, {800, 48}, 30, UiKit::kGold,
+            shopId = UiKit::Label(panel, "PlayerId", "ID:", {0, 325}, {600, 44}, 28, UiKit::kMuted);
+            wallet::BuildShop(*menu, *veil, *panel, kit);
+            // However the shop goes away, the bottom bar shows Home again.
+            veil->GetComponent<ShopPanelScript>()->onHidden.Subscribe([moverH] {
+                if (moverH) moverH->ManualChangeButtonImage(0);
+            });
+            UiKit::Label(panel, "SupportCaption", "NEED HELP? CONTACT US", {0, -170}, {800, 44}, 28, UiKit::kGold,
                          true);
-            // Filled by the support contacts with one button per channel.
-            shopSupport = UiKit::Place(panel, "SupportList", {0, -85}, {560, 390});
-            auto* column = shopSupport->AddComponent<platform::VerticalLayoutGroup>();
-            column->spacing = 20;
-            column->childAlignment = platform::TextAnchor::UpperLeft;
+            // Filled by the support contacts with one button per channel; each
+            // name sits to the right of its icon.
+            shopSupport = UiKit::Place(panel, "SupportList", {-40, -240}, {900, 110});
+            auto* row = shopSupport->AddComponent<platform::HorizontalLayoutGroup>();
+            row->spacing = 250;
+            row->childAlignment = platform::TextAnchor::MiddleLeft;
         } else if (name == "Wallet") {
             using wallet::Balance;
             Node* figures = UiKit::Place(panel, "Balances", {0, 95}, {1100, 200});
@@ -379,9 +411,11 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             wallet::BuildBalanceLabel(*figures, kit, "Safe", "SAFE", Balance::Safe, {280, -55}, {520, 84});
             UiKit::Label(panel, "Note", "Keep chips in the safe to set them aside from play.", {0, -35},
                          {1000, 50}, 30, UiKit::kMuted);
-            safeButton = kit.Button(panel, "Safe", "SAFE", {0, -118}, {400, 90});
+            safeButton = kit.Button(panel, "Safe", "SAFE", {-370, -118}, {340, 90});
+            withdrawButton = kit.Button(panel, "Withdraw", "WITHDRAW", {0, -118}, {340, 90}, "button_green");
+            historyButton = kit.Button(panel, "History", "HISTORY", {370, -118}, {340, 90}, "button_blue");
         } else {
-            UiKit::Label(panel, "Note", "Coming in the next update.", {0, 40}, {1000, 60}, 36);
+            promo::BuildPromotionsMenu(*panel, *menu, kit);
         }
         const float closeY = -height / 2 + 110;
         OnClick(kit.Button(panel, "Close", "CLOSE", {0, closeY}, {300, 96}, "button_dark"), [moverH] {
@@ -490,6 +524,17 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     OnClick(safeButton, [safeH] {
         Click();
         Show(safeH, true);
+    });
+
+    WithDrawManager* withdraw = wallet::BuildWithdrawPanel(*menu, kit, bindH);
+    Handle<WithDrawManager> withdrawH(withdraw);
+    OnClick(withdrawButton, [withdrawH] {
+        if (withdrawH) withdrawH->OpenPopup();
+    });
+    Handle<Node> historyH(&wallet::BuildHistoryPanel(*menu, kit)->node());
+    OnClick(historyButton, [historyH] {
+        Click();
+        Show(historyH, true);
     });
 
     profile::Places places;

@@ -23,6 +23,8 @@
 //   Main/Menu/Wallet/Panel/...   Balances/{Chips,Winning,Bonus,Safe}/Amount,
 //                                Safe (opens the safe), Close
 //   Main/Menu/Settings/Panel/... Music, Sound, BindPhone, Support, Logout, Close
+//   Main/Menu/Promotions/Panel/... DailyBonus, ReferEarn (open the popups), Close
+//   Main/Menu/DailyBonus, Main/Menu/ReferEarn   the promotions (see BonusPanels)
 //   Main/Menu/Safe               the safe popup (see WalletPanels)
 //   Main/Menu/Notices            the notice board (see NoticePanels)
 //   Main/Menu/Support            the support popup; SupportContacts

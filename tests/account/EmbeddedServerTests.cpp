@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -17,6 +18,13 @@ namespace {
 // The account screens against a reference server on loopback, over the real
 // HTTP client. Waits are bounded: frames with short real pauses between them.
 struct ServerScene : AccountFixture {
+    std::mutex smsMutex;
+    std::string lastSms;
+    std::string SmsCode() {
+        std::lock_guard lock(smsMutex);
+        auto colon = lastSms.find(": ");
+        return colon == std::string::npos ? std::string() : lastSms.substr(colon + 2, 6);
+    }
     std::filesystem::path dir;
     std::optional<gameserver::EmbeddedServer> server;
 
@@ -28,6 +36,11 @@ struct ServerScene : AccountFixture {
         config.quiet = true;
         config.passwordOpsLimit = 1;
         config.passwordMemLimit = 8 * 1024;
+        config.developmentMode = true;
+        config.deliverSms = [this](const std::string&, const std::string& text) {
+            std::lock_guard lock(smsMutex);
+            lastSms = text;
+        };
         config.loginCredential = kCredential;
         server = gameserver::EmbeddedServer::Start(config);
         transport = nullptr;  // the scripted transport goes with its client
@@ -57,10 +70,18 @@ TEST(AccountWithServer, RegisterWithTheCodeLogInAndLogOut) {
 
     f.registration.phone->SetText("9811122233");
     Click(f.registration.otpBtn);
-    ASSERT_TRUE(f.Until([&] { return !f.login->userOtp.empty(); })) << "no code arrived";
+    ASSERT_TRUE(f.Until([&] { return !f.login->userphone.empty(); })) << "no code reply arrived";
     EXPECT_EQ(f.login->userphone, "9811122233");
-    f.rOtp->SetText(f.login->userOtp);
-    f.rPassword->SetText("secret1");
+    EXPECT_EQ(f.login->userOtp, "") << "the reply carries no code; the server checks the typed one";
+    std::string code = f.SmsCode();
+    ASSERT_EQ(code.size(), 6u) << "the code came by SMS";
+    // A wrong code is the server's refusal, shown as a toast.
+    f.rOtp->SetText(code == "000000" ? "111111" : "000000");
+    f.rPassword->SetText("Secret-one-1");
+    Click(f.registerButton);
+    ASSERT_TRUE(f.Until([&] { return f.ToastText() == "Incorrect OTP"; })) << f.ToastText();
+    f.rOtp->SetText(code);
+    f.rPassword->SetText("Secret-one-1");
     f.rName->SetText("Asha");
     Click(f.registerButton);
     ASSERT_TRUE(f.Until([&] { return !f.events.empty(); })) << f.ToastText();
@@ -69,7 +90,7 @@ TEST(AccountWithServer, RegisterWithTheCodeLogInAndLogOut) {
     EXPECT_GT(GameAPIs::GetUserID(), 0);
     EXPECT_EQ(f.idLabel->text, "ID:" + std::to_string(GameAPIs::GetUserID()));
     EXPECT_EQ(GameAPIs::GetUserPhone(), "9811122233");
-    EXPECT_EQ(GameAPIs::GetUserPassword(), "secret1");
+    EXPECT_EQ(GameAPIs::GetUserPassword(), "Secret-one-1");
     EXPECT_EQ(GameAPIs::GetUserName(), "Asha");
     EXPECT_FALSE(GameAPIs::GetSessionToken().empty());
     EXPECT_EQ(f.prefs.GetInt(GameAPIs::login_Done), 1);
@@ -86,7 +107,7 @@ TEST(AccountWithServer, RegisterWithTheCodeLogInAndLogOut) {
 
     // The account stays usable: the password typed again logs in.
     f.phone->SetText("9811122233");
-    f.password->SetText("secret1");
+    f.password->SetText("Secret-one-1");
     Click(f.loginButton);
     ASSERT_TRUE(f.Until([&] { return f.events.size() == 3; })) << f.ToastText();
     EXPECT_EQ(f.events.back(), "loginSuccess");

@@ -31,7 +31,7 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
         const char* toast;
     };
     const Case cases[] = {
-        {"login without phone", [](LoginScene& f) { f.password->SetText("secret1"); Click(f.loginButton); },
+        {"login without phone", [](LoginScene& f) { f.password->SetText("Secret-one-1"); Click(f.loginButton); },
          "Enter Phone Number and Password"},
         {"login without password", [](LoginScene& f) { f.phone->SetText("9811122233"); Click(f.loginButton); },
          "Enter Phone Number and Password"},
@@ -43,26 +43,26 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
          "Enter Password! "},
         {"register before any code",
          [](LoginScene& f) {
-             f.rPassword->SetText("secret1");
+             f.rPassword->SetText("Secret-one-1");
              Click(f.registerButton);
          },
          "phone number and OTP not matched! "},
         {"register with empty phone and code after a reply without a code",
          [](LoginScene& f) {
              f.ReceiveCode("", "");
-             f.rPassword->SetText("secret1");
+             f.rPassword->SetText("Secret-one-1");
              Click(f.registerButton);
          },
          "phone number and OTP not matched! "},
         {"reset before any code",
          [](LoginScene& f) {
-             f.fPassword->SetText("secret2");
+             f.fPassword->SetText("Secret-two-2");
              Click(f.resetButton);
          },
          "phone number and OTP not matched! "},
         {"bind before any code",
          [](LoginScene& f) {
-             f.bPassword->SetText("secret1");
+             f.bPassword->SetText("Secret-one-1");
              Click(f.bindButton);
          },
          "phone number and OTP not matched! "},
@@ -71,7 +71,7 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
              f.ReceiveCode("123456", "9811122233");
              f.registration.phone->SetText("9811122244");
              f.rOtp->SetText("123456");
-             f.rPassword->SetText("secret1");
+             f.rPassword->SetText("Secret-one-1");
              Click(f.registerButton);
          },
          "phone number and OTP not matched! "},
@@ -80,7 +80,7 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
              f.ReceiveCode("123456", "9811122233");
              f.registration.phone->SetText("9811122233");
              f.rOtp->SetText("123457");
-             f.rPassword->SetText("secret1");
+             f.rPassword->SetText("Secret-one-1");
              Click(f.registerButton);
          },
          "phone number and OTP not matched! "},
@@ -97,7 +97,7 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
              f.ReceiveCode("123456", "9811122233");
              f.reset.phone->SetText("9811122233");
              f.fOtp->SetText("000000");
-             f.fPassword->SetText("secret2");
+             f.fPassword->SetText("Secret-two-2");
              Click(f.resetButton);
          },
          "phone number and OTP not matched! "},
@@ -116,7 +116,7 @@ TEST(LoginManager, InputChecksRunInTheirFixedOrderAndStopBeforeSending) {
              f.ReceiveCode("123456", "9811122233");
              f.binding.phone->SetText("9811122299");
              f.bOtp->SetText("123456");
-             f.bPassword->SetText("secret1");
+             f.bPassword->SetText("Secret-one-1");
              Click(f.bindButton);
          },
          "phone number and OTP not matched! "},
@@ -140,7 +140,7 @@ TEST(LoginManager, RegistrationSendsTheCodeThenLogsTheNewPlayerIn) {
     Click(f.registration.otpBtn);
     f.RunFor(0.1);
     f.rOtp->SetText("123456");
-    f.rPassword->SetText("secret1");
+    f.rPassword->SetText("Secret-one-1");
     f.rName->SetText("Asha");
     f.transport->QueueReply(AccountFixture::Json(R"({"status":"success","message":"Registration successful"})"));
     f.transport->QueueReply(AccountFixture::LoginReply("17", "tok-17", 0));
@@ -151,7 +151,7 @@ TEST(LoginManager, RegistrationSendsTheCodeThenLogsTheNewPlayerIn) {
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(AccountFixture::FieldsOf(*registered[0]), (Fields{{"name", "Asha"},
                                                                 {"phone", "9811122233"},
-                                                                {"password", "secret1"},
+                                                                {"password", "Secret-one-1"},
                                                                 {"invite_code", ""},
                                                                 {"otp", "123456"}}));
     EXPECT_FALSE(f.registration.panel->ActiveSelf());
@@ -160,7 +160,7 @@ TEST(LoginManager, RegistrationSendsTheCodeThenLogsTheNewPlayerIn) {
 
     auto logins = f.SentTo(GameAPIs::loginAPi);
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(AccountFixture::FieldsOf(*logins[0]), (Fields{{"phone", "9811122233"}, {"password", "secret1"}}));
+    EXPECT_EQ(AccountFixture::FieldsOf(*logins[0]), (Fields{{"phone", "9811122233"}, {"password", "Secret-one-1"}}));
     const std::string* authorization = logins[0]->FindHeader("Authorization");
     ASSERT_NE(authorization, nullptr);
     EXPECT_EQ(*authorization, "Basic Y2xpZW50OmRldnBhc3M=");
@@ -169,7 +169,7 @@ TEST(LoginManager, RegistrationSendsTheCodeThenLogsTheNewPlayerIn) {
     EXPECT_EQ(f.prefs.GetInt(GameAPIs::login_Done), 1);
     EXPECT_EQ(f.prefs.GetInt(GameAPIs::phoneBinding_Done), 0);
     EXPECT_EQ(GameAPIs::GetUserPhone(), "9811122233");
-    EXPECT_EQ(GameAPIs::GetUserPassword(), "secret1");
+    EXPECT_EQ(GameAPIs::GetUserPassword(), "Secret-one-1");
     EXPECT_FALSE(f.prefs.HasKey(GameAPIs::user_Password)) << "the password belongs in the credential store";
     EXPECT_EQ(GameAPIs::GetUserID(), 17);
     EXPECT_EQ(GameAPIs::GetUserName(), "Asha");
@@ -194,7 +194,7 @@ TEST(LoginManager, ARefusedRegistrationShowsTheMessageAndSendsNoLogin) {
     f.ReceiveCode("123456", "9811122233");
     f.registration.phone->SetText("9811122233");
     f.rOtp->SetText("123456");
-    f.rPassword->SetText("secret1");
+    f.rPassword->SetText("Secret-one-1");
     f.transport->QueueReply(AccountFixture::Refusal("This phone number is already registered"));
     Click(f.registerButton);
     f.RunFor(0.1);
@@ -219,14 +219,14 @@ TEST(LoginManager, PasswordResetSendsPhonePasswordAndCode) {
         f.ReceiveCode("123456", "9811122233");
         f.reset.phone->SetText("9811122233");
         f.fOtp->SetText("123456");
-        f.fPassword->SetText("secret2");
+        f.fPassword->SetText("Secret-two-2");
         f.transport->QueueReply(c.reply);
         Click(f.resetButton);
         f.RunFor(0.1);
         auto sent = f.SentTo(GameAPIs::forGetPasswordAPi);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]),
-                  (Fields{{"phone", "9811122233"}, {"password", "secret2"}, {"otp", "123456"}}));
+                  (Fields{{"phone", "9811122233"}, {"password", "Secret-two-2"}, {"otp", "123456"}}));
         EXPECT_EQ(f.ToastText(), c.toast);
         EXPECT_EQ(f.ToastIsSuccess(), c.success);
         EXPECT_EQ(f.reset.panel->ActiveSelf(), !c.success);
@@ -304,12 +304,16 @@ TEST(LoginManager, AStoredLoginIsResumedAtFirstActivationAndAFreshInstallSendsNo
         f.prefs.SetInt(GameAPIs::login_Done, 1);
         f.prefs.SetString(GameAPIs::user_Phone, "9000000001");
         GameAPIs::SetUserPassword("demo1234");
+        GameAPIs::SetSessionToken("token-of-the-last-launch");
         f.transport->QueueReply(c.reply);
         f.BuildScene();
         f.RunFor(0.1);
         auto sent = f.SentTo(GameAPIs::loginAPi);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]), (Fields{{"phone", "9000000001"}, {"password", "demo1234"}}));
+        EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]), (Fields{{"phone", "9000000001"},
+                                                              {"password", "demo1234"},
+                                                              {"previous_token", "token-of-the-last-launch"}}))
+            << "the server ends the session this login replaces";
         EXPECT_EQ(f.events, c.success ? std::vector<std::string>{"loginSuccess"} : std::vector<std::string>{});
         EXPECT_EQ(GameAPIs::GetUserPhone(), "9000000001") << "empty fields keep the stored phone";
         EXPECT_EQ(GameAPIs::GetUserPassword(), "demo1234") << "empty fields keep the stored password";

@@ -49,7 +49,7 @@ TEST(PhoneBinding, BindSendsPhonePushTokenDeviceIdAndCodeAndShowsTheReply) {
         EXPECT_EQ(f.phoneBinding->userOtp, "246810");
         EXPECT_EQ(f.phoneBinding->userphone, "9811122233");
         f.bOtp->SetText("246810");
-        f.bPassword->SetText("secret1");
+        f.bPassword->SetText("Secret-one-1");
         f.transport->QueueReply(c.reply);
         Click(f.bindButton);
         f.RunFor(0.1);
@@ -74,7 +74,7 @@ TEST(PhoneBinding, ABindThatGetsNoReplyShowsNothing) {
     OTPManager::OnOTPReceved.Invoke("246810", "9811122233");
     f.binding.phone->SetText("9811122233");
     f.bOtp->SetText("246810");
-    f.bPassword->SetText("secret1");
+    f.bPassword->SetText("Secret-one-1");
     f.transport->QueueReply(platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
     Click(f.bindButton);
     f.RunFor(0.1);

@@ -110,6 +110,33 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
     EXPECT_EQ(f.host.openedUrls.size(), 1u) << "after a logout the old player's address is gone";
 }
 
+TEST(GameManager, TheColourGameOpensOnlyOverHttpsOrLoopback) {
+    struct Case {
+        const char* link;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://colour.example/play", true},
+        {"http://127.0.0.1:8080/play", true},
+        {"http://localhost/play", true},
+        {"http://[::1]:9000/play", true},
+        {"http://colour.example/play", false},
+        {"http://127.0.0.1@colour.example/play", false},
+        {"http://127.0.0.1.colour.example/play", false},
+        {"ftp://colour.example/play", false},
+    };
+    for (const Case& c : cases) {
+        LobbyFixture f;
+        f.transport->QueueReplyFor(GameAPIs::colorGameAPi,
+                                   HttpResponse::Success(std::string(R"({"status":"success","link":")") + c.link + "\"}"));
+        f.Settle();
+        f.lobby->OpenColor();
+        EXPECT_EQ(f.host.openedUrls.size(), c.opened ? 1u : 0u) << c.link;
+        EXPECT_EQ(GameManager::isColorGameOpen, c.opened) << c.link;
+        GameManager::isColorGameOpen = false;
+    }
+}
+
 TEST(GameManager, RefusedColourGameLinkLeavesTheButtonInert) {
     const HttpResponse replies[] = {
         HttpResponse::Success(R"({"status":"failed","link":"https://colour.example/play"})"),

@@ -66,7 +66,7 @@ TEST_F(SceneFixture, FormChecksShowTheirExactToastsAndSendNothing) {
         {"register without a code",
          [](SceneFixture& f) {
              f.Type(kRegister + "Phone", "9123456789");
-             f.Type(kRegister + "Password", "pw123456");
+             f.Type(kRegister + "Password", "Pw-12345-x");
              f.Type(kRegister + "Code", "1234");
              f.Press(kRegister + "Submit");
          },
@@ -121,8 +121,10 @@ TEST_F(SceneFixture, RegisterWithTheCodeFillsTheBarOpensTheMenuAndLogoutRestores
     ASSERT_TRUE(Settle());
     auto* login = Find("Main")->GetComponent<LoginManager>();
     ASSERT_EQ(login->userphone, phone);
-    ASSERT_FALSE(login->userOtp.empty()) << "the development server puts the code in its reply";
-    Type(kRegister + "Code", login->userOtp);
+    EXPECT_EQ(login->userOtp, "") << "the code reaches the phone only";
+    std::string code = LastCodeSentTo(phone);
+    ASSERT_EQ(code.size(), 6u);
+    Type(kRegister + "Code", code);
     Type(kRegister + "Password", "s3cret&#pw");
     Press(kRegister + "Submit");
 
@@ -218,9 +220,10 @@ TEST_F(SceneFixture, GameIconsOpenPanelsAndPlaceholderScreensWithAWayBack) {
         const char* icon;
         int panel;
         const char* screen;
+        const char* back;
     };
-    const Case cases[] = {{"DragonTiger", 0, "Games/DragonTiger"}, {"Aviator", 1, "Games/Aviator"},
-                          {"FunTarget", 2, "Games/FunTarget"}};
+    const Case cases[] = {{"DragonTiger", 0, "Games/DragonTiger", "Back"}, {"Aviator", 1, "Games/Aviator", "Back"},
+                          {"FunTarget", 2, "Games/FunTarget", "Header/Home"}};
     for (const Case& c : cases) {
         Press(std::string("Main/Menu/GameRow/") + c.icon);
         const std::string panel = "Main/Menu/Game" + std::to_string(c.panel);
@@ -229,7 +232,7 @@ TEST_F(SceneFixture, GameIconsOpenPanelsAndPlaceholderScreensWithAWayBack) {
         Frames(1);
         EXPECT_FALSE(Active(panel));
         ASSERT_TRUE(Active(c.screen)) << c.icon;
-        Press(std::string(c.screen) + "/Back");
+        Press(std::string(c.screen) + "/" + c.back);
         Frames(1);
         EXPECT_EQ(Find(c.screen), nullptr) << c.icon;
         EXPECT_TRUE(driver->Press("Main/Menu/Header/Settings")) << "the menu takes the pointer again";

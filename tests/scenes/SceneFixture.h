@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -44,11 +45,21 @@ public:
         server.quiet = true;
         server.passwordOpsLimit = 1;
         server.passwordMemLimit = 8 * 1024;
+        server.developmentMode = true;
+        // The fixture is the players' phone.
+        server.deliverSms = [this](const std::string& phone, const std::string& text) {
+            std::lock_guard lock(smsMutex);
+            sms.emplace_back(phone, text);
+        };
+        ConfigureServer(server);
         auto started = gameserver::EmbeddedServer::Start(server);
         ASSERT_TRUE(started) << "the reference server did not start";
         this->server.emplace(std::move(*started));
         ResetProcessFlags();
     }
+
+    // Suites that need other server settings change them here.
+    virtual void ConfigureServer(gameserver::ServerConfig&) {}
 
     void TearDown() override {
         StopApp();
@@ -139,7 +150,20 @@ public:
         Press("Main/Loading/LoginPanel/LoginForm/Login");
     }
 
+    // The code of the last SMS to `phone` ("Table Stakes: 123456 is your
+    // code"), empty when none came.
+    std::string LastCodeSentTo(const std::string& phone) {
+        std::lock_guard lock(smsMutex);
+        for (auto message = sms.rbegin(); message != sms.rend(); ++message) {
+            auto colon = message->second.find(": ");
+            if (message->first == phone && colon != std::string::npos) return message->second.substr(colon + 2, 6);
+        }
+        return {};
+    }
+
     std::filesystem::path dir;
+    std::mutex smsMutex;
+    std::vector<std::pair<std::string, std::string>> sms;
     std::optional<gameserver::EmbeddedServer> server;
     std::unique_ptr<App> app;
     std::optional<platform::UiDriver> driver;

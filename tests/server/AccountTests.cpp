@@ -7,6 +7,9 @@ namespace {
 
 using AccountFlow = ServerHarness;
 
+constexpr const char* kWeakPassword = "This password is too easy to guess, please choose another";
+constexpr const char* kBadName = "Name may hold only letters, digits, spaces and . , ' - & ( )";
+
 std::string StatusOf(const HttpReply& reply) { return reply.json.value("status", "<none>"); }
 std::string MessageOf(const HttpReply& reply) { return reply.json.value("message", "<none>"); }
 
@@ -16,11 +19,11 @@ TEST_F(AccountFlow, CodeRegisterLoginLogout)
     ASSERT_EQ(code.size(), 6u);
     EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
 
-    HttpReply registered = Post("Auth/register", {{"name", "Asha"}, {"phone", "9811122233"}, {"password", "secret1"},
+    HttpReply registered = Post("Auth/register", {{"name", "Asha"}, {"phone", "9811122233"}, {"password", "Secret-one-1"},
                                                   {"invite_code", ""}, {"otp", code}});
     EXPECT_EQ(StatusOf(registered), "success") << registered.body;
 
-    HttpReply login = Login("9811122233", "secret1");
+    HttpReply login = Login("9811122233", "Secret-one-1");
     ASSERT_EQ(StatusOf(login), "success") << login.body;
     const auto& data = login.json["data"];
     std::string id = data.value("id", "");
@@ -43,28 +46,40 @@ TEST_F(AccountFlow, CodeRegisterLoginLogout)
     HttpReply afterLogout = Post("wallet", {{"phone", "9811122233"}}, token);
     EXPECT_EQ(MessageOf(afterLogout), "Session expired, please log in again");
 
-    EXPECT_EQ(StatusOf(Login("9811122233", "secret1")), "success") << "logging out leaves the account usable";
+    EXPECT_EQ(StatusOf(Login("9811122233", "Secret-one-1")), "success") << "logging out leaves the account usable";
 }
 
 TEST_F(AccountFlow, DevelopmentConsoleShowsCodesButNoPasswords)
 {
+    // Without a program to hand them to, development codes go to the console.
     ::testing::internal::CaptureStderr();
-    Restart([](gameserver::ServerConfig& c) { c.quiet = false; });
-    std::string code = RequestCode("9811122244");
-    Post("Auth/register", {{"phone", "9811122244"}, {"password", "hunter22"}, {"otp", code}});
-    Login("9811122244", "hunter22");
-    server.reset();
+    Restart([](gameserver::ServerConfig& c) {
+        c.quiet = false;
+        c.deliverSms = nullptr;
+    });
+    HttpReply sent = Post("Auth/send_otp", {{"phone", "9811122244"}});
     std::string console = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(console.find("demo player phone 9000000001, password demo1234"), std::string::npos) << console;
-    EXPECT_NE(console.find("SMS to 98******44: " + code), std::string::npos) << console;
-    EXPECT_EQ(console.find("hunter22"), std::string::npos) << "a player's password reached the console";
+    const std::string prefix = "SMS to 98******44: Table Stakes: ";
+    auto line = console.find(prefix);
+    ASSERT_NE(line, std::string::npos) << console;
+    std::string code = console.substr(line + prefix.size(), 6);
+    EXPECT_EQ(console.substr(line + prefix.size() + 6, 13), " is your code");
+    EXPECT_EQ(sent.json.value("OTP", "<none>"), "") << "the reply carries no code unless otp_in_reply asks for it";
+    ::testing::internal::CaptureStderr();
+    HttpReply registered = Post("Auth/register", {{"phone", "9811122244"}, {"password", "Hunter-22x"}, {"otp", code}});
+    EXPECT_EQ(StatusOf(registered), "success") << registered.body;
+    EXPECT_EQ(StatusOf(Login("9811122244", "Hunter-22x")), "success");
+    server.reset();
+    console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console.find("Hunter-22x"), std::string::npos) << "a player's password reached the console";
 
     ::testing::internal::CaptureStderr();
     Restart([](gameserver::ServerConfig& c) { c.developmentMode = false; });
-    RequestCode("9811122255");
+    HttpReply unsent = Post("Auth/send_otp", {{"phone", "9811122255"}});
     server.reset();
     console = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(console.find("SMS to"), std::string::npos) << console;
+    EXPECT_EQ(MessageOf(unsent), "The OTP could not be sent, please try again later") << "no gateway is configured";
+    EXPECT_EQ(console.find("Table Stakes:"), std::string::npos) << console;
     EXPECT_EQ(console.find("demo1234"), std::string::npos) << console;
     EXPECT_NE(console.find("demo player 9000000001 still has the development password"), std::string::npos) << console;
 }
@@ -127,7 +142,7 @@ TEST_F(AccountFlow, CodesAreCheckedSpentAndExpire)
         {"reused code",
          [](AccountFlow& t, const std::string& phone) {
              std::string code = t.RequestCode(phone);
-             auto first = t.Post("Auth/register", {{"phone", phone}, {"password", "secret1"}, {"otp", code}});
+             auto first = t.Post("Auth/register", {{"phone", phone}, {"password", "Secret-one-1"}, {"otp", code}});
              EXPECT_EQ(first.json.value("status", ""), "success") << first.body;
              t.ExecSql("DELETE FROM users WHERE phone = '" + phone + "'");
              return code;
@@ -145,7 +160,7 @@ TEST_F(AccountFlow, CodesAreCheckedSpentAndExpire)
          [&](AccountFlow& t, const std::string& phone) {
              std::string code = t.RequestCode(phone);
              for (int i = 0; i < 5; ++i)
-                 t.Post("Auth/register", {{"phone", phone}, {"password", "secret1"}, {"otp", other(code)}});
+                 t.Post("Auth/register", {{"phone", phone}, {"password", "Secret-one-1"}, {"otp", other(code)}});
              return code;
          },
          "Too many wrong attempts, please request a new OTP"},
@@ -155,7 +170,7 @@ TEST_F(AccountFlow, CodesAreCheckedSpentAndExpire)
         SCOPED_TRACE(c.what);
         std::string phone = "98222000" + std::to_string(index++);
         std::string code = c.prepare(*this, phone);
-        HttpReply reply = Post("Auth/register", {{"name", "X"}, {"phone", phone}, {"password", "secret1"},
+        HttpReply reply = Post("Auth/register", {{"name", "X"}, {"phone", phone}, {"password", "Secret-one-1"},
                                                  {"invite_code", ""}, {"otp", code}});
         EXPECT_EQ(StatusOf(reply), "error");
         EXPECT_EQ(MessageOf(reply), c.message);
@@ -194,18 +209,24 @@ TEST_F(AccountFlow, RegistrationRules)
         std::string message;  // empty: accepted
     };
     const Case cases[] = {
-        {"nine-digit phone", {{"phone", "984440000"}, {"password", "secret1"}}, "Enter a 10-digit phone number"},
-        {"letters in phone", {{"phone", "98444000ab"}, {"password", "secret1"}}, "Enter a 10-digit phone number"},
-        {"missing phone", {{"password", "secret1"}}, "Missing field: phone"},
-        {"five-character password", {{"phone", "9844400001"}, {"password", "12345"}}, "Password must be at least 6 characters"},
-        {"name too long", {{"phone", "9844400001"}, {"password", "secret1"}, {"name", std::string(51, 'n')}}, "Name is too long"},
-        {"name not UTF-8", {{"phone", "9844400001"}, {"password", "secret1"}, {"name", "\xC3\x28"}},
-         "Name contains characters that are not allowed"},
-        {"registered phone", {{"phone", kDemoPhone}, {"password", "secret1"}}, "This phone number is already registered"},
-        {"empty name and invite code", {{"phone", "9844400001"}, {"password", "secret1"}, {"name", ""}, {"invite_code", ""}}, ""},
-        {"multi-byte name of 50 characters", {{"phone", "9844400002"}, {"password", "secret1"}, {"name", [] {
+        {"nine-digit phone", {{"phone", "984440000"}, {"password", "Secret-one-1"}}, "Enter a 10-digit phone number"},
+        {"letters in phone", {{"phone", "98444000ab"}, {"password", "Secret-one-1"}}, "Enter a 10-digit phone number"},
+        {"missing phone", {{"password", "Secret-one-1"}}, "Missing field: phone"},
+        {"seven-character password", {{"phone", "9844400001"}, {"password", "Kq7!mZp"}}, "Password must be at least 8 characters"},
+        {"dictionary password", {{"phone", "9844400001"}, {"password", "password"}}, kWeakPassword},
+        {"repeated characters", {{"phone", "9844400001"}, {"password", "aaaaaaaa"}}, kWeakPassword},
+        {"digit run", {{"phone", "9844400001"}, {"password", "12345678"}}, kWeakPassword},
+        {"name too long", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", std::string(41, 'n')}}, "Name is too long"},
+        {"name not UTF-8", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", "\xC3\x28"}}, kBadName},
+        {"markup in name", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", "<b>Asha</b>"}}, kBadName},
+        {"control character in name", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", "As\x07ha"}}, kBadName},
+        {"right-to-left override in name", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", "Asha\xE2\x80\xAEnmi"}},
+         kBadName},
+        {"registered phone", {{"phone", kDemoPhone}, {"password", "Secret-one-1"}}, "This phone number is already registered"},
+        {"empty name and invite code", {{"phone", "9844400001"}, {"password", "Secret-one-1"}, {"name", ""}, {"invite_code", ""}}, ""},
+        {"multi-byte name of 40 characters", {{"phone", "9844400002"}, {"password", "Secret-one-1"}, {"name", [] {
              std::string name;
-             for (int i = 0; i < 50; ++i)
+             for (int i = 0; i < 40; ++i)
                  name += "\xE0\xA4\x85";  // a Devanagari letter
              return name;
          }()}},
@@ -235,7 +256,7 @@ TEST_F(AccountFlow, InviteCodeTiesTheNewPlayerToTheInviter)
     std::string inviteCode = QueryText("SELECT invite_code FROM users WHERE id = " + demoId);
     ASSERT_EQ(inviteCode.size(), 8u);
     for (auto [phone, code] : {std::pair{"9855500001", inviteCode}, std::pair{"9855500002", std::string("NOSUCH99")}}) {
-        HttpReply reply = Post("Auth/register", {{"phone", phone}, {"password", "secret1"}, {"invite_code", code},
+        HttpReply reply = Post("Auth/register", {{"phone", phone}, {"password", "Secret-one-1"}, {"invite_code", code},
                                                  {"otp", RequestCode(phone)}});
         EXPECT_EQ(StatusOf(reply), "success") << reply.body;
     }
@@ -249,21 +270,21 @@ TEST_F(AccountFlow, PasswordResetNeedsCodeAndEndsOldSessions)
     std::string oldToken = Login(kDemoPhone, kDemoPassword).json.value("token", "");
     ASSERT_FALSE(oldToken.empty());
 
-    HttpReply noAccount = Post("user/forgot_pass", {{"phone", "9866600001"}, {"password", "newpass1"}, {"otp", "123456"}});
+    HttpReply noAccount = Post("user/forgot_pass", {{"phone", "9866600001"}, {"password", "New-pass-9x"}, {"otp", "123456"}});
     EXPECT_EQ(MessageOf(noAccount), "No account uses this phone number");
 
-    HttpReply reset = Post("user/forgot_pass", {{"phone", kDemoPhone}, {"password", "newpass1"}, {"otp", RequestCode(kDemoPhone)}});
+    HttpReply reset = Post("user/forgot_pass", {{"phone", kDemoPhone}, {"password", "New-pass-9x"}, {"otp", RequestCode(kDemoPhone)}});
     EXPECT_EQ(StatusOf(reset), "success") << reset.body;
     EXPECT_EQ(MessageOf(Login(kDemoPhone, kDemoPassword)), "Invalid phone number or password");
-    EXPECT_EQ(StatusOf(Login(kDemoPhone, "newpass1")), "success");
+    EXPECT_EQ(StatusOf(Login(kDemoPhone, "New-pass-9x")), "success");
     EXPECT_EQ(MessageOf(Post("wallet", {{"phone", kDemoPhone}}, oldToken)), "Session expired, please log in again");
 }
 
 TEST_F(AccountFlow, CodesCanBeMadeOptional)
 {
     Restart([](gameserver::ServerConfig& c) { c.requireOtp = false; });
-    EXPECT_EQ(StatusOf(Post("Auth/register", {{"phone", "9877700001"}, {"password", "secret1"}})), "success");
-    HttpReply wrong = Post("Auth/register", {{"phone", "9877700002"}, {"password", "secret1"}, {"otp", "123456"}});
+    EXPECT_EQ(StatusOf(Post("Auth/register", {{"phone", "9877700001"}, {"password", "Secret-one-1"}})), "success");
+    HttpReply wrong = Post("Auth/register", {{"phone", "9877700002"}, {"password", "Secret-one-1"}, {"otp", "123456"}});
     EXPECT_EQ(MessageOf(wrong), "Request an OTP for this phone number first") << "a code that is sent is still checked";
 }
 

@@ -37,6 +37,10 @@ login_credential = "app:s3cret"
 require_token = false
 require_otp = false
 password_memlimit = 8192
+max_sessions = 3
+login_first_wait_seconds = 10
+[sms]
+gateway_address = "https://sms.example.com/send"
 [development]
 enabled = false
 demo_chips = 5
@@ -54,7 +58,11 @@ demo_chips = 5
     EXPECT_EQ(config->passwordMemLimit, 8192u);
     EXPECT_FALSE(config->developmentMode);
     EXPECT_EQ(config->demoChips, 5);
-    EXPECT_TRUE(config->otpInReply) << "unset keys keep their defaults";
+    EXPECT_EQ(config->maxSessions, 3);
+    EXPECT_EQ(config->loginFirstWaitSeconds, 10);
+    EXPECT_EQ(config->smsGatewayAddress, "https://sms.example.com/send");
+    EXPECT_FALSE(config->otpInReply) << "unset keys keep their defaults";
+    EXPECT_EQ(config->passwordMinLength, 8);
     EXPECT_EQ(config->dataDir, gameserver::ServerConfig{}.dataDir);
 
     gameserver::ServerConfig defaults;

@@ -72,7 +72,7 @@ TEST_F(Lobby, ListsCarryTheirRecords)
         {"Game_settings/support_list", "data", {"name", "link", "img"}, 3, true},
         {"Game_settings/play_chips", "data", {"id", "img"}, 6, true},
         {"Game_settings/shop_chips", "data", {"id", "amount", "principle"}, 5, true},
-        {"Game_settings/payment_gateways", "data", {"id", "name", "webview_link", "img"}, 1, true},
+        {"Game_settings/payment_gateways", "data", {"id", "name", "webview_link", "img"}, 2, true},
         {"Game_settings/get_qr_upi", "data", {"qr_img", "upi_id"}, 1, true},
         {"Game_settings/notices", "data", {"title", "category", "img"}, 9, true},
     };
@@ -105,7 +105,8 @@ TEST_F(Lobby, ListsCarryTheirRecords)
     EXPECT_EQ(packs.json["data"][1].value("amount", ""), "500");
     EXPECT_EQ(packs.json["data"][1].value("principle", ""), "50");
     HttpReply methods = Post("Game_settings/payment_gateways", {});
-    EXPECT_EQ(methods.json["data"][0].value("webview_link", "<none>"), "") << "the manual deposit has no payment page";
+    EXPECT_EQ(methods.json["data"][0].value("webview_link", "<none>"), "payments/sandbox");
+    EXPECT_EQ(methods.json["data"][1].value("webview_link", "<none>"), "") << "the manual deposit has no payment page";
     EXPECT_FALSE(Post("Game_settings/get_qr_upi", {}).json["data"][0].value("upi_id", "").empty());
 }
 
@@ -177,7 +178,7 @@ TEST_F(Lobby, PicturesAreServedFromTheirFolderOnly)
             names.push_back(entry.value("img", ""));
     }
     names.push_back(Post("Game_settings/get_qr_upi", {}).json["data"][0].value("qr_img", ""));
-    ASSERT_EQ(names.size(), 20u);
+    ASSERT_EQ(names.size(), 21u);
     for (const auto& name : names) {
         HttpReply picture = Get("images/" + name);
         EXPECT_EQ(picture.status, 200) << name;
@@ -212,10 +213,9 @@ TEST_F(Lobby, OtherEndpointsRefuseUntilBuilt)
         const char* message;
     };
     const Case cases[] = {
-        {"POST", "Dragon_tiger/timer", 200, "This feature is not available yet"},
-        {"POST", "Wallet/withdraw", 200, "This feature is not available yet"},
         {"POST", "tournament/details/7", 200, "This feature is not available yet"},
-        {"GET", "Funtarget/timer", 200, "This feature is not available yet"},
+        {"GET", "tournament/rank_data", 200, "This feature is not available yet"},
+        {"GET", "Funtarget/place_bet", 405, "Send this request as a form POST"},
         {"POST", "Auth/Register", 404, "Unknown endpoint"},
         {"POST", "no/such/endpoint", 404, "Unknown endpoint"},
         {"GET", "wallet", 405, "Send this request as a form POST"},

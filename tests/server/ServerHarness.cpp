@@ -142,6 +142,12 @@ void ServerHarness::SetUp()
     config.passwordOpsLimit = 1;
     config.passwordMemLimit = 8192;
     config.nowSeconds = [this] { return now.load(); };
+    // The harness stands in for the players' phones.
+    config.developmentMode = true;
+    config.deliverSms = [this](const std::string& phone, const std::string& text) {
+        std::lock_guard lock(smsMutex);
+        messages.push_back({phone, text});
+    };
     Restart();
 }
 
@@ -195,7 +201,20 @@ std::string ServerHarness::RequestCode(const std::string& phone)
     HttpReply reply = Post("Auth/send_otp", {{"phone", phone}});
     EXPECT_EQ(reply.json.value("status", ""), "success") << reply.body;
     EXPECT_EQ(reply.json.value("phone", ""), phone);
-    return reply.json.value("OTP", "");
+    return LastCodeSentTo(phone);
+}
+
+std::string ServerHarness::LastCodeSentTo(const std::string& phone) const
+{
+    std::lock_guard lock(smsMutex);
+    for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+        if (message->first != phone)
+            continue;
+        // "Table Stakes: 123456 is your code"
+        auto colon = message->second.find(": ");
+        return colon == std::string::npos ? std::string() : message->second.substr(colon + 2, 6);
+    }
+    return {};
 }
 
 std::pair<std::string, std::string> ServerHarness::NewPlayer(const std::string& phone, const std::string& password)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,7 +58,10 @@ public:
     HttpReply Login(const std::string& phone, const std::string& password) const;
     // Code, registration and login of a new player; returns (id, token).
     std::pair<std::string, std::string> NewPlayer(const std::string& phone, const std::string& password);
+    // Asks for a code and returns it as the phone received it.
     std::string RequestCode(const std::string& phone);
+    // The code of the last SMS sent to `phone` (empty when none).
+    std::string LastCodeSentTo(const std::string& phone) const;
     void Advance(std::int64_t seconds) { now += seconds; }
 
     // Balances straight from the database, in hundredths.
@@ -76,6 +80,9 @@ public:
     std::optional<gameserver::EmbeddedServer> server;
     std::uint16_t port = 0;
     std::atomic<std::int64_t> now{1'700'000'000};
+    // Every SMS the server sent, as (phone, text).
+    mutable std::mutex smsMutex;
+    std::vector<std::pair<std::string, std::string>> messages;
 };
 
 }  // namespace servertest

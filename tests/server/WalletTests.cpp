@@ -100,7 +100,7 @@ TEST_F(Wallet, SafeTransfersMoveWholeCoveredAmounts)
 
 TEST_F(Wallet, OnlyTheTokensOwnerCanMoveChips)
 {
-    auto [otherId, otherToken] = NewPlayer("9811100001", "secret1");
+    auto [otherId, otherToken] = NewPlayer("9811100001", "Secret-one-1");
     ASSERT_FALSE(otherToken.empty());
     std::string revoked = Login(kDemoPhone, kDemoPassword).json.value("token", "");
     ASSERT_EQ(Post("user/logout", {{"phone", kDemoPhone}}, revoked).json.value("status", ""), "success");

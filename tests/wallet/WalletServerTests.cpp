@@ -47,6 +47,7 @@ protected:
         config.threads = 4;
         config.passwordOpsLimit = 1;
         config.passwordMemLimit = 8192;
+        config.developmentMode = true;
         server = gameserver::EmbeddedServer::Start(config);
         ASSERT_TRUE(server);
         demoPhone = config.demoPhone;

@@ -4,10 +4,10 @@
  * ServerConfig: every setting of the reference game server, as plain values.
  *
  * The server reads it from a TOML file (FromTomlFile) or takes it filled in by
- * the program that embeds it. Defaults suit a development copy on loopback:
- * the login credential is the development value that the client's own config
- * carries too, codes are echoed to the console, and a demo player is seeded.
- * An operator turns `developmentMode` off and sets a credential of their own.
+ * the program that embeds it. Development mode is off unless asked for: only
+ * then are codes shown on the console (or handed to `deliverSms`), a demo
+ * player seeded and protections allowed off. An operator sets a login
+ * credential of their own and the SMS gateway's address.
  */
 
 #include <cstddef>
@@ -46,32 +46,77 @@ struct ServerConfig {
 
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with
-    // that player's session token. Off only for clients that send no token.
+    // that player's session token. Off only in development mode, for clients
+    // that send no token.
     bool requireToken = true;
-    // Registration, password reset and phone binding need a valid code.
+    // Registration, password reset and phone binding need a valid code. Off
+    // only in development mode.
     bool requireOtp = true;
-    // The code reply carries the code itself, because the client compares the
-    // typed code with it before sending the confirming request.
-    bool otpInReply = true;
+    // The code reply carries the code itself, for clients that compare the
+    // typed code before sending it. Development mode only.
+    bool otpInReply = false;
     std::int64_t sessionTtlSeconds = 30LL * 24 * 3600;
+    // Live sessions per player; a login beyond that ends the oldest.
+    int maxSessions = 5;
+    // Shortest password a player may choose; dictionary words are refused too.
+    int passwordMinLength = 8;
+
+    // Failed logins, counted per phone and per client address: after
+    // `loginFailuresAllowed` failures every further one makes the caller wait,
+    // first `loginFirstWaitSeconds`, doubling up to `loginMaxWaitSeconds`.
+    int loginFailuresAllowed = 5;
+    std::int64_t loginFirstWaitSeconds = 30;
+    std::int64_t loginMaxWaitSeconds = 15 * 60;
+
+    // Code sends beside the per-phone limit: per client address in an hour,
+    // and for the whole server in a minute.
+    int otpPerAddressPerHour = 10;
+    int otpPerMinute = 30;
+
+    // Password hashes computed at once (0: one per core but one, at most a
+    // quarter of `threads`, so that hashing never holds the workers other
+    // requests need); a request that cannot start one within
+    // `hashWaitMilliseconds` (or finds as many waiting as there are slots)
+    // is told to try again.
+    int maxConcurrentHashes = 0;
+    int hashWaitMilliseconds = 100;
+
+    // Outside development mode codes go out as a form POST ("phone",
+    // "message") to this address, with `Authorization: Bearer` of the token
+    // when one is set.
+    std::string smsGatewayAddress;
+    std::string smsGatewayToken;
 
     // Argon2id cost of stored password hashes (libsodium's interactive level
     // by default; tests lower it to stay fast).
     std::uint64_t passwordOpsLimit = 2;
     std::size_t passwordMemLimit = 64 * 1024 * 1024;
 
-    // Development mode: prints codes as "SMS to <masked phone>: <code>" and
-    // seeds a demo player whose phone and password it prints at start-up.
-    bool developmentMode = true;
+    // Development mode: every SMS goes to `deliverSms` when set, else to the
+    // console as "SMS to <masked phone>: <text>"; a demo player is seeded and
+    // its phone and password printed at start-up.
+    bool developmentMode = false;
+    // Called on a worker thread with (phone, text) of every SMS in
+    // development mode; the embedding program shows it as the phone would.
+    std::function<void(const std::string& phone, const std::string& text)> deliverSms;
     std::string demoPhone = "9000000001";
     std::string demoPassword = "demo1234";
     std::int64_t demoChips = 1000;
+    // 64 hexadecimal digits, development only: every round's seed becomes
+    // HMAC-SHA256(this seed, "<game>:<round id>"), so results are known ahead.
+    std::string developmentSeed;
+
+    // The password of the operator's review page ("operator" under the base
+    // address); empty keeps the page off. The admin commands need none.
+    std::string operatorPassword;
 
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 
     // Seconds since the epoch; empty means the system clock. Tests step it.
     std::function<std::int64_t()> nowSeconds;
+    // Milliseconds since the epoch; when set it wins over `nowSeconds`.
+    std::function<std::int64_t()> nowMilliseconds;
 
     // Reads a TOML file over `defaults` (or the built-in defaults); on
     // failure returns nothing and puts a readable reason into `error`.

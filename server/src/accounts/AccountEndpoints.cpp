@@ -1,11 +1,15 @@
 #include "accounts/AccountEndpoints.h"
 
 #include <optional>
+#include <variant>
 
 #include "db/Database.h"
 #include "http/Form.h"
+#include "accounts/LoginThrottle.h"
 #include "accounts/OneTimeCodes.h"
+#include "accounts/PasswordPolicy.h"
 #include "accounts/Players.h"
+#include "accounts/SmsSender.h"
 #include "http/Reply.h"
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
@@ -16,13 +20,6 @@ namespace gameserver {
 namespace {
 
 constexpr const char* kBadLogin = "Invalid phone number or password";
-
-std::string MaskedPhone(const std::string& phone)
-{
-    if (phone.size() < 4)
-        return std::string(phone.size(), '*');
-    return phone.substr(0, 2) + std::string(phone.size() - 4, '*') + phone.substr(phone.size() - 2);
-}
 
 // Reads the optional "otp" field; refuses when a code is required and absent.
 std::optional<Reply> ReadCode(const ServerContext& server, const Form& form, std::string& otp)
@@ -49,9 +46,19 @@ std::optional<Reply> SpendCode(const ServerContext& server, Database& database, 
     return Reply::Refusal(OneTimeCodes::Describe(check));
 }
 
-std::optional<std::string> HashFor(const ServerContext& server, const std::string& password)
+// A new password's hash, or the refusal: a weak password, a busy server or
+// a fault.
+std::variant<std::string, Reply> HashFor(const ServerContext& server, const std::string& password)
 {
-    return Secrets::HashPassword(password, server.config.passwordOpsLimit, server.config.passwordMemLimit);
+    if (auto refusal = PasswordPolicy::Refusal(server.config, password))
+        return Reply::Refusal(*refusal);
+    HashGate::Slot slot(server.hashGate);
+    if (!slot.Acquired())
+        return Reply::Refusal(HashGate::kBusy);
+    auto hash = Secrets::HashPassword(password, server.config.passwordOpsLimit, server.config.passwordMemLimit);
+    if (!hash)
+        return Reply::ServerTrouble();
+    return std::move(*hash);
 }
 
 }  // namespace
@@ -70,14 +77,46 @@ Reply AccountEndpoints::Login(const ServerContext& server, Database& database, c
     if (!password || password->empty())
         return Reply::Refusal("Missing field: password");
 
+    // During a wait nothing is checked, so guessing gains nothing from it.
+    std::int64_t now = server.Now();
+    auto wait = LoginThrottle::WaitFor(database, phone, form.Peer(), now);
+    if (!wait)
+        return Reply::ServerTrouble();
+    if (*wait > 0)
+        return Reply::Refusal(LoginThrottle::WaitMessage(*wait));
+
     Player player;
     auto found = Players::ByPhone(database, phone, player);
     if (found == Statement::Result::Error)
         return Reply::ServerTrouble();
-    if (found == Statement::Result::Done || !Secrets::VerifyPassword(player.passwordHash, *password))
+    // An unknown phone is checked against a stand-in hash, so that its
+    // refusal takes as long as a wrong password's.
+    bool matches = false;
+    {
+        HashGate::Slot slot(server.hashGate);
+        if (!slot.Acquired())
+            return Reply::Refusal(HashGate::kBusy);
+        const std::string& hash = found == Statement::Result::Row ? player.passwordHash : server.dummyPasswordHash;
+        matches = Secrets::VerifyPassword(hash, *password) && found == Statement::Result::Row;
+    }
+    if (!matches) {
+        if (!LoginThrottle::RecordFailure(database, server.config, phone, form.Peer(), now))
+            return Reply::ServerTrouble();
         return Reply::Refusal(kBadLogin);
+    }
+    if (!LoginThrottle::RecordSuccess(database, phone))
+        return Reply::ServerTrouble();
 
-    auto token = Sessions::Create(database, player.id, server.Now(), server.config.sessionTtlSeconds);
+    // The client hands in the token of its previous login, which this one
+    // replaces; a token of another player is left alone.
+    if (const std::string* previous = form.Find("previous_token"); previous && !previous->empty()) {
+        std::int64_t owner = 0;
+        auto resolved = Sessions::Resolve(database, *previous, now, owner);
+        if (resolved == Statement::Result::Error
+            || (resolved == Statement::Result::Row && owner == player.id && !Sessions::Revoke(database, *previous)))
+            return Reply::ServerTrouble();
+    }
+    auto token = Sessions::Create(database, player.id, now, server.config.sessionTtlSeconds, server.config.maxSessions);
     if (!token)
         return Reply::ServerTrouble();
     Reply::Json data = {
@@ -109,9 +148,10 @@ Reply AccountEndpoints::Register(const ServerContext& server, Database& database
         return Reply::Refusal("This phone number is already registered");
 
     // Hashing is slow by design, so it happens before the write lock is taken.
-    auto hash = HashFor(server, password);
-    if (!hash)
-        return Reply::ServerTrouble();
+    auto hashed = HashFor(server, password);
+    if (auto* refusal = std::get_if<Reply>(&hashed))
+        return *refusal;
+    const std::string& hash = std::get<std::string>(hashed);
 
     Transaction transaction(database);
     if (!transaction.Began())
@@ -124,7 +164,7 @@ Reply AccountEndpoints::Register(const ServerContext& server, Database& database
     if (auto refusal = SpendCode(server, database, transaction, phone, otp))
         return *refusal;
     std::int64_t inviter = Players::InviterOf(database, inviteCode);
-    if (Players::Create(database, phone, name, *hash, inviter, server.Now()) == 0 || !transaction.Commit())
+    if (Players::Create(database, phone, name, hash, inviter, server.Now()) == 0 || !transaction.Commit())
         return Reply::ServerTrouble();
     return Reply::Success("Registration successful");
 }
@@ -145,9 +185,10 @@ Reply AccountEndpoints::ForgotPassword(const ServerContext& server, Database& da
         return Reply::ServerTrouble();
     if (found == Statement::Result::Done)
         return Reply::Refusal("No account uses this phone number");
-    auto hash = HashFor(server, password);
-    if (!hash)
-        return Reply::ServerTrouble();
+    auto hashed = HashFor(server, password);
+    if (auto* refusal = std::get_if<Reply>(&hashed))
+        return *refusal;
+    const std::string& hash = std::get<std::string>(hashed);
 
     Transaction transaction(database);
     if (!transaction.Began())
@@ -155,7 +196,7 @@ Reply AccountEndpoints::ForgotPassword(const ServerContext& server, Database& da
     if (auto refusal = SpendCode(server, database, transaction, phone, otp))
         return *refusal;
     Statement update = database.Prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1");
-    update.Bind(1, player.id).Bind(2, *hash);
+    update.Bind(1, player.id).Bind(2, hash);
     // Whoever knew the old password is signed out everywhere.
     if (!update.Run() || !Sessions::RevokeAll(database, player.id) || !transaction.Commit())
         return Reply::ServerTrouble();
@@ -187,7 +228,9 @@ Reply AccountEndpoints::SendOtp(const ServerContext& server, Database& database,
 
     std::string code;
     std::int64_t wait = 0;
-    switch (OneTimeCodes::Issue(database, phone, server.Now(), code, wait)) {
+    std::int64_t now = server.Now();
+    OneTimeCodes::Limits limits{server.config.otpPerAddressPerHour, server.config.otpPerMinute};
+    switch (OneTimeCodes::Issue(database, phone, form.Peer(), limits, now, code, wait)) {
     case OneTimeCodes::Outcome::Issued:
         break;
     case OneTimeCodes::Outcome::TooSoon:
@@ -198,12 +241,23 @@ Reply AccountEndpoints::SendOtp(const ServerContext& server, Database& database,
         return Reply::Refusal("Too many OTP requests for this phone number, please try again later")
             .With("OTP", "")
             .With("phone", phone);
+    case OneTimeCodes::Outcome::AddressBusy:
+        return Reply::Refusal("Too many OTP requests from this network, please try again later")
+            .With("OTP", "")
+            .With("phone", phone);
+    case OneTimeCodes::Outcome::ServerBusy:
+        return Reply::Refusal("OTP service is busy, please try again in a minute").With("OTP", "").With("phone", phone);
     case OneTimeCodes::Outcome::Failed:
         return Reply::ServerTrouble();
     }
-    if (server.config.developmentMode)
-        server.console.Info("SMS to " + MaskedPhone(phone) + ": " + code);
-    return Reply::Success("OTP sent").With("OTP", server.config.otpInReply ? code : "").With("phone", phone);
+    if (!server.sms || !server.sms->Send(phone, SmsSender::CodeMessage(code))) {
+        if (!OneTimeCodes::Withdraw(database, phone, now))
+            return Reply::ServerTrouble();
+        return Reply::Refusal("The OTP could not be sent, please try again later").With("OTP", "").With("phone", phone);
+    }
+    // Only development mode may echo the code (the start-up refuses it otherwise).
+    bool echo = server.config.developmentMode && server.config.otpInReply;
+    return Reply::Success("OTP sent").With("OTP", echo ? code : "").With("phone", phone);
 }
 
 Reply AccountEndpoints::BindPhone(const ServerContext& server, Database& database, const Form& form)

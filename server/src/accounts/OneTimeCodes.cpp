@@ -17,8 +17,9 @@ std::string CodeDigest(std::string_view phone, std::string_view code)
 
 }  // namespace
 
-OneTimeCodes::Outcome OneTimeCodes::Issue(Database& database, std::string_view phone, std::int64_t now,
-                                          std::string& code, std::int64_t& waitSeconds)
+OneTimeCodes::Outcome OneTimeCodes::Issue(Database& database, std::string_view phone, std::string_view peer,
+                                          Limits limits, std::int64_t now, std::string& code,
+                                          std::int64_t& waitSeconds)
 {
     Transaction transaction(database);
     if (!transaction.Began())
@@ -38,6 +39,19 @@ OneTimeCodes::Outcome OneTimeCodes::Issue(Database& database, std::string_view p
     if (count >= kMaxPerHour)
         return Outcome::TooMany;
 
+    Statement fromPeer = database.Prepare("SELECT COUNT(*) FROM otp_codes WHERE peer = ?1 AND issued_at > ?2");
+    fromPeer.Bind(1, peer).Bind(2, now - 3600);
+    if (fromPeer.Step() != Statement::Result::Row)
+        return Outcome::Failed;
+    if (!peer.empty() && fromPeer.Int(0) >= limits.perAddressPerHour)
+        return Outcome::AddressBusy;
+    Statement lastMinute = database.Prepare("SELECT COUNT(*) FROM otp_codes WHERE issued_at > ?1");
+    lastMinute.Bind(1, now - 60);
+    if (lastMinute.Step() != Statement::Result::Row)
+        return Outcome::Failed;
+    if (lastMinute.Int(0) >= limits.perMinute)
+        return Outcome::ServerBusy;
+
     Statement sweep = database.Prepare("DELETE FROM otp_codes WHERE phone = ?1 AND issued_at <= ?2");
     sweep.Bind(1, phone).Bind(2, now - 24 * 3600);
     if (!sweep.Run())
@@ -45,11 +59,18 @@ OneTimeCodes::Outcome OneTimeCodes::Issue(Database& database, std::string_view p
 
     code = Secrets::RandomDigits(6);
     Statement insert = database.Prepare(
-        "INSERT INTO otp_codes(phone, code_hash, issued_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
-    insert.Bind(1, phone).BindBlob(2, CodeDigest(phone, code)).Bind(3, now).Bind(4, now + kLifetimeSeconds);
+        "INSERT INTO otp_codes(phone, code_hash, issued_at, expires_at, peer) VALUES(?1, ?2, ?3, ?4, ?5)");
+    insert.Bind(1, phone).BindBlob(2, CodeDigest(phone, code)).Bind(3, now).Bind(4, now + kLifetimeSeconds).Bind(5, peer);
     if (!insert.Run() || !transaction.Commit())
         return Outcome::Failed;
     return Outcome::Issued;
+}
+
+bool OneTimeCodes::Withdraw(Database& database, std::string_view phone, std::int64_t issuedAt)
+{
+    Statement drop = database.Prepare("DELETE FROM otp_codes WHERE phone = ?1 AND issued_at = ?2 AND used_at IS NULL");
+    drop.Bind(1, phone).Bind(2, issuedAt);
+    return drop.Run();
 }
 
 OneTimeCodes::Check OneTimeCodes::Consume(Database& database, std::string_view phone, std::string_view code,

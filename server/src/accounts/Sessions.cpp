@@ -1,12 +1,14 @@
 #include "accounts/Sessions.h"
 
+#include <algorithm>
+
 #include "db/Database.h"
 #include "base/Secrets.h"
 
 namespace gameserver {
 
 std::optional<std::string> Sessions::Create(Database& database, std::int64_t userId, std::int64_t now,
-                                            std::int64_t ttlSeconds)
+                                            std::int64_t ttlSeconds, int maxLive)
 {
     // Expired tokens of this player are dropped here, so the table stays small
     // without a sweeper.
@@ -20,6 +22,13 @@ std::optional<std::string> Sessions::Create(Database& database, std::int64_t use
         "INSERT INTO sessions(token_hash, user_id, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
     insert.BindBlob(1, Secrets::Digest(token)).Bind(2, userId).Bind(3, now).Bind(4, now + ttlSeconds);
     if (!insert.Run())
+        return std::nullopt;
+    // The newest stay: the one just made and the latest others up to the limit.
+    Statement trim = database.Prepare(
+        "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions WHERE user_id = ?1 "
+        "AND token_hash != ?2 ORDER BY created_at DESC LIMIT -1 OFFSET ?3)");
+    trim.Bind(1, userId).BindBlob(2, Secrets::Digest(token)).Bind(3, std::max(0, maxLive - 1));
+    if (!trim.Run())
         return std::nullopt;
     return token;
 }

@@ -4,8 +4,10 @@
  * Sessions: the login tokens of players.
  *
  * A token is handed out once, at login, and only its digest is stored, with
- * an expiry. Logout revokes the token it was sent with; a password reset
- * revokes every token of the player.
+ * an expiry. A player keeps a few live tokens at most (the oldest ends when
+ * a login goes beyond that); logout revokes the token it was sent with, a
+ * login the previous token the client hands in, and a password reset every
+ * token of the player.
  */
 
 #include <cstdint>
@@ -22,7 +24,7 @@ class Database;
 class Sessions {
 public:
     static std::optional<std::string> Create(Database& database, std::int64_t userId, std::int64_t now,
-                                             std::int64_t ttlSeconds);
+                                             std::int64_t ttlSeconds, int maxLive);
     // Row: `userId` holds the token's player; Done: no such live token.
     static Statement::Result Resolve(Database& database, std::string_view token, std::int64_t now, std::int64_t& userId);
     static bool Revoke(Database& database, std::string_view token);

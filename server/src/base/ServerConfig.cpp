@@ -73,7 +73,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "development"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -102,7 +102,9 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     const toml::table& auth = section("auth");
     RejectUnknown(auth, "auth",
                   {"login_credential", "require_token", "require_otp", "otp_in_reply", "session_ttl_seconds",
-                   "password_opslimit", "password_memlimit"},
+                   "password_opslimit", "password_memlimit", "max_sessions", "password_min_length",
+                   "login_failures_allowed", "login_first_wait_seconds", "login_max_wait_seconds",
+                   "otp_per_address_per_hour", "otp_per_minute", "max_concurrent_hashes", "hash_wait_milliseconds"},
                   error);
     Take(auth, "auth", "login_credential", config.loginCredential, error);
     Take(auth, "auth", "require_token", config.requireToken, error);
@@ -111,13 +113,32 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(auth, "auth", "session_ttl_seconds", config.sessionTtlSeconds, error);
     Take(auth, "auth", "password_opslimit", config.passwordOpsLimit, error);
     Take(auth, "auth", "password_memlimit", config.passwordMemLimit, error);
+    Take(auth, "auth", "max_sessions", config.maxSessions, error);
+    Take(auth, "auth", "password_min_length", config.passwordMinLength, error);
+    Take(auth, "auth", "login_failures_allowed", config.loginFailuresAllowed, error);
+    Take(auth, "auth", "login_first_wait_seconds", config.loginFirstWaitSeconds, error);
+    Take(auth, "auth", "login_max_wait_seconds", config.loginMaxWaitSeconds, error);
+    Take(auth, "auth", "otp_per_address_per_hour", config.otpPerAddressPerHour, error);
+    Take(auth, "auth", "otp_per_minute", config.otpPerMinute, error);
+    Take(auth, "auth", "max_concurrent_hashes", config.maxConcurrentHashes, error);
+    Take(auth, "auth", "hash_wait_milliseconds", config.hashWaitMilliseconds, error);
+
+    const toml::table& sms = section("sms");
+    RejectUnknown(sms, "sms", {"gateway_address", "gateway_token"}, error);
+    Take(sms, "sms", "gateway_address", config.smsGatewayAddress, error);
+    Take(sms, "sms", "gateway_token", config.smsGatewayToken, error);
 
     const toml::table& development = section("development");
-    RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips"}, error);
+    RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips", "seed"}, error);
     Take(development, "development", "enabled", config.developmentMode, error);
     Take(development, "development", "demo_phone", config.demoPhone, error);
     Take(development, "development", "demo_password", config.demoPassword, error);
     Take(development, "development", "demo_chips", config.demoChips, error);
+    Take(development, "development", "seed", config.developmentSeed, error);
+
+    const toml::table& payments = section("payments");
+    RejectUnknown(payments, "payments", {"operator_password"}, error);
+    Take(payments, "payments", "operator_password", config.operatorPassword, error);
 
     if (!error.empty()) {
         error = path + ": " + error;

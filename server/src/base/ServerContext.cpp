@@ -1,14 +1,11 @@
 #include "base/ServerContext.h"
 
-#include <chrono>
-
 namespace gameserver {
 
 std::int64_t ServerContext::Now() const
 {
-    if (config.nowSeconds)
-        return config.nowSeconds();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::int64_t milliseconds = clock->NowMilliseconds();
+    return milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
 }
 
 }  // namespace gameserver

@@ -8,17 +8,29 @@
  */
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Console.h"
+#include "base/HashGate.h"
+#include "base/ServerClock.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
 
-struct ServerContext {
-    ServerContext(ServerConfig config) : config(std::move(config)), console(this->config.quiet) {}
+class SmsSender;
 
+struct ServerContext {
+    ServerContext(ServerConfig config)
+        : config(std::move(config)), console(this->config.quiet),
+          hashGate(this->config.maxConcurrentHashes, this->config.hashWaitMilliseconds, this->config.threads),
+          clock(std::make_unique<ServerClock>(this->config))
+    {
+    }
+
+    // Seconds and milliseconds since the epoch, both read from `clock`.
     std::int64_t Now() const;
+    std::int64_t NowMilliseconds() const { return clock->NowMilliseconds(); }
 
     ServerConfig config;
     Console console;
@@ -28,6 +40,15 @@ struct ServerContext {
     // The login credential as the bytes the client encodes (ISO-8859-1 where
     // the text allows it).
     std::string credentialBytes;
+    // How codes reach phones (see SmsSender).
+    std::shared_ptr<const SmsSender> sms;
+    // Slots for password hashing; it locks itself.
+    mutable HashGate hashGate;
+    // A hash of a random password, verified against for unknown phones so
+    // that a login takes as long whether the phone is known or not.
+    std::string dummyPasswordHash;
+    // Shared by every reader of time; `dev/clock` moves it in development.
+    std::unique_ptr<ServerClock> clock;
 };
 
 }  // namespace gameserver

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 #include "db/SeedData.h"
+#include "promo/PromoSchema.h"
+#include "payments/PaymentsSchema.h"
 
 namespace gameserver {
 
@@ -97,6 +99,107 @@ CREATE TABLE qr_codes(
   enabled INTEGER NOT NULL DEFAULT 1) STRICT;
 )sql";
 
+// Account protection: failed logins per phone and per client address, the
+// address each code was sent for, and the first reply to each state-changing
+// request a player sent with an Idempotency-Key.
+constexpr const char* kAccounts2 = R"sql(
+CREATE TABLE login_failures(
+  subject TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL,
+  blocked_until INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+) STRICT, WITHOUT ROWID;
+
+ALTER TABLE otp_codes ADD COLUMN peer TEXT NOT NULL DEFAULT '';
+CREATE INDEX otp_codes_by_peer ON otp_codes(peer, issued_at);
+CREATE INDEX otp_codes_by_time ON otp_codes(issued_at);
+
+CREATE TABLE idempotent_replies(
+  user_id INTEGER NOT NULL,
+  request_key TEXT NOT NULL,
+  path TEXT NOT NULL,
+  http_status INTEGER NOT NULL DEFAULT 0,
+  reply TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY(user_id, request_key)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX idempotent_replies_by_age ON idempotent_replies(created_at);
+)sql";
+
+// Rounds and bets of every timed game. A round's `seed` (hex) is published
+// only once `drawn_at` is set; `result` is the game's own text. Times are
+// milliseconds since the epoch. A bet is settled exactly once: the settle step
+// moves it from 'open' to 'settled' together with its credit. Ledger rows of
+// games name the game, the round and the bet.
+constexpr const char* kGames1 = R"sql(
+CREATE TABLE game_rounds(
+  game TEXT NOT NULL,
+  round_id INTEGER NOT NULL,
+  starts_at INTEGER NOT NULL,
+  ends_at INTEGER NOT NULL,
+  hash TEXT NOT NULL,
+  seed TEXT NOT NULL,
+  result TEXT,
+  drawn_at INTEGER,
+  settled_at INTEGER,
+  PRIMARY KEY(game, round_id)
+) STRICT;
+CREATE INDEX game_rounds_unsettled ON game_rounds(game, settled_at, round_id);
+
+CREATE TABLE game_bets(
+  id INTEGER PRIMARY KEY,
+  game TEXT NOT NULL,
+  round_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  choice TEXT NOT NULL,
+  stake INTEGER NOT NULL CHECK(stake > 0),
+  payout INTEGER NOT NULL DEFAULT 0 CHECK(payout >= 0),
+  state TEXT NOT NULL DEFAULT 'open' CHECK(state IN ('open', 'settled')),
+  stake_ledger_id INTEGER,
+  payout_ledger_id INTEGER,
+  placed_at INTEGER NOT NULL,
+  settled_at INTEGER,
+  FOREIGN KEY(game, round_id) REFERENCES game_rounds(game, round_id)
+) STRICT;
+CREATE INDEX game_bets_by_round ON game_bets(game, round_id, state);
+CREATE INDEX game_bets_by_player ON game_bets(user_id, game, round_id);
+
+ALTER TABLE ledger ADD COLUMN game TEXT;
+ALTER TABLE ledger ADD COLUMN round_id INTEGER;
+ALTER TABLE ledger ADD COLUMN bet_id INTEGER;
+)sql";
+
+// Dragon Tiger's payout table (percent of the stake) and limits (chips).
+constexpr const char* kDragonTiger1 = R"sql(
+INSERT INTO settings(key, value) VALUES
+  ('dragon_tiger.side_payout_percent', '200'),
+  ('dragon_tiger.tie_payout_percent', '900'),
+  ('dragon_tiger.tie_refund_percent', '50'),
+  ('dragon_tiger.min_bet', '1'),
+  ('dragon_tiger.max_bet', '10000'),
+  ('dragon_tiger.max_round', '50000')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
+// Aviator's period table (times in milliseconds since the epoch, the crash
+// point in hundredths; it stays secret until crash_at has passed), its house
+// edge (hundredths of a percent) and limits (chips).
+constexpr const char* kAviator1 = R"sql(
+CREATE TABLE aviator_periods(
+  period_id INTEGER PRIMARY KEY,
+  starts_at INTEGER NOT NULL,
+  takeoff_at INTEGER NOT NULL,
+  crash_at INTEGER NOT NULL,
+  crash_point INTEGER NOT NULL CHECK(crash_point >= 100),
+  next_at INTEGER NOT NULL
+) STRICT;
+INSERT INTO settings(key, value) VALUES
+  ('aviator.house_edge_bp', '300'),
+  ('aviator.min_bet', '1'),
+  ('aviator.max_bet', '10000')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -107,6 +210,13 @@ struct Migration {
 
 const Migration kMigrations[] = {
     {"core-1", kVersion1, &SeedData::Insert},
+    {"promo-1", PromoSchema::kTables, &PromoSchema::Seed},
+    {"accounts-2", kAccounts2, nullptr},
+    {"games-1", kGames1, nullptr},
+    {"dragontiger-1", kDragonTiger1, nullptr},
+    {"aviator-1", kAviator1, nullptr},
+    {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
+    {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

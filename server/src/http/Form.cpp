@@ -8,7 +8,7 @@ namespace gameserver {
 
 namespace {
 
-enum class Alphabet { Digits, Text, Token, Upi, Ifsc };
+enum class Alphabet { Digits, Text, Name, Token, Upi, Ifsc };
 
 struct FieldRule {
     FieldKind kind;
@@ -24,9 +24,10 @@ struct FieldRule {
 constexpr std::array kRules = {
     FieldRule{FieldKind::Phone, "Phone number", true, true, 10, 10, Alphabet::Digits,
               "Enter a 10-digit phone number"},
-    FieldRule{FieldKind::Password, "Password", true, false, 6, 128, Alphabet::Text,
-              "Password must be at least 6 characters"},
-    FieldRule{FieldKind::Name, "Name", false, true, 0, 50, Alphabet::Text, "Name contains characters that are not allowed"},
+    // Length and strength of a new password are the password policy's.
+    FieldRule{FieldKind::Password, "Password", true, false, 1, 128, Alphabet::Text, "Password is not valid"},
+    FieldRule{FieldKind::Name, "Name", false, true, 0, 40, Alphabet::Name,
+              "Name may hold only letters, digits, spaces and . , ' - & ( )"},
     FieldRule{FieldKind::InviteCode, "Invite code", false, true, 0, 32, Alphabet::Token,
               "Invite code contains characters that are not allowed"},
     FieldRule{FieldKind::Otp, "OTP", false, true, 6, 6, Alphabet::Digits, "Enter the 6-digit OTP"},
@@ -34,7 +35,8 @@ constexpr std::array kRules = {
     FieldRule{FieldKind::DeviceId, "Device id", true, true, 1, 64, Alphabet::Token, "Device id is not valid"},
     FieldRule{FieldKind::FcmId, "Push id", false, true, 0, 256, Alphabet::Token, "Push id is not valid"},
     FieldRule{FieldKind::UpiId, "UPI ID", true, true, 3, 100, Alphabet::Upi, "Enter a valid UPI ID (name@bank)"},
-    FieldRule{FieldKind::BankName, "Bank name", true, true, 2, 100, Alphabet::Text, "Enter a valid bank name"},
+    FieldRule{FieldKind::BankName, "Bank name", true, true, 2, 60, Alphabet::Name,
+              "Bank name may hold only letters, digits, spaces and . , ' - & ( )"},
     FieldRule{FieldKind::BankAccount, "Account number", true, true, 9, 18, Alphabet::Digits,
               "Account number must be 9 to 18 digits"},
     FieldRule{FieldKind::BankIfsc, "IFSC code", true, true, 11, 11, Alphabet::Ifsc, "Enter a valid 11-character IFSC code"},
@@ -71,6 +73,45 @@ std::size_t CodePoints(std::string_view text)
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Code points that are not printable letters of a name: controls, the C1
+// block, invisible and direction-changing formatting, private use, specials.
+bool IsHiddenOrControl(std::uint32_t point)
+{
+    return point < 0x20 || (point >= 0x7F && point <= 0xA0) || point == 0xAD || point == 0x061C
+        || (point >= 0x2000 && point <= 0x200F) || (point >= 0x2028 && point <= 0x202F)
+        || (point >= 0x205F && point <= 0x206F) || point == 0x3000 || point == 0xFEFF
+        || (point >= 0xE000 && point <= 0xF8FF) || (point >= 0xFFF0 && point <= 0xFFFF) || point >= 0xE0000;
+}
+
+// Letters (any script), digits, single spaces and a little punctuation; no
+// markup, no symbols, nothing invisible.
+bool FitsName(std::string_view text)
+{
+    if (!Form::IsValidUtf8(text))
+        return false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (!IsDigit(static_cast<char>(c)) && !IsAsciiLetter(static_cast<char>(c))
+                && std::string_view(" .,'-&()").find(static_cast<char>(c)) == std::string_view::npos)
+                return false;
+            ++i;
+            continue;
+        }
+        std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+        std::uint32_t point = c & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        // Latin-1 symbols (×, ÷, ©...) are not letters either.
+        if (IsHiddenOrControl(point) || (point < 0xC0 && point != 0xAA && point != 0xB5 && point != 0xBA)
+            || point == 0xD7 || point == 0xF7)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool FitsAlphabet(std::string_view text, Alphabet alphabet)
 {
     switch (alphabet) {
@@ -86,6 +127,8 @@ bool FitsAlphabet(std::string_view text, Alphabet alphabet)
             if (c < 0x20 || c == 0x7F)
                 return false;
         return true;
+    case Alphabet::Name:
+        return FitsName(text);
     case Alphabet::Token:
         for (char c : text)
             if (!IsDigit(c) && !IsAsciiLetter(c) && c != '-' && c != '_' && c != ':' && c != '.')
@@ -142,7 +185,8 @@ std::optional<std::string> Form::Read(std::string_view name, FieldKind kind, std
         for (char& c : text)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
-    std::size_t length = rule.alphabet == Alphabet::Text && IsValidUtf8(text) ? CodePoints(text) : text.size();
+    bool counted = (rule.alphabet == Alphabet::Text || rule.alphabet == Alphabet::Name) && IsValidUtf8(text);
+    std::size_t length = counted ? CodePoints(text) : text.size();
     if (length > rule.maxLength && rule.minLength != rule.maxLength)
         return std::string(rule.label) + " is too long";
     if (length < rule.minLength || length > rule.maxLength || !FitsAlphabet(text, rule.alphabet))

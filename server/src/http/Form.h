@@ -69,6 +69,23 @@ public:
         return found == headers.end() ? nullptr : &found->second;
     }
 
+    // A file part of a multipart form, by field name.
+    struct FilePart {
+        std::string filename;
+        std::string contentType;
+        std::string content;
+    };
+    Form& WithFile(std::string name, FilePart part)
+    {
+        files.insert_or_assign(std::move(name), std::move(part));
+        return *this;
+    }
+    const FilePart* File(std::string_view name) const
+    {
+        auto found = files.find(name);
+        return found == files.end() ? nullptr : &found->second;
+    }
+
     static bool IsValidUtf8(std::string_view text);
 
 private:
@@ -76,6 +93,7 @@ private:
     std::string authorization;
     std::string peer;
     std::map<std::string, std::string, std::less<>> headers;
+    std::map<std::string, FilePart, std::less<>> files;
 };
 
 }  // namespace gameserver

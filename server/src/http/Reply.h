@@ -24,6 +24,13 @@ public:
     static Reply Refusal(std::string message, int httpStatus = 200);
     // For a failed database step: logged by the router, shown as a retry hint.
     static Reply ServerTrouble();
+    // A reply given before, from its stored text (see Idempotency).
+    static Reply Replayed(int httpStatus, const std::string& text);
+    // A reply whose whole body is `value` without the envelope (the game
+    // clocks answer a bare JSON string such as "12:00:05").
+    static Reply Bare(Json value);
+    // A whole HTML page (the sandbox gateway's), sent as it is.
+    static Reply Page(std::string html, int httpStatus = 200);
 
     Reply& With(const char* key, Json value);
 
@@ -31,12 +38,16 @@ public:
     bool IsSuccess() const;
     const Json& Body() const { return body; }
     std::string Text() const;
+    const char* ContentType() const { return page ? "text/html; charset=utf-8" : "application/json"; }
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
+    Reply(int httpStatus, Json body) : httpStatus(httpStatus), body(std::move(body)) {}
 
     int httpStatus;
     Json body;
+    bool page = false;
+    std::string html;
 };
 
 }  // namespace gameserver

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 #include "wallet/Money.h"
+#include "payments/SandboxGateway.h"
+#include "payments/UpiQr.h"
 #include "http/Reply.h"
 #include "base/ServerContext.h"
 
@@ -137,7 +139,8 @@ Reply LobbyEndpoints::ShopChips(const ServerContext& server, Database& database,
 
 Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& database, const Form&)
 {
-    return ListReply(server, Rows(database,
+    // The sandbox gateway lets anyone pay for nothing: development only.
+    auto rows = Rows(database,
                                   "SELECT id, name, webview_link, img FROM payment_gateways WHERE enabled = 1 "
                                   "ORDER BY sort_order, id",
                                   [](Statement& row) {
@@ -145,14 +148,26 @@ Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& dat
                                                          {"name", row.Text(1)},
                                                          {"webview_link", row.Text(2)},
                                                          {"img", row.Text(3)}};
-                                  }));
+                                  });
+    if (rows && !SandboxGateway::IsOffered(server)) {
+        Reply::Json offered = Reply::Json::array();
+        for (auto& row : *rows)
+            if (row.value("webview_link", "") != SandboxGateway::kPagePath)
+                offered.push_back(std::move(row));
+        rows = std::move(offered);
+    }
+    return ListReply(server, std::move(rows));
 }
 
 Reply LobbyEndpoints::QrAndUpi(const ServerContext& server, Database& database, const Form&)
 {
+    // The QR picture is a real QR code of the UPI payment address; the
+    // stored picture name is kept only should the code not be made.
     auto rows = Rows(database, "SELECT id, qr_img, upi_id FROM qr_codes WHERE enabled = 1 ORDER BY sort_order, id LIMIT 1",
-                     [](Statement& row) {
-                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", row.Text(1)}, {"upi_id", row.Text(2)}};
+                     [&server](Statement& row) {
+                         std::string upiId = row.Text(2);
+                         std::string picture = UpiQr::PictureFor(server, upiId).value_or(row.Text(1));
+                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", picture}, {"upi_id", upiId}};
                      });
     if (rows && rows->empty())
         return Reply::Refusal("Manual deposits are not available");

@@ -13,6 +13,8 @@
 #include "wallet/Money.h"
 #include "lobby/PictureSet.h"
 #include "accounts/Players.h"
+#include "accounts/SmsSender.h"
+#include "base/PrivateFiles.h"
 #include "service/BackgroundServices.h"
 #include "service/Router.h"
 #include "db/Schema.h"
@@ -126,22 +128,34 @@ bool EmbeddedServer::Impl::Start()
         console.Error("invalid demo player: a 10-digit phone, a password of 6 or more characters, a sane balance");
         return false;
     }
+    if (!config.developmentMode && (!config.requireToken || !config.requireOtp || config.otpInReply)) {
+        console.Error("require_token = false, require_otp = false and otp_in_reply = true are for development mode only");
+        return false;
+    }
+    if (!config.developmentMode && config.smsGatewayAddress.empty())
+        console.Warn("no SMS gateway is configured (sms.gateway_address); players cannot receive codes");
+    server.sms = SmsSender::For(config, console);
+    auto dummy = Secrets::HashPassword(Secrets::NewToken(), config.passwordOpsLimit, config.passwordMemLimit);
+    if (!dummy) {
+        console.Error("cannot compute a password hash with these settings");
+        return false;
+    }
+    server.dummyPasswordHash = std::move(*dummy);
     if (!config.developmentMode && config.loginCredential == kDevelopmentLoginCredential)
         console.Warn("the login credential is the development default; set login_credential for a real deployment");
     server.credentialBytes = Latin1OrUtf8(config.loginCredential);
 
-    std::error_code failure;
-    std::filesystem::create_directories(config.dataDir, failure);
-    if (failure) {
-        console.Error("cannot create the data folder " + config.dataDir + ": " + failure.message());
-        return false;
-    }
     std::string databasePath = config.databasePath.empty()
                                  ? (std::filesystem::path(config.dataDir) / "gameserver.db").string()
                                  : config.databasePath;
     std::string error;
+    if (!PrivateFiles::PrepareFolder(config.dataDir, databasePath, error)) {
+        console.Error(error);
+        return false;
+    }
     {
         auto setup = Database::Open(databasePath, error);
+        PrivateFiles::TightenDatabase(databasePath);
         if (!setup || !Schema::Migrate(*setup, server.Now(), error)
             || (config.developmentMode && !SeedDemoPlayer(server, *setup, error))) {
             console.Error(error);

@@ -4,7 +4,16 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/GameEndpoints.h"
+#include "games/aviator/AviatorEndpoints.h"
+#include "games/dragontiger/DragonTigerEndpoints.h"
+#include "games/funtarget/FunTargetEndpoints.h"
 #include "lobby/LobbyEndpoints.h"
+#include "promo/DailyBonus.h"
+#include "promo/Referrals.h"
+#include "payments/OperatorPage.h"
+#include "payments/PaymentEndpoints.h"
+#include "payments/SandboxGateway.h"
 #include "wallet/WalletEndpoints.h"
 
 namespace gameserver {
@@ -33,12 +42,76 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Game_settings/shop_chips", &LobbyEndpoints::ShopChips},
         {"Game_settings/payment_gateways", &LobbyEndpoints::PaymentGateways},
         {"Game_settings/get_qr_upi", &LobbyEndpoints::QrAndUpi},
+        {"Daily_bonus", &DailyBonus::Calendar},
+        {"Daily_bonus/claim_amount", &DailyBonus::Claim},
+        {"Game_settings/lvl_inc_setting", &Referrals::Levels},
+        {"Reffer_earn/my_bonus", &Referrals::Summary},
+        {"Reffer_earn/direct_team", &Referrals::Team},
+        {"Reffer_earn/rank", &Referrals::Ranking},
+        {"Reffer_earn/bonus_records_all", &Referrals::AllRecords},
+        {"Reffer_earn/my_bonus_records", &Referrals::RecentRecords},
+        {"Reffer_earn/claim_bonus", &Referrals::Claim},
+        {"Reffer_earn/reffer_text", &Referrals::InvitationText},
+        {"history/rounds", &GameEndpoints::HistoryRounds},
+        {"dev/clock", &GameEndpoints::DevClock},
+        {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
+        {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
+        {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
+        {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
+        {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
+        {"Funtarget/timer", &FunTargetEndpoints::Timer},
+        {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
+        {"Funtarget/results", &FunTargetEndpoints::Results},
+        {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
+        {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
+        {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
+        {"Aviator/game_starts_in", &AviatorEndpoints::StartsIn},
+        {"Aviator/results", &AviatorEndpoints::Results},
+        {"Aviator/crash_at", &AviatorEndpoints::CrashAt},
+        {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
+        {"Aviator/cash_out", &AviatorEndpoints::CashOut},
+        {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
+        {"Wallet/deposit", &PaymentEndpoints::ManualDeposit},
+        {"Wallet/withdraw", &PaymentEndpoints::Withdraw},
+        {"wallet/deposits", &PaymentEndpoints::DepositHistory},
+        {"wallet/wid_records", &PaymentEndpoints::WithdrawalHistory},
+        {SandboxGateway::kPagePath, &SandboxGateway::Page},
+        {SandboxGateway::kPayPath, &SandboxGateway::Pay},
+        {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
+        {OperatorPage::kPath, &OperatorPage::Handle},
     };
     return handlers;
 }
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 0> kGetPaths = {};
+constexpr std::array<std::string_view, 4> kGetPaths = {
+    "Funtarget/timer",
+    "Funtarget/show_result",
+    SandboxGateway::kPagePath,
+    OperatorPage::kPath,
+};
+
+// Paths that move money or change state. A request to one of them that
+// carries an Idempotency-Key acts once per (player, key); the client sends a
+// fresh key per player action on the same list of its own.
+constexpr std::array<std::string_view, 15> kStateChangingPaths = {
+    "user/profile",
+    "Auth/bound_number",
+    "Wallet/wallet_to_freeze",
+    "Wallet/freeze_to_wallet",
+    "Wallet/deposit",
+    "Wallet/withdraw",
+    "Daily_bonus/claim_amount",
+    "Reffer_earn/claim_bonus",
+    "Wallet/spin_winning",
+    "tournament/register",
+    "dragon_tiger/place_bet",
+    "Aviator/place_bet",
+    "Aviator/cash_out",
+    "Funtarget/place_bet",
+    "Gateway/check_transaction",
+};
 
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
@@ -115,6 +188,14 @@ EndpointHandler EndpointTable::Find(std::string_view path)
 bool EndpointTable::AcceptsGet(std::string_view path)
 {
     for (std::string_view entry : kGetPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
+bool EndpointTable::ChangesState(std::string_view path)
+{
+    for (std::string_view entry : kStateChangingPaths)
         if (entry == path)
             return true;
     return false;

@@ -29,6 +29,9 @@ public:
     // Endpoints the client may also reach with a GET (no form, or fields in
     // the query); every other endpoint takes a form POST only.
     static bool AcceptsGet(std::string_view path);
+    // Endpoints that move money or change a player's state: a repeat of one
+    // with the same Idempotency-Key gets the first reply (see Idempotency).
+    static bool ChangesState(std::string_view path);
     // A catalogue path (or "<path>/<id>" of the two that take an id) that
     // no handler answers yet.
     static bool ComesLater(std::string_view path);

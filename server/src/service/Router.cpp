@@ -6,6 +6,7 @@
 
 #include "db/ConnectionPool.h"
 #include "service/EndpointTable.h"
+#include "service/Idempotency.h"
 #include "http/Form.h"
 #include "lobby/PictureSet.h"
 #include "http/Reply.h"
@@ -18,19 +19,27 @@ namespace {
 void Send(httplib::Response& response, const Reply& reply)
 {
     response.status = reply.HttpStatus();
-    response.set_content(reply.Text(), "application/json");
+    response.set_content(reply.Text(), reply.ContentType());
 }
 
-Form FormOf(const httplib::Request& request)
+// A POST's fields come from its body only: credentials in an address end up
+// in logs and histories, so fields in the query of a POST are ignored.
+Form FormOf(const httplib::Request& request, bool isPost)
 {
     std::map<std::string, std::string, std::less<>> fields;
     // Text parts of a multipart form count as fields; file parts do not.
     for (const auto& [name, part] : request.files)
         if (part.filename.empty())
             fields.emplace(name, part.content);
-    for (const auto& [name, value] : request.params)
+    httplib::Params bodyFields;
+    if (isPost && request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        httplib::detail::parse_query_text(request.body, bodyFields);
+    for (const auto& [name, value] : isPost ? bodyFields : request.params)
         fields.emplace(name, value);
     Form form(std::move(fields), request.get_header_value("Authorization"));
+    for (const auto& [name, part] : request.files)
+        if (!part.filename.empty())
+            form.WithFile(name, {part.filename, part.content_type, part.content});
     form.WithPeer(request.remote_addr);
     if (request.has_header("Idempotency-Key"))
         form.WithHeader("idempotency-key", request.get_header_value("Idempotency-Key"));
@@ -55,9 +64,9 @@ void Dispatch(ServerContext& server, ConnectionPool& pool, const httplib::Reques
         Send(response, Reply::Refusal("Send this request as a form POST", 405));
         return;
     }
-    Form form = FormOf(request);
+    Form form = FormOf(request, isPost);
     Database& database = pool.Acquire();
-    Reply reply = handler(server, database, form);
+    Reply reply = Idempotency::Run(server, database, path, form, handler);
     if (reply.HttpStatus() >= 500)
         server.console.Error(std::string(path) + ": database step failed: " + database.LastError());
     Send(response, reply);

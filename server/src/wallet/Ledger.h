@@ -20,6 +20,12 @@ public:
     // `account` is a balance column: wallet, winning_wallet, bonus, freeze_wallet.
     static bool Record(Database& database, std::int64_t userId, std::string_view account, std::int64_t delta,
                        std::int64_t balanceAfter, std::string_view reason, std::int64_t now);
+    // A row of a game's bet or payout, naming the game, round and bet; the
+    // new row's id, or 0 on failure.
+    static std::int64_t RecordForBet(Database& database, std::int64_t userId, std::string_view account,
+                                     std::int64_t delta, std::int64_t balanceAfter, std::string_view reason,
+                                     std::int64_t now, std::string_view game, std::int64_t roundId,
+                                     std::int64_t betId);
 };
 
 }  // namespace gameserver

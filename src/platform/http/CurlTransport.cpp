@@ -252,8 +252,15 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 0)));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 20L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        // A POST carries credentials and actions: a redirect could hand them to
+        // another host, so only GETs (pictures) follow one. And libcurl sends a
+        // request again when a reused connection dies before any reply; a POST
+        // may move money, so it always opens a connection of its own, where a
+        // failure is final.
+        bool isPost = request.method == HttpMethod::Post;
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, isPost ? 0L : 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        if (isPost) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.allowFile ? "https,http,file" : "https,http");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));

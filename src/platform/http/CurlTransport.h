@@ -1,7 +1,9 @@
 #pragma once
 // CurlTransport: the real HTTP transport, on libcurl's multi interface. One
 // multi handle lives as long as the transport, so connections (and the
-// parsed certificate store) are reused from request to request. Poll runs a
+// parsed certificate store) are reused from request to request, except that
+// a POST always opens its own connection and follows no redirect: nothing is
+// ever sent twice or to another host on the transport's own account. Poll runs a
 // few non-blocking perform steps within a small time budget, enough to move a
 // large multipart upload in a handful of frames, and returns at once when
 // nothing moves; DNS runs on curl's resolver threads, so no step waits on the

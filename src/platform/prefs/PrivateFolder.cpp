@@ -27,6 +27,13 @@ bool CreatePrivateFolder(const std::string& path, std::string& error) {
         error = "cannot create folder " + prefix + ": " + std::strerror(failure == EEXIST ? ENOTDIR : failure);
         return false;
     }
+    // A folder that already existed keeps whatever mode it had; the data
+    // folder itself holds credentials and is the owner's alone.
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
+        error = "cannot make folder " + path + " private: " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

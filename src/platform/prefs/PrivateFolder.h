@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Returns false and a readable reason when the folder cannot be made.
+// Creates the folder (and missing parents) 0700 and tightens an existing
+// folder to 0700. Returns false and a readable reason when it cannot.
 bool CreatePrivateFolder(const std::string& path, std::string& error);
 
 } // namespace platform

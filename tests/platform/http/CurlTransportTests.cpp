@@ -452,3 +452,135 @@ TEST(CurlTransport, MalformedRequestFailsFromPollWithoutSending) {
 }
 
 } // namespace
+
+namespace {
+
+// A keep-alive server over raw sockets that answers GETs and, for the first
+// POST it reads, drops the connection without a reply (a reset before the
+// reply). It counts the POSTs that reach it.
+class DroppingServer {
+public:
+    DroppingServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                int client = ::accept(listener_, nullptr, nullptr);
+                if (client < 0) return;
+                std::lock_guard lock(mutex_);
+                workers_.emplace_back([this, client] { Serve(client); });
+            }
+        });
+    }
+    ~DroppingServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (auto& worker : workers_) worker.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int Posts() {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
+
+private:
+    void Serve(int client) {
+        timeval limit{5, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string raw;
+        char buffer[4096];
+        for (;;) {
+            auto end = raw.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                auto n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                raw.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            bool post = raw.rfind("POST ", 0) == 0;
+            size_t bodyLength = 0;
+            if (auto at = raw.find("Content-Length: "); at != std::string::npos && at < end)
+                bodyLength = std::stoul(raw.substr(at + 16));
+            while (raw.size() < end + 4 + bodyLength) {
+                auto n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                raw.append(buffer, static_cast<size_t>(n));
+            }
+            raw.erase(0, std::min(raw.size(), end + 4 + bodyLength));
+            if (post) {
+                std::lock_guard lock(mutex_);
+                if (posts_++ == 0) break;  // the first POST dies without a reply
+            }
+            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+    int posts_ = 0;
+};
+
+} // namespace
+
+TEST(CurlTransport, APostIsNeverSentTwiceWhenItsConnectionDies) {
+    DroppingServer server;
+    CurlTransport transport;
+    // A kept-alive connection first, which the POST could have reused.
+    EXPECT_EQ(Exchange(transport, HttpRequest::Get(server.Url("/health"))).outcome, HttpOutcome::Success);
+    HttpRequest transfer = HttpRequest::Post(server.Url("/Wallet/wallet_to_freeze"));
+    transfer.AddField("amount", "100");
+    HttpResponse response = Exchange(transport, std::move(transfer));
+    EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(server.Posts(), 1) << "the transfer reached the server more than once";
+    // Later POSTs still go through.
+    HttpRequest again = HttpRequest::Post(server.Url("/Wallet/wallet_to_freeze"));
+    again.AddField("amount", "100");
+    EXPECT_EQ(Exchange(transport, std::move(again)).outcome, HttpOutcome::Success);
+}
+
+TEST(CurlTransport, APostFollowsNoRedirect) {
+    std::mutex mutex;
+    int elsewhere = 0;
+    LoopbackServer other;
+    other.Routes().Post("/steal", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ++elsewhere;
+        res.set_content("{}", "application/json");
+    });
+    ASSERT_TRUE(other.Run());
+    LoopbackServer server;
+    server.Routes().Post("/auth/login", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", other.Url("/steal"));
+    });
+    server.Routes().Get("/picture", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", other.Url("/moved"));
+    });
+    other.Routes().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_content("png", "image/png"); });
+    ASSERT_TRUE(server.Run());
+
+    CurlTransport transport;
+    HttpRequest login = HttpRequest::Post(server.Url("/auth/login"));
+    login.AddField("password", "demo1234");
+    HttpResponse response = Exchange(transport, std::move(login));
+    EXPECT_EQ(response.outcome, HttpOutcome::ProtocolError);
+    EXPECT_EQ(response.statusCode, 307);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(elsewhere, 0) << "the password went to the redirect's host";
+    EXPECT_EQ(Exchange(transport, HttpRequest::Picture(server.Url("/picture"))).body, "png") << "pictures still follow";
+}

@@ -1,0 +1,166 @@
+#include "games/Bets.h"
+
+#include <string>
+#include <vector>
+
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "wallet/Ledger.h"
+#include "wallet/Money.h"
+
+namespace gameserver {
+
+namespace {
+
+std::string Chips(std::int64_t hundredths) { return Money::FormatHundredths(hundredths); }
+
+}  // namespace
+
+std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database& database, std::string_view game,
+                                           std::int64_t roundId, std::int64_t userId, std::string_view choice,
+                                           std::int64_t stake, const BetLimits& limits)
+{
+    if (stake <= 0)
+        return Reply::Refusal("Enter an amount greater than 0");
+    if (stake < limits.minStake)
+        return Reply::Refusal("The smallest bet is " + Chips(limits.minStake) + " chips");
+    if (limits.maxStake > 0 && stake > limits.maxStake)
+        return Reply::Refusal("The largest bet is " + Chips(limits.maxStake) + " chips");
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    if (limits.maxPerRound > 0) {
+        Statement staked = database.Prepare(
+            "SELECT COALESCE(SUM(stake), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
+        staked.Bind(1, game).Bind(2, roundId).Bind(3, userId);
+        if (staked.Step() != Statement::Result::Row)
+            return Reply::ServerTrouble();
+        if (staked.Int(0) + stake > limits.maxPerRound)
+            return Reply::Refusal("Your bets in one round may total at most " + Chips(limits.maxPerRound) + " chips");
+    }
+
+    std::int64_t walletAfter = 0;
+    {
+        Statement debit = database.Prepare(
+            "UPDATE users SET wallet = wallet - ?2 WHERE id = ?1 AND wallet >= ?2 RETURNING wallet");
+        debit.Bind(1, userId).Bind(2, stake);
+        auto step = debit.Step();
+        if (step == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        if (step == Statement::Result::Done)
+            return Reply::Refusal("Not enough chips");
+        walletAfter = debit.Int(0);
+        if (debit.Step() != Statement::Result::Done)
+            return Reply::ServerTrouble();
+    }
+
+    std::int64_t now = server.Now();
+    std::int64_t betId = 0;
+    {
+        Statement insert = database.Prepare(
+            "INSERT INTO game_bets(game, round_id, user_id, choice, stake, placed_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+            "RETURNING id");
+        insert.Bind(1, game).Bind(2, roundId).Bind(3, userId).Bind(4, choice).Bind(5, stake);
+        insert.Bind(6, server.NowMilliseconds());
+        if (insert.Step() != Statement::Result::Row)
+            return Reply::ServerTrouble();
+        betId = insert.Int(0);
+        if (insert.Step() != Statement::Result::Done)
+            return Reply::ServerTrouble();
+    }
+    std::int64_t ledgerId = Ledger::RecordForBet(database, userId, kGameAccount, -stake, walletAfter,
+                                                 std::string(game) + " bet", now, game, roundId, betId);
+    if (ledgerId == 0)
+        return Reply::ServerTrouble();
+    Statement link = database.Prepare("UPDATE game_bets SET stake_ledger_id = ?2 WHERE id = ?1");
+    link.Bind(1, betId).Bind(2, ledgerId);
+    if (!link.Run() || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return PlacedBet{betId, ledgerId, walletAfter};
+}
+
+Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64_t payout, std::int64_t now)
+{
+    std::int64_t userId = 0;
+    std::int64_t roundId = 0;
+    std::string game;
+    {
+        Statement close = database.Prepare(
+            "UPDATE game_bets SET state = 'settled', payout = ?2, settled_at = ?3 WHERE id = ?1 AND state = 'open' "
+            "RETURNING user_id, game, round_id");
+        close.Bind(1, betId).Bind(2, payout).Bind(3, now);
+        auto step = close.Step();
+        if (step == Statement::Result::Done)
+            return Settled::Already;
+        if (step == Statement::Result::Error)
+            return Settled::Failed;
+        userId = close.Int(0);
+        game = close.Text(1);
+        roundId = close.Int(2);
+        if (close.Step() != Statement::Result::Done)
+            return Settled::Failed;
+    }
+    if (payout <= 0)
+        return Settled::Now;
+
+    std::int64_t walletAfter = 0;
+    {
+        Statement credit = database.Prepare("UPDATE users SET wallet = wallet + ?2 WHERE id = ?1 RETURNING wallet");
+        credit.Bind(1, userId).Bind(2, payout);
+        if (credit.Step() != Statement::Result::Row)
+            return Settled::Failed;
+        walletAfter = credit.Int(0);
+        if (credit.Step() != Statement::Result::Done)
+            return Settled::Failed;
+    }
+    std::int64_t ledgerId = Ledger::RecordForBet(database, userId, kGameAccount, payout, walletAfter, game + " payout",
+                                                 now / 1000, game, roundId, betId);
+    if (ledgerId == 0)
+        return Settled::Failed;
+    Statement link = database.Prepare("UPDATE game_bets SET payout_ledger_id = ?2 WHERE id = ?1");
+    link.Bind(1, betId).Bind(2, ledgerId);
+    return link.Run() ? Settled::Now : Settled::Failed;
+}
+
+bool Bets::SettleRound(const ServerContext& server, Database& database, std::string_view game, std::int64_t roundId,
+                       const PayoutRule& rule)
+{
+    // A result the game cannot read settles nothing rather than paying 0.
+    if (!rule)
+        return false;
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return false;
+    struct Open {
+        std::int64_t id;
+        std::string choice;
+        std::int64_t stake;
+    };
+    std::vector<Open> open;
+    {
+        Statement query = database.Prepare(
+            "SELECT id, choice, stake FROM game_bets WHERE game = ?1 AND round_id = ?2 AND state = 'open' ORDER BY id");
+        query.Bind(1, game).Bind(2, roundId);
+        for (;;) {
+            auto step = query.Step();
+            if (step == Statement::Result::Done)
+                break;
+            if (step == Statement::Result::Error)
+                return false;
+            open.push_back({query.Int(0), query.Text(1), query.Int(2)});
+        }
+    }
+    std::int64_t now = server.NowMilliseconds();
+    for (const Open& bet : open) {
+        std::int64_t payout = rule(bet.choice, bet.stake);
+        if (SettleBet(database, bet.id, payout < 0 ? 0 : payout, now) == Settled::Failed)
+            return false;
+    }
+    Statement mark = database.Prepare(
+        "UPDATE game_rounds SET settled_at = ?3 WHERE game = ?1 AND round_id = ?2 AND settled_at IS NULL");
+    mark.Bind(1, game).Bind(2, roundId).Bind(3, now);
+    return mark.Run() && transaction.Commit();
+}
+
+}  // namespace gameserver

@@ -1,0 +1,64 @@
+#pragma once
+
+/*
+ * Bets: placing and settling the bets of every game (table `game_bets`).
+ *
+ * Placing a bet debits its stake from the player's chips in the same
+ * transaction as the bet row and its ledger row; the debit is conditional in
+ * SQL, so concurrent bets can never overdraw. Settling moves a bet from
+ * 'open' to 'settled' together with its credit: a bet that is no longer open
+ * touches nothing, so a crash, a restart or a second runner cannot pay twice.
+ */
+
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "games/RoundGame.h"
+#include "http/Reply.h"
+
+namespace gameserver {
+
+class Database;
+struct ServerContext;
+
+// The balance column stakes come from and payouts go to.
+inline constexpr const char* kGameAccount = "wallet";
+
+// In hundredths of a chip; 0 for "no limit" on the maxima.
+struct BetLimits {
+    std::int64_t minStake = 1;
+    std::int64_t maxStake = 0;
+    // The most one player may stake in one round, all bets together.
+    std::int64_t maxPerRound = 0;
+};
+
+struct PlacedBet {
+    std::int64_t id = 0;
+    std::int64_t ledgerId = 0;
+    std::int64_t walletAfter = 0;
+};
+
+class Bets {
+public:
+    // Places a bet on a stored round (Rounds::Ensure first). The refusals are
+    // player messages ("Not enough chips", limits); the caller checks the
+    // phase and the choice.
+    static std::variant<PlacedBet, Reply> Place(const ServerContext& server, Database& database, std::string_view game,
+                                                std::int64_t roundId, std::int64_t userId, std::string_view choice,
+                                                std::int64_t stake, const BetLimits& limits);
+
+    enum class Settled { Now, Already, Failed };
+    // Settles one open bet with `payout` (may be 0): crediting it and writing
+    // its ledger row. Runs inside the caller's transaction; `now` is in
+    // milliseconds.
+    static Settled SettleBet(Database& database, std::int64_t betId, std::int64_t payout, std::int64_t now);
+
+    // Settles every open bet of a round with `rule` and marks the round
+    // settled, in one transaction; false on trouble or without a rule
+    // (nothing is changed then).
+    static bool SettleRound(const ServerContext& server, Database& database, std::string_view game,
+                            std::int64_t roundId, const PayoutRule& rule);
+};
+
+}  // namespace gameserver

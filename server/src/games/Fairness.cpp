@@ -1,0 +1,155 @@
+#include "games/Fairness.h"
+
+#include <sodium.h>
+
+#include <cmath>
+#include <utility>
+
+#include "gameserver/ServerConfig.h"
+
+namespace gameserver {
+
+namespace {
+
+std::array<std::uint8_t, 32> Hmac(std::string_view key, std::string_view message)
+{
+    std::array<std::uint8_t, 32> out{};
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_final(&state, out.data());
+    return out;
+}
+
+}  // namespace
+
+std::string Fairness::NewSeed(const ServerConfig& config, std::string_view game, std::int64_t roundId)
+{
+    if (!config.developmentSeed.empty()) {
+        if (auto key = FromHex(config.developmentSeed, kSeedBytes))
+            return DerivedSeed(*key, game, roundId);
+    }
+    std::string seed(kSeedBytes, '\0');
+    randombytes_buf(seed.data(), seed.size());
+    return seed;
+}
+
+std::string Fairness::DerivedSeed(std::string_view developmentSeed, std::string_view game, std::int64_t roundId)
+{
+    std::string message = std::string(game) + ":" + std::to_string(roundId);
+    auto digest = Hmac(developmentSeed, message);
+    return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
+std::string Fairness::Commitment(std::string_view seed)
+{
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(seed.data()), seed.size());
+    return ToHex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::string Fairness::ToHex(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 15]);
+    }
+    return hex;
+}
+
+std::optional<std::string> Fairness::FromHex(std::string_view hex, std::size_t bytes)
+{
+    if (hex.size() != bytes * 2)
+        return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) {
+        int high = value(hex[2 * i]);
+        int low = value(hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out[i] = static_cast<char>(high * 16 + low);
+    }
+    return out;
+}
+
+Fairness::Stream::Stream(std::string_view seed, std::string_view game, std::int64_t roundId)
+    : seed(seed), prefix(std::string(game) + ":" + std::to_string(roundId) + ":")
+{
+}
+
+void Fairness::Stream::Refill()
+{
+    bytes = Hmac(seed, prefix + std::to_string(block++));
+    used = 0;
+}
+
+std::uint8_t Fairness::Stream::NextByte()
+{
+    if (used == bytes.size())
+        Refill();
+    return bytes[used++];
+}
+
+std::uint32_t Fairness::Stream::Next32()
+{
+    std::uint32_t x = 0;
+    for (int i = 0; i < 4; ++i)
+        x = (x << 8) | NextByte();
+    return x;
+}
+
+std::uint32_t Fairness::Stream::Uniform(std::uint32_t n)
+{
+    if (n <= 1)
+        return 0;
+    // n × floor(2^32 / n), computed in 64 bits so n = 1 or powers of two fit.
+    std::uint64_t limit = static_cast<std::uint64_t>(n) * ((std::uint64_t(1) << 32) / n);
+    for (;;) {
+        std::uint32_t x = Next32();
+        if (x < limit)
+            return x % n;
+    }
+}
+
+std::array<int, 52> Fairness::ShuffledDeck(std::string_view seed, std::string_view game, std::int64_t roundId)
+{
+    std::array<int, 52> deck{};
+    for (int i = 0; i < 52; ++i)
+        deck[static_cast<std::size_t>(i)] = i + 1;
+    Stream stream(seed, game, roundId);
+    for (std::uint32_t i = 51; i >= 1; --i)
+        std::swap(deck[i], deck[stream.Uniform(i + 1)]);
+    return deck;
+}
+
+int Fairness::FunTargetNumber(std::string_view seed, std::int64_t roundId)
+{
+    Stream stream(seed, "fun_target", roundId);
+    return static_cast<int>(stream.Uniform(10));
+}
+
+std::int64_t Fairness::AviatorCrashHundredths(std::string_view seed, std::int64_t roundId, double houseEdge)
+{
+    Stream stream(seed, "aviator", roundId);
+    std::uint64_t first = 0;
+    for (int i = 0; i < 8; ++i)
+        first = (first << 8) | stream.NextByte();
+    double u = static_cast<double>(first >> 12) / 4503599627370496.0;  // 2^52
+    double point = std::floor(100.0 * (1.0 - houseEdge) / (1.0 - u));
+    return point < 100.0 ? 100 : static_cast<std::int64_t>(point);
+}
+
+}  // namespace gameserver

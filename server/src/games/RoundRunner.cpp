@@ -1,0 +1,174 @@
+#include "games/RoundRunner.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/Bets.h"
+#include "games/Fairness.h"
+#include "games/Rounds.h"
+
+namespace gameserver {
+
+namespace {
+
+// Game descriptions live for the whole process; servers started one after
+// another in one process (tests) find the same ones.
+std::mutex registryMutex;
+std::vector<const RoundGame*>& Registry()
+{
+    static std::vector<const RoundGame*> games;
+    return games;
+}
+
+void Register(const RoundGame& game)
+{
+    std::lock_guard lock(registryMutex);
+    auto& games = Registry();
+    if (std::find(games.begin(), games.end(), &game) == games.end())
+        games.push_back(&game);
+}
+
+// The longest real-time sleep, so a clock stepped by a test is noticed.
+constexpr std::int64_t kLongestSleepMs = 200;
+// After database trouble the runner tries again this much later.
+constexpr std::int64_t kRetryMs = 1000;
+
+}  // namespace
+
+RoundRunner::RoundRunner(const ServerContext& server, const std::string& databasePath, const RoundGame& game,
+                         std::string& error)
+    : server(server), game(game)
+{
+    database = Database::Open(databasePath, error);
+    if (!database)
+        return;
+    if (!CatchUp(server, *database, game)) {
+        error = std::string("cannot catch up on the rounds of ") + std::string(game.Name()) + ": "
+              + database->LastError();
+        database.reset();
+        return;
+    }
+    Register(game);
+    thread = std::thread([this] { Run(); });
+}
+
+RoundRunner::~RoundRunner()
+{
+    stopping = true;
+    server.clock->Interrupt();
+    if (thread.joinable())
+        thread.join();
+}
+
+void RoundRunner::Run()
+{
+    RoundTimes times = game.Times();
+    while (!stopping) {
+        bool caughtUp = CatchUp(server, *database, game);
+        if (!caughtUp)
+            server.console.Warn(std::string("round runner of ") + std::string(game.Name()) + ": " + database->LastError());
+        std::int64_t now = server.NowMilliseconds();
+        std::int64_t start = times.StartOf(times.RoundAt(now));
+        std::int64_t next = start + times.lengthMs;
+        for (std::int64_t offset : {times.drawAtMs, times.settleAtMs})
+            if (start + offset > now)
+                next = std::min(next, start + offset);
+        if (!caughtUp)
+            next = now + kRetryMs;
+        while (!stopping && server.NowMilliseconds() < next) {
+            std::int64_t before = server.clock->Advanced();
+            server.clock->SleepUntil(next, kLongestSleepMs);
+            if (server.clock->Advanced() != before)
+                break;
+        }
+    }
+}
+
+bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const RoundGame& game)
+{
+    RoundTimes times = game.Times();
+    std::string_view name = game.Name();
+    std::int64_t now = server.NowMilliseconds();
+    std::int64_t current = times.RoundAt(now);
+
+    bool failed = false;
+    auto latest = Rounds::Latest(database, name, failed);
+    if (failed)
+        return false;
+    std::int64_t first = current - kRecentRounds + 1;
+    if (latest)
+        first = std::max(first, *latest + 1);
+    for (std::int64_t id = first; id <= current; ++id)
+        if (!Rounds::Ensure(server, database, name, id, times.StartOf(id), times.StartOf(id + 1)))
+            return false;
+
+    struct Due {
+        std::int64_t id;
+        std::int64_t startsAt;
+        std::string seedHex;
+        std::optional<std::string> result;
+    };
+    std::vector<Due> due;
+    {
+        Statement query = database.Prepare(
+            "SELECT round_id, starts_at, seed, result FROM game_rounds "
+            "WHERE game = ?1 AND settled_at IS NULL AND starts_at <= ?2 ORDER BY round_id");
+        query.Bind(1, name).Bind(2, now - times.drawAtMs);
+        for (;;) {
+            auto step = query.Step();
+            if (step == Statement::Result::Done)
+                break;
+            if (step == Statement::Result::Error)
+                return false;
+            due.push_back({query.Int(0), query.Int(1), query.Text(2),
+                           query.IsNull(3) ? std::nullopt : std::optional<std::string>(query.Text(3))});
+        }
+    }
+    for (Due& round : due) {
+        if (!round.result) {
+            auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
+            if (!seed)
+                continue;
+            std::string result = game.Draw(*seed, round.id);
+            if (!Rounds::SetResult(database, name, round.id, result, now))
+                return false;
+            // Another runner may have drawn first; the stored result is the one.
+            Round stored;
+            if (Rounds::Find(database, name, round.id, stored) != Statement::Result::Row || !stored.result)
+                return false;
+            round.result = stored.result;
+        }
+        if (round.startsAt + times.settleAtMs > now)
+            continue;
+        if (!Bets::SettleRound(server, database, name, round.id, game.Payouts(database, *round.result)))
+            return false;
+    }
+    return true;
+}
+
+bool RoundRunner::CatchUpAll(const ServerContext& server, Database& database)
+{
+    std::vector<const RoundGame*> games;
+    {
+        std::lock_guard lock(registryMutex);
+        games = Registry();
+    }
+    bool ok = true;
+    for (const RoundGame* game : games)
+        ok = CatchUp(server, database, *game) && ok;
+    return ok;
+}
+
+const RoundGame* RoundRunner::Find(std::string_view name)
+{
+    std::lock_guard lock(registryMutex);
+    for (const RoundGame* game : Registry())
+        if (game->Name() == name)
+            return game;
+    return nullptr;
+}
+
+}  // namespace gameserver

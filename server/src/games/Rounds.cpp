@@ -1,0 +1,94 @@
+#include "games/Rounds.h"
+
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/Fairness.h"
+
+namespace gameserver {
+
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT game, round_id, starts_at, ends_at, hash, seed, result, drawn_at, settled_at FROM game_rounds ";
+
+void Fill(const Statement& row, Round& round)
+{
+    round.game = row.Text(0);
+    round.id = row.Int(1);
+    round.startsAt = row.Int(2);
+    round.endsAt = row.Int(3);
+    round.hash = row.Text(4);
+    round.seedHex = row.Text(5);
+    round.result = row.IsNull(6) ? std::nullopt : std::optional<std::string>(row.Text(6));
+    round.drawnAt = row.IsNull(7) ? std::nullopt : std::optional<std::int64_t>(row.Int(7));
+    round.settledAt = row.IsNull(8) ? std::nullopt : std::optional<std::int64_t>(row.Int(8));
+}
+
+}  // namespace
+
+std::optional<Round> Rounds::Ensure(const ServerContext& server, Database& database, std::string_view game,
+                                    std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt)
+{
+    Round round;
+    auto found = Find(database, game, roundId, round);
+    if (found == Statement::Result::Row)
+        return round;
+    if (found == Statement::Result::Error)
+        return std::nullopt;
+    std::string seed = Fairness::NewSeed(server.config, game, roundId);
+    Statement insert = database.Prepare(
+        "INSERT INTO game_rounds(game, round_id, starts_at, ends_at, hash, seed) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+        "ON CONFLICT(game, round_id) DO NOTHING");
+    insert.Bind(1, game).Bind(2, roundId).Bind(3, startsAt).Bind(4, endsAt);
+    insert.Bind(5, Fairness::Commitment(seed)).Bind(6, Fairness::ToHex(seed));
+    if (!insert.Run() || Find(database, game, roundId, round) != Statement::Result::Row)
+        return std::nullopt;
+    return round;
+}
+
+Statement::Result Rounds::Find(Database& database, std::string_view game, std::int64_t roundId, Round& round)
+{
+    Statement query = database.Prepare(std::string(kColumns) + "WHERE game = ?1 AND round_id = ?2");
+    query.Bind(1, game).Bind(2, roundId);
+    auto result = query.Step();
+    if (result == Statement::Result::Row)
+        Fill(query, round);
+    return result;
+}
+
+bool Rounds::SetResult(Database& database, std::string_view game, std::int64_t roundId, std::string_view result,
+                       std::int64_t now)
+{
+    Statement update = database.Prepare(
+        "UPDATE game_rounds SET result = ?3, drawn_at = ?4 WHERE game = ?1 AND round_id = ?2 AND result IS NULL");
+    update.Bind(1, game).Bind(2, roundId).Bind(3, result).Bind(4, now);
+    return update.Run();
+}
+
+std::optional<std::vector<Round>> Rounds::LatestDrawn(Database& database, std::string_view game, int limit)
+{
+    Statement query = database.Prepare(std::string(kColumns)
+                                       + "WHERE game = ?1 AND result IS NOT NULL ORDER BY round_id DESC LIMIT ?2");
+    query.Bind(1, game).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<Round> rounds;
+    for (;;) {
+        auto step = query.Step();
+        if (step == Statement::Result::Done)
+            return rounds;
+        if (step == Statement::Result::Error)
+            return std::nullopt;
+        Fill(query, rounds.emplace_back());
+    }
+}
+
+std::optional<std::int64_t> Rounds::Latest(Database& database, std::string_view game, bool& failed)
+{
+    Statement query = database.Prepare("SELECT MAX(round_id) FROM game_rounds WHERE game = ?1");
+    query.Bind(1, game);
+    failed = query.Step() != Statement::Result::Row;
+    if (failed || query.IsNull(0))
+        return std::nullopt;
+    return query.Int(0);
+}
+
+}  // namespace gameserver

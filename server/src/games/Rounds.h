@@ -1,0 +1,58 @@
+#pragma once
+
+/*
+ * Rounds: the stored rounds of every game (table `game_rounds`).
+ *
+ * A round row is made with its seed and commitment before its betting opens
+ * and keeps them for good, so any past round can be checked. Creating and
+ * drawing are idempotent: whoever comes first (the runner, a request that
+ * catches up, a second server) writes, the others find the same row.
+ */
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Statement.h"
+
+namespace gameserver {
+
+class Database;
+struct ServerContext;
+
+struct Round {
+    std::string game;
+    std::int64_t id = 0;
+    std::int64_t startsAt = 0;  // milliseconds since the epoch
+    std::int64_t endsAt = 0;
+    std::string hash;
+    std::string seedHex;  // secret until the round is drawn
+    std::optional<std::string> result;
+    std::optional<std::int64_t> drawnAt;
+    std::optional<std::int64_t> settledAt;
+
+    bool Drawn() const { return result.has_value(); }
+    // The seed once the result is public, else empty text.
+    std::string PublicSeed() const { return Drawn() ? seedHex : std::string(); }
+};
+
+class Rounds {
+public:
+    // The round, made now with a new seed (Fairness::NewSeed) if it is not
+    // stored yet; nothing on database trouble.
+    static std::optional<Round> Ensure(const ServerContext& server, Database& database, std::string_view game,
+                                       std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt);
+    // Row: found; Done: no such round.
+    static Statement::Result Find(Database& database, std::string_view game, std::int64_t roundId, Round& round);
+    // Stores the result unless one is stored already; false on trouble.
+    static bool SetResult(Database& database, std::string_view game, std::int64_t roundId, std::string_view result,
+                          std::int64_t now);
+    // Up to `limit` drawn rounds, newest first; nothing on trouble.
+    static std::optional<std::vector<Round>> LatestDrawn(Database& database, std::string_view game, int limit);
+    // The highest stored round id, or nothing when the game has none.
+    static std::optional<std::int64_t> Latest(Database& database, std::string_view game, bool& failed);
+};
+
+}  // namespace gameserver

@@ -1,0 +1,35 @@
+#pragma once
+
+/*
+ * AviatorEndpoints: the Aviator paths of the client's catalogue.
+ *
+ * `Aviator/game_starts_in` names the current period: `time` (whole seconds
+ * since it began; negative during the pause before it, so the client counts
+ * the pause and the betting together), `period_id`, `fly_at` (the server's
+ * multiplier while the flight is under way, else "0") and `hash`.
+ * `Aviator/crash_at` names a period's crash point and seed only once that
+ * flight has crashed by the server's clock; before, it answers status
+ * "pending" at once (the client asks again). `Aviator/place_bet` takes one
+ * bet per player and period during its betting time, with an optional
+ * automatic cash-out; `Aviator/cash_out` pays stake × min(cash_at, the
+ * server's multiplier), once; `Aviator/results` lists the last crash points.
+ */
+
+#include "http/Reply.h"
+
+namespace gameserver {
+
+class Database;
+class Form;
+struct ServerContext;
+
+class AviatorEndpoints {
+public:
+    static Reply StartsIn(const ServerContext& server, Database& database, const Form& form);
+    static Reply CrashAt(const ServerContext& server, Database& database, const Form& form);
+    static Reply Results(const ServerContext& server, Database& database, const Form& form);
+    static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
+    static Reply CashOut(const ServerContext& server, Database& database, const Form& form);
+};
+
+}  // namespace gameserver

@@ -1,0 +1,334 @@
+#include "games/aviator/AviatorGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/Fairness.h"
+#include "games/GameSettings.h"
+#include "games/Rounds.h"
+#include "wallet/Money.h"
+
+namespace gameserver {
+
+namespace {
+
+// The largest multiplier a player may name; far above any flight.
+constexpr std::int64_t kMultiplierCap = 100'000'000'000;  // hundredths
+
+constexpr const char* kPeriodColumns =
+    "SELECT p.period_id, p.starts_at, p.takeoff_at, p.crash_at, p.crash_point, p.next_at, r.hash, r.seed "
+    "FROM aviator_periods p JOIN game_rounds r ON r.game = 'aviator' AND r.round_id = p.period_id ";
+
+void Fill(const Statement& row, AviatorPeriod& period)
+{
+    period.id = row.Int(0);
+    period.startsAt = row.Int(1);
+    period.takeoffAt = row.Int(2);
+    period.crashAt = row.Int(3);
+    period.crashPoint = row.Int(4);
+    period.nextAt = row.Int(5);
+    period.hash = row.Text(6);
+    period.seedHex = row.Text(7);
+}
+
+double HouseEdge(Database& database)
+{
+    std::int64_t basisPoints = GameSettings::Integer(database, "aviator.house_edge_bp", 300);
+    return static_cast<double>(std::clamp<std::int64_t>(basisPoints, 0, 9'999)) / 10'000.0;
+}
+
+// Makes period `id` starting at `startsAt`, with its seed and crash point.
+bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id, std::int64_t startsAt)
+{
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return false;
+    AviatorPeriod existing;
+    auto found = AviatorGame::Find(database, id, existing);
+    if (found == Statement::Result::Error)
+        return false;
+    if (found == Statement::Result::Row)
+        return true;
+    // The round (with its seed) comes first: the seed decides the crash
+    // point, and so when the period ends.
+    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt);
+    if (!round)
+        return false;
+    auto seed = Fairness::FromHex(round->seedHex, Fairness::kSeedBytes);
+    if (!seed)
+        return false;
+    std::int64_t crash = Fairness::AviatorCrashHundredths(*seed, id, HouseEdge(database));
+    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
+    std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
+    std::int64_t nextAt = crashAt + AviatorGame::kPauseMs;
+    Statement ends = database.Prepare("UPDATE game_rounds SET ends_at = ?2 WHERE game = 'aviator' AND round_id = ?1");
+    ends.Bind(1, id).Bind(2, nextAt);
+    if (!ends.Run())
+        return false;
+    Statement insert = database.Prepare(
+        "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at, crash_at, crash_point, next_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(period_id) DO NOTHING");
+    insert.Bind(1, id).Bind(2, startsAt).Bind(3, takeoff).Bind(4, crashAt).Bind(5, crash).Bind(6, nextAt);
+    return insert.Run() && transaction.Commit();
+}
+
+struct OpenBet {
+    std::int64_t id;
+    std::string choice;
+    std::int64_t stake;
+};
+
+std::optional<std::vector<OpenBet>> OpenBets(Database& database, std::int64_t periodId)
+{
+    Statement query = database.Prepare(
+        "SELECT id, choice, stake FROM game_bets WHERE game = 'aviator' AND round_id = ?1 AND state = 'open' "
+        "ORDER BY id");
+    query.Bind(1, periodId);
+    std::vector<OpenBet> bets;
+    for (;;) {
+        auto step = query.Step();
+        if (step == Statement::Result::Done)
+            return bets;
+        if (step == Statement::Result::Error)
+            return std::nullopt;
+        bets.push_back({query.Int(0), query.Text(1), query.Int(2)});
+    }
+}
+
+// The armed bets whose target the flight reached by `upTo`, before its
+// crash.
+std::optional<std::vector<OpenBet>> ReachedTargets(Database& database, const AviatorPeriod& period, std::int64_t upTo)
+{
+    std::int64_t reached = AviatorGame::MultiplierAt(period, std::min(upTo, period.crashAt));
+    auto bets = OpenBets(database, period.id);
+    if (!bets)
+        return std::nullopt;
+    std::erase_if(*bets, [&](const OpenBet& bet) {
+        auto target = AviatorGame::AutoTarget(bet.choice);
+        return !target || *target > reached || *target >= period.crashPoint || upTo < period.takeoffAt;
+    });
+    return bets;
+}
+
+bool SettleReachedTargets(Database& database, const AviatorPeriod& period, std::int64_t upTo, std::int64_t now)
+{
+    // A look first, so that a flight without due targets takes no write lock.
+    auto due = ReachedTargets(database, period, upTo);
+    if (!due)
+        return false;
+    if (due->empty())
+        return true;
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return false;
+    due = ReachedTargets(database, period, upTo);
+    if (!due)
+        return false;
+    for (const OpenBet& bet : *due) {
+        std::int64_t target = *AviatorGame::AutoTarget(bet.choice);
+        if (AviatorGame::CashOut(database, bet.id, bet.stake, bet.choice, target, now) == Bets::Settled::Failed)
+            return false;
+    }
+    return transaction.Commit();
+}
+
+bool SettleCrash(const ServerContext& server, Database& database, const AviatorPeriod& period, std::int64_t now)
+{
+    if (!SettleReachedTargets(database, period, period.crashAt, now))
+        return false;
+    Reply::Json result = {{"crash_at", AviatorGame::MultiplierText(period.crashPoint)}};
+    if (!Rounds::SetResult(database, AviatorGame::kName, period.id, result.dump(), now))
+        return false;
+    // Whatever is still open did not cash out in time.
+    return Bets::SettleRound(server, database, AviatorGame::kName, period.id,
+                             [](std::string_view, std::int64_t) -> std::int64_t { return 0; });
+}
+
+}  // namespace
+
+std::int64_t AviatorGame::MultiplierAt(const AviatorPeriod& period, std::int64_t now)
+{
+    if (now <= period.takeoffAt)
+        return 100;
+    std::int64_t m = 100 + (now - period.takeoffAt) / kMsPerHundredth;
+    return std::min(m, period.crashPoint);
+}
+
+std::int64_t AviatorGame::TimeOf(const AviatorPeriod& period, std::int64_t multiplier)
+{
+    return period.takeoffAt + kMsPerHundredth * (std::max<std::int64_t>(multiplier, 100) - 100);
+}
+
+std::int64_t AviatorGame::Payout(std::int64_t stake, std::int64_t multiplier)
+{
+    // Whole hundredths of the multiplier first, so no product overflows for
+    // the stakes and flights there are; a payout beyond any balance is capped.
+    constexpr std::int64_t kCap = 1'000'000'000'000'000;
+    std::int64_t whole = multiplier / 100, part = multiplier % 100;
+    if (stake != 0 && whole > kCap / stake)
+        return kCap;
+    return std::min(kCap, stake * whole + stake * part / 100);
+}
+
+std::string AviatorGame::MultiplierText(std::int64_t hundredths)
+{
+    std::string cents = std::to_string(hundredths % 100);
+    return std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" + cents : cents);
+}
+
+std::optional<std::int64_t> AviatorGame::ParseMultiplier(std::string_view text)
+{
+    // Plain decimals and the exponent form a float's text takes; no blanks,
+    // no "nan" or "inf", no hex.
+    if (text.empty() || text.size() > 32)
+        return std::nullopt;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return std::nullopt;
+    std::string copy(text);
+    char* end = nullptr;
+    double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value))
+        return std::nullopt;
+    double hundredths = std::floor(value * 100.0 + 1e-7);
+    if (hundredths >= static_cast<double>(kMultiplierCap))
+        return kMultiplierCap;
+    if (hundredths <= -static_cast<double>(kMultiplierCap))
+        return -kMultiplierCap;
+    return static_cast<std::int64_t>(hundredths);
+}
+
+bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
+{
+    std::int64_t now = server.NowMilliseconds();
+    // Periods: the next one is made when the one before it crashes.
+    for (;;) {
+        AviatorPeriod latest;
+        auto found = Current(database, latest);
+        if (found == Statement::Result::Error)
+            return false;
+        if (found == Statement::Result::Row && !latest.Crashed(now))
+            break;
+        std::int64_t id = found == Statement::Result::Row ? latest.id + 1 : 1;
+        std::int64_t startsAt = found == Statement::Result::Row ? latest.nextAt : now;
+        if (startsAt + kReplayWindowMs < now)
+            startsAt = now;
+        if (!MakePeriod(server, database, id, startsAt))
+            return false;
+    }
+
+    // Periods that crashed and are not settled yet, oldest first.
+    std::vector<AviatorPeriod> crashed;
+    {
+        Statement query = database.Prepare(std::string(kPeriodColumns)
+                                           + "WHERE p.crash_at <= ?1 AND r.settled_at IS NULL ORDER BY p.period_id");
+        query.Bind(1, now);
+        for (;;) {
+            auto step = query.Step();
+            if (step == Statement::Result::Done)
+                break;
+            if (step == Statement::Result::Error)
+                return false;
+            Fill(query, crashed.emplace_back());
+        }
+    }
+    for (const AviatorPeriod& period : crashed)
+        if (!SettleCrash(server, database, period, now))
+            return false;
+
+    AviatorPeriod current;
+    if (Current(database, current) != Statement::Result::Row)
+        return false;
+    return !current.Flying(now) || SettleReachedTargets(database, current, now, now);
+}
+
+Statement::Result AviatorGame::Current(Database& database, AviatorPeriod& period)
+{
+    // The latest period, as long as its crash is still ahead.
+    Statement query = database.Prepare(std::string(kPeriodColumns) + "ORDER BY p.period_id DESC LIMIT 1");
+    auto step = query.Step();
+    if (step != Statement::Result::Row)
+        return step;
+    Fill(query, period);
+    return Statement::Result::Row;
+}
+
+Statement::Result AviatorGame::Find(Database& database, std::int64_t id, AviatorPeriod& period)
+{
+    Statement query = database.Prepare(std::string(kPeriodColumns) + "WHERE p.period_id = ?1");
+    query.Bind(1, id);
+    auto step = query.Step();
+    if (step == Statement::Result::Row)
+        Fill(query, period);
+    return step;
+}
+
+std::int64_t AviatorGame::NextEvent(Database& database, std::int64_t now)
+{
+    AviatorPeriod period;
+    if (Current(database, period) != Statement::Result::Row)
+        return now + 1000;
+    std::int64_t next = period.crashAt > now ? period.crashAt : now + 1000;
+    if (period.takeoffAt > now)
+        next = std::min(next, period.takeoffAt);
+    if (auto bets = OpenBets(database, period.id)) {
+        for (const OpenBet& bet : *bets) {
+            auto target = AutoTarget(bet.choice);
+            if (!target || *target >= period.crashPoint)
+                continue;
+            std::int64_t at = TimeOf(period, *target);
+            if (at > now)
+                next = std::min(next, at);
+        }
+    }
+    return next;
+}
+
+Bets::Settled AviatorGame::CashOut(Database& database, std::int64_t betId, std::int64_t stake, std::string_view choice,
+                                   std::int64_t multiplier, std::int64_t now)
+{
+    auto settled = Bets::SettleBet(database, betId, Payout(stake, multiplier), now);
+    if (settled != Bets::Settled::Now)
+        return settled;
+    Reply::Json record = Reply::Json::parse(choice, nullptr, false);
+    if (!record.is_object())
+        record = Reply::Json::object();
+    record["cash_out"] = MultiplierText(multiplier);
+    Statement update = database.Prepare("UPDATE game_bets SET choice = ?2 WHERE id = ?1");
+    update.Bind(1, betId).Bind(2, record.dump());
+    return update.Run() ? Bets::Settled::Now : Bets::Settled::Failed;
+}
+
+std::optional<std::int64_t> AviatorGame::AutoTarget(std::string_view choice)
+{
+    Reply::Json record = Reply::Json::parse(choice, nullptr, false);
+    if (!record.is_object() || !record.contains("auto") || !record["auto"].is_string())
+        return std::nullopt;
+    return ParseMultiplier(record["auto"].get<std::string>());
+}
+
+std::optional<std::int64_t> AviatorGame::CashedOutAt(std::string_view choice)
+{
+    Reply::Json record = Reply::Json::parse(choice, nullptr, false);
+    if (!record.is_object() || !record.contains("cash_out") || !record["cash_out"].is_string())
+        return std::nullopt;
+    return ParseMultiplier(record["cash_out"].get<std::string>());
+}
+
+BetLimits AviatorGame::Limits(Database& database, std::int64_t stake)
+{
+    BetLimits limits;
+    limits.minStake = GameSettings::Integer(database, "aviator.min_bet", 1) * Money::kHundredthsPerChip;
+    limits.maxStake = GameSettings::Integer(database, "aviator.max_bet", 10'000) * Money::kHundredthsPerChip;
+    // One bet a period: a second one would pass this only with a stake of 0.
+    limits.maxPerRound = stake;
+    return limits;
+}
+
+}  // namespace gameserver

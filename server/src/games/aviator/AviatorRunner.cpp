@@ -1,0 +1,56 @@
+#include "games/aviator/AviatorRunner.h"
+
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/aviator/AviatorGame.h"
+
+namespace gameserver {
+
+namespace {
+
+// The longest real-time sleep, so a clock stepped by a test is noticed.
+constexpr std::int64_t kLongestSleepMs = 200;
+constexpr std::int64_t kRetryMs = 1000;
+
+}  // namespace
+
+AviatorRunner::AviatorRunner(const ServerContext& server, const std::string& databasePath, std::string& error)
+    : server(server)
+{
+    database = Database::Open(databasePath, error);
+    if (!database)
+        return;
+    if (!AviatorGame::CatchUp(server, *database)) {
+        error = "cannot catch up on the Aviator periods: " + database->LastError();
+        database.reset();
+        return;
+    }
+    thread = std::thread([this] { Run(); });
+}
+
+AviatorRunner::~AviatorRunner()
+{
+    stopping = true;
+    server.clock->Interrupt();
+    if (thread.joinable())
+        thread.join();
+}
+
+void AviatorRunner::Run()
+{
+    while (!stopping) {
+        bool caughtUp = AviatorGame::CatchUp(server, *database);
+        if (!caughtUp)
+            server.console.Warn("Aviator runner: " + database->LastError());
+        std::int64_t now = server.NowMilliseconds();
+        std::int64_t next = caughtUp ? AviatorGame::NextEvent(*database, now) : now + kRetryMs;
+        while (!stopping && server.NowMilliseconds() < next) {
+            std::int64_t before = server.clock->Advanced();
+            server.clock->SleepUntil(next, kLongestSleepMs);
+            if (server.clock->Advanced() != before)
+                break;
+        }
+    }
+}
+
+}  // namespace gameserver

@@ -1,0 +1,161 @@
+#include "games/dragontiger/DragonTigerEndpoints.h"
+
+#include <ctime>
+#include <string>
+
+#include "accounts/Players.h"
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/Bets.h"
+#include "games/RoundRunner.h"
+#include "games/Rounds.h"
+#include "games/dragontiger/DragonTigerGame.h"
+#include "http/Form.h"
+#include "wallet/Money.h"
+
+namespace gameserver {
+
+namespace {
+
+const DragonTigerGame& Game() { return DragonTigerGame::Instance(); }
+
+std::string TimeOfDay(std::int64_t seconds)
+{
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+const char* PhaseAt(std::int64_t offsetMs)
+{
+    if (offsetMs < DragonTigerGame::kBettingOpensMs)
+        return "Waiting";
+    if (offsetMs < DragonTigerGame::kBettingClosesMs)
+        return "Betting";
+    return "Winning";
+}
+
+}  // namespace
+
+Reply DragonTigerEndpoints::Timer(const ServerContext& server, Database&, const Form&)
+{
+    return Reply::Bare(TimeOfDay(server.Now()));
+}
+
+Reply DragonTigerEndpoints::Results(const ServerContext& server, Database& database, const Form&)
+{
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    auto rounds = Rounds::LatestDrawn(database, DragonTigerGame::kName, kPreviousResults);
+    if (!rounds)
+        return Reply::ServerTrouble();
+    Reply::Json results = Reply::Json::array();
+    for (const Round& round : *rounds) {
+        DragonTigerResult result;
+        if (!DragonTigerGame::ParseResult(*round.result, result))
+            continue;
+        results.push_back({{"id", std::to_string(round.id)}, {"win_card", result.winner}});
+    }
+    RoundTimes times = Game().Times();
+    std::int64_t current = times.RoundAt(server.NowMilliseconds());
+    Round now;
+    if (Rounds::Find(database, DragonTigerGame::kName, current, now) != Statement::Result::Row)
+        return Reply::ServerTrouble();
+    return Reply::Success("Results loaded")
+        .With("results", std::move(results))
+        .With("round_id", now.id)
+        .With("hash", now.hash);
+}
+
+Reply DragonTigerEndpoints::ShowCard(const ServerContext& server, Database& database, const Form&)
+{
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    // The round whose betting closed last: the current one once it is past
+    // second 20, else the one before.
+    RoundTimes times = Game().Times();
+    std::int64_t now = server.NowMilliseconds();
+    std::int64_t id = times.RoundAt(now);
+    if (now - times.StartOf(id) < DragonTigerGame::kBettingClosesMs)
+        --id;
+    Round round;
+    auto found = Rounds::Find(database, DragonTigerGame::kName, id, round);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    DragonTigerResult result;
+    if (found == Statement::Result::Done || !round.result || !DragonTigerGame::ParseResult(*round.result, result))
+        return Reply::Refusal("No cards have been drawn yet");
+    return Reply::Success("Cards drawn")
+        .With("dragon_card_id", result.dragonCard)
+        .With("tiger_card_id", result.tigerCard)
+        .With("win_card", result.winner)
+        .With("round_id", round.id)
+        .With("hash", round.hash)
+        .With("seed", round.PublicSeed());
+}
+
+Reply DragonTigerEndpoints::PlaceBet(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+
+    const std::string* card = form.Find("card");
+    if (!card || !DragonTigerGame::IsSide(*card))
+        return Reply::Refusal("Choose Dragon, Tie or Tiger");
+    std::string text;
+    if (auto refusal = form.Read("amount", FieldKind::Amount, text))
+        return Reply::Refusal(*refusal);
+    auto chips = Money::ParseWholeChips(text);
+    if (!chips)
+        return Reply::Refusal("Enter a whole amount of chips");
+    if (*chips == 0)
+        return Reply::Refusal("Enter an amount greater than 0");
+
+    RoundTimes times = Game().Times();
+    std::int64_t now = server.NowMilliseconds();
+    std::int64_t id = times.RoundAt(now);
+    std::int64_t offset = now - times.StartOf(id);
+    if (offset < DragonTigerGame::kBettingOpensMs || offset >= DragonTigerGame::kBettingClosesMs)
+        return Reply::Refusal("Betting is closed");
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+
+    auto placed = Bets::Place(server, database, DragonTigerGame::kName, id, player.id, *card,
+                              *chips * Money::kHundredthsPerChip, DragonTigerGame::Limits(database));
+    if (auto* refusal = std::get_if<Reply>(&placed))
+        return *refusal;
+    const PlacedBet& bet = std::get<PlacedBet>(placed);
+    return Reply::Success("Bet placed")
+        .With("bet_id", bet.id)
+        .With("round_id", id)
+        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+}
+
+Reply DragonTigerEndpoints::UpdatePeriod(const ServerContext&, Database&, const Form&)
+{
+    return Reply::Success("");
+}
+
+Reply DragonTigerEndpoints::CurrentRound(const ServerContext& server, Database& database, const Form&)
+{
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    RoundTimes times = Game().Times();
+    std::int64_t now = server.NowMilliseconds();
+    std::int64_t id = times.RoundAt(now);
+    Round round;
+    if (Rounds::Find(database, DragonTigerGame::kName, id, round) != Statement::Result::Row)
+        return Reply::ServerTrouble();
+    return Reply::Success("Round loaded")
+        .With("round_id", round.id)
+        .With("phase", PhaseAt(now - round.startsAt))
+        .With("hash", round.hash)
+        .With("starts_at", round.startsAt);
+}
+
+}  // namespace gameserver

@@ -1,0 +1,187 @@
+#include "games/funtarget/FunTargetEndpoints.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "accounts/Players.h"
+#include "base/ServerContext.h"
+#include "db/Database.h"
+#include "games/Bets.h"
+#include "games/RoundRunner.h"
+#include "games/Rounds.h"
+#include "games/funtarget/FunTargetGame.h"
+#include "http/Form.h"
+#include "wallet/Money.h"
+
+namespace gameserver {
+
+namespace {
+
+const FunTargetGame& Game() { return FunTargetGame::Instance(); }
+
+std::int64_t CurrentRound(const ServerContext& server)
+{
+    return Game().Times().RoundAt(server.NowMilliseconds());
+}
+
+bool CatchUp(const ServerContext& server, Database& database)
+{
+    return RoundRunner::CatchUp(server, database, Game());
+}
+
+// "HH:mm:ss" of the local time of day at `ms` since the epoch.
+std::string TimeOfDay(std::int64_t ms)
+{
+    std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+// The choice text of a number field: exactly one digit.
+std::optional<std::string> Number(const std::string* text)
+{
+    if (!text || text->size() != 1 || (*text)[0] < '0' || (*text)[0] > '9')
+        return std::nullopt;
+    return *text;
+}
+
+Reply::Json RoundKeys(const Round& round)
+{
+    return {{"round_id", round.id}, {"hash", round.hash}, {"seed", round.PublicSeed()}};
+}
+
+}  // namespace
+
+Reply FunTargetEndpoints::Timer(const ServerContext& server, Database&, const Form&)
+{
+    return Reply::Bare(TimeOfDay(server.NowMilliseconds()));
+}
+
+Reply FunTargetEndpoints::ShowResult(const ServerContext& server, Database& database, const Form&)
+{
+    if (!CatchUp(server, database))
+        return Reply::ServerTrouble();
+    Round round;
+    auto found = Rounds::Find(database, Game().Name(), CurrentRound(server) - 1, round);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (found == Statement::Result::Done || !round.result)
+        return Reply::Refusal("No round has ended yet");
+    Reply reply = Reply::Success("Result loaded").With("number", *round.result);
+    Reply::Json keys = RoundKeys(round);
+    for (auto& [key, value] : keys.items())
+        reply.With(key.c_str(), value);
+    return reply;
+}
+
+Reply FunTargetEndpoints::Results(const ServerContext& server, Database& database, const Form&)
+{
+    if (!CatchUp(server, database))
+        return Reply::ServerTrouble();
+    // The current round may be drawn already; its number stays hidden until
+    // its minute ends, when the wheel shows it.
+    auto rounds = Rounds::LatestDrawn(database, Game().Name(), kLastResults + 1);
+    if (!rounds)
+        return Reply::ServerTrouble();
+    std::int64_t now = server.NowMilliseconds();
+    Reply::Json results = Reply::Json::array();
+    for (const Round& round : *rounds) {
+        if (round.endsAt > now || results.size() == static_cast<std::size_t>(kLastResults))
+            continue;
+        Reply::Json entry = RoundKeys(round);
+        entry["win_number"] = *round.result;
+        results.push_back(std::move(entry));
+    }
+    return Reply::Success("Results loaded").With("results", std::move(results));
+}
+
+Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+
+    auto number = Number(form.Find("number"));
+    if (!number)
+        return Reply::Refusal("Choose a number from 0 to 9");
+    const std::string* amountText = form.Find("amount");
+    auto amount = amountText ? Money::ParseWholeChips(*amountText) : std::nullopt;
+    if (!amount)
+        return Reply::Refusal("Enter a whole amount of chips");
+
+    RoundTimes times = Game().Times();
+    std::int64_t now = server.NowMilliseconds();
+    std::int64_t roundId = times.RoundAt(now);
+    if (now - times.StartOf(roundId) >= times.drawAtMs)
+        return Reply::Refusal("Betting is closed");
+    if (!Rounds::Ensure(server, database, Game().Name(), roundId, times.StartOf(roundId), times.StartOf(roundId + 1)))
+        return Reply::ServerTrouble();
+
+    auto placed = Bets::Place(server, database, Game().Name(), roundId, player.id, *number,
+                              *amount * Money::kHundredthsPerChip, FunTargetGame::Limits(database));
+    if (auto* refusal = std::get_if<Reply>(&placed))
+        return *refusal;
+    const PlacedBet& bet = std::get<PlacedBet>(placed);
+    return Reply::Success("Bet placed")
+        .With("bet_id", bet.id)
+        .With("round_id", roundId)
+        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+}
+
+Reply FunTargetEndpoints::TotalBets(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+
+    std::int64_t roundId = CurrentRound(server);
+    Statement query = database.Prepare(
+        "SELECT COALESCE(SUM(stake), 0), COUNT(*) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
+    query.Bind(1, Game().Name()).Bind(2, roundId).Bind(3, player.id);
+    if (query.Step() != Statement::Result::Row)
+        return Reply::ServerTrouble();
+    return Reply::Success("Bets loaded")
+        .With("total_bet_amount", Money::FormatHundredths(query.Int(0)))
+        .With("total_bet_count", std::to_string(query.Int(1)))
+        .With("round_id", roundId);
+}
+
+Reply FunTargetEndpoints::WinBets(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    if (!CatchUp(server, database))
+        return Reply::ServerTrouble();
+
+    std::int64_t roundId = -1;
+    {
+        Statement latest = database.Prepare(
+            "SELECT round_id FROM game_rounds WHERE game = ?1 AND settled_at IS NOT NULL "
+            "ORDER BY round_id DESC LIMIT 1");
+        latest.Bind(1, Game().Name());
+        auto step = latest.Step();
+        if (step == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        if (step == Statement::Result::Row)
+            roundId = latest.Int(0);
+    }
+    Statement query = database.Prepare(
+        "SELECT COALESCE(SUM(payout), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
+    query.Bind(1, Game().Name()).Bind(2, roundId).Bind(3, player.id);
+    if (query.Step() != Statement::Result::Row)
+        return Reply::ServerTrouble();
+    return Reply::Success("Winnings loaded")
+        .With("win_bets", Money::FormatHundredths(query.Int(0)))
+        .With("round_id", roundId);
+}
+
+}  // namespace gameserver

@@ -1,0 +1,24 @@
+#pragma once
+
+/*
+ * PromoSchema: the tables of the daily bonus and of refer-and-earn, with the
+ * amounts they start with.
+ *
+ * The seven daily amounts and the referral levels are rows an operator edits
+ * in the database; the deposit share and the join address are `settings`
+ * keys. Amounts are hundredths of a chip.
+ */
+
+#include <cstdint>
+
+namespace gameserver {
+
+class Database;
+
+class PromoSchema {
+public:
+    static const char* const kTables;
+    static bool Seed(Database& database, std::int64_t now);
+};
+
+}  // namespace gameserver

@@ -1,0 +1,136 @@
+#pragma once
+// BetManager: the player's bets and the table's amount labels. It loads the
+// play-chip list into the chip bar, lets the player put the chosen chip on
+// Dragon, Tie or Tiger, sends each bet to the server (which alone decides
+// and settles it), flies a chip onto the side, and shows the server's refusal
+// in the `noBalance` panel for 2 s. It also runs the decorative side totals
+// (grown by the dummy players' chips), clears the losing sides at the reveal
+// and streams chips from the winning side to the winners' area. Balances
+// shown on the table come only from the balance labels' wallet reloads.
+
+#include "platform/Behaviour.h"
+#include "platform/Event.h"
+#include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/Picture.h"
+#include "platform/json/JsonRecord.h"
+#include "platform/tween/Easing.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Image;
+class Node;
+class Random;
+class Text;
+}
+class ChipMover;
+class ChipSelectedAnimation;
+class Form;
+class ServerRequestHelper;
+
+// A chip button's place in the chip bar.
+class buttoncounter : public platform::Behaviour {
+public:
+    int counter = 0;
+};
+
+class BetManager : public platform::Behaviour {
+public:
+    using Template = std::function<platform::Node*(platform::Node& parent)>;
+
+    struct CoinData {
+        std::string id, img;
+        int amount = 0;
+        JSON_FIELDS(CoinData, id, img, amount)
+    };
+    struct ResponseData {
+        std::string status;
+        std::vector<CoinData> data;
+        std::string img_path;
+        JSON_FIELDS(ResponseData, status, data, img_path)
+    };
+    struct UserStatus {
+        std::string status, message;
+        JSON_FIELDS(UserStatus, status, message)
+    };
+    struct Chip {
+        platform::PictureRef chipSprite;
+        int chipId = 0;
+    };
+    struct BetCards {
+        platform::Handle<platform::Node> betImage;
+        std::string cardNAme;
+        int cardId = 0;
+    };
+
+    static inline bool startChipMover = false;
+
+    // Supplied by the scene.
+    platform::Handle<platform::Node> content;
+    // A chip button: an Image and a Button on its node.
+    Template chipButton;
+    float chipSpacing = 130;
+    platform::Handle<platform::Node> noBalance;
+    platform::Handle<platform::Node> chipStartPonits;
+    std::vector<Chip> chips;
+    std::vector<BetCards> userSelctedBetCard;
+    platform::Vec2 target;
+    float duration = 0.5f;
+    platform::Ease ease = platform::Ease::Flash;
+    std::vector<platform::Handle<ChipMover>> dummyPlayers;
+    platform::Handle<ChipSelectedAnimation> chipSelector;
+    platform::Handle<platform::Node> winTargetImage;
+    std::vector<platform::Handle<platform::Text>> bettingTexts;
+    std::vector<platform::Handle<platform::Text>> userBettingTxts;
+    // Flying chips are this size.
+    platform::Vec2 chipSize{64, 64};
+
+    // State.
+    int amount = 0;
+    std::string cardName;
+    platform::Handle<platform::Node> bettingSelectCard;
+    int winCardId = 0;
+
+    void SetChips();
+    void UpdateUserBettingTxt(platform::Text& text);
+    void BTN_Bet(const std::string& betCard);
+    void BTN_SetBettingAmount(int value) { amount = value; }
+    void MovePlayerChip();
+    void UpdateBetTextAmounts(int cardNum, int value);
+    void ResetBetTexts();
+    void PlaceDummyBet();
+    void CombineBettingChips(int id);
+    void RemoveAllChipFromBet();
+    void SendWinerCHip();
+    void MoveChipsToWinners(platform::Node& image, platform::Vec2 tar, float time);
+    void RoundCompleted();
+    void HideNoBalane();
+
+    // A flying chip of `picture` under `parent`.
+    platform::Node* MakeChip(platform::Node& parent, const platform::PictureRef& picture) const;
+    // A uniform point inside an area's world rectangle.
+    static platform::Vec2 RandomPointIn(const platform::Node& area, platform::Random& random);
+
+    // The bet reply, as the task hands it on.
+    void OnBetReply(const std::string& reply);
+    void OnChipList(const std::string& reply);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    platform::Task<> betPlacing(Form form);
+    platform::Task<> GameEndCall();
+    const BetCards* Side(int cardId) const;
+    void AddTo(platform::Text& label, int value);
+
+    std::shared_ptr<ServerRequestHelper> chipRequest_;
+    platform::SubscriptionId dummySubscription_ = 0, winnerSubscription_ = 0, resetSubscription_ = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// SpinGameManager: the player's side of a Fun Target round. It keeps the
+// chosen chip value, sends bets while betting is open, keeps one label per
+// number with the chips the player put on it this round, fills the strip of
+// last results, and closes the screen.
+//
+// A number button calls PlaceBet and BetShowTextFUN. The label rises on the
+// tap, before the server answers, and is not lowered if the bet is refused;
+// the refusal's message shows in a red toast so the player learns why. Every
+// answered bet refreshes the totals labels, whatever the server said.
+//
+// Scene-supplied: betShowText (ten labels, index = number),
+// LastTenresulttexts (newest first), betOutline (one per chip button),
+// targetCounter, closeGame (the lobby's way of discarding the screen).
+
+#include "platform/Behaviour.h"
+#include "platform/Handle.h"
+#include "platform/json/JsonRecord.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Node;
+class Text;
+}
+class FunTargetCounter;
+class ServerRequestHelper;
+
+class SpinGameManager : public platform::Behaviour {
+public:
+    // Bets below this chip value are not sent.
+    static constexpr int kMinimumBet = 10;
+
+    struct Results {
+        std::string win_number;
+        JSON_FIELDS(Results, win_number)
+    };
+    struct LastResult {
+        std::string status;
+        std::vector<Results> results;
+        JSON_FIELDS(LastResult, status, results)
+    };
+    struct BetReply {
+        std::string status, message;
+        JSON_FIELDS(BetReply, status, message)
+    };
+
+    int Selectedbet = 0;
+
+    // Supplied by the scene.
+    std::vector<platform::Handle<platform::Text>> betShowText;
+    std::vector<platform::Handle<platform::Text>> LastTenresulttexts;
+    std::vector<platform::Handle<platform::Node>> betOutline;
+    std::vector<platform::Handle<FunTargetCounter>> targetCounter;
+    std::function<void()> closeGame;
+
+    void SelectedBetFun(int bet);
+    void ShowOutlineBet(int j);
+    void PlaceBet(int number);
+    void BetShowTextFUN(int i);
+    void ResetBetTxt();
+    void ShowLastResultsFromServer();
+    void Home();
+
+protected:
+    void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    void OnBetReply(const std::string& reply);
+    void OnLastResults(const std::string& reply);
+
+    std::shared_ptr<ServerRequestHelper> betRequest_, resultsRequest_;
+};

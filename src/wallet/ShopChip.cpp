@@ -1,0 +1,12 @@
+#include "wallet/ShopChip.h"
+
+#include "platform/ui/Text.h"
+
+void ShopChip::SetValues(const std::string& id, const std::string& amount, const std::string& principal,
+                         const std::string& bouns, const std::string& bounPrecent) {
+    Id = id;
+    if (chipAmount) chipAmount->text = amount;
+    principalValue = principal;
+    bounsAmount = bouns;
+    bounsPercent = bounPrecent;
+}

@@ -1,0 +1,200 @@
+#include "wallet/ShopManager.h"
+
+#include "net/Form.h"
+#include "net/GameAPIs.h"
+#include "net/ServerRequest.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
+#include "platform/host/Host.h"
+#include "platform/http/UrlEncode.h"
+#include "platform/picture/PictureCodec.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "shell/ToastManager.h"
+#include "wallet/ShopChip.h"
+
+#include <charconv>
+
+namespace {
+std::optional<int32_t> ParseInt32(const std::string& text) {
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+void SetText(const platform::Handle<platform::Text>& label, std::string text) {
+    if (label) label->text = std::move(text);
+}
+}
+
+void ShopManager::Awake() { current = this; }
+
+void ShopManager::OnDestroy() {
+    if (current.Get() == this) current.Reset();
+}
+
+void ShopManager::OnEnable() {
+    if (UtrId) UtrId->contentType = platform::InputField::ContentType::IntegerNumber;
+    LoadShop();
+    LoadPaymentMethods();
+}
+
+void ShopManager::LoadShop() { StartTask(LoadShopTask(this)); }
+void ShopManager::LoadPaymentMethods() { StartTask(LoadMethodsTask(this)); }
+
+void ShopManager::LoadFromServer() {
+    chipId = "0";
+    SetText(principal, "0");
+    SetText(newAmount, "0");
+    SetText(bouns, "0");
+}
+
+platform::Task<> ShopManager::LoadShopTask(ShopManager* self) {
+    Form form;
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::showShopChipsAPi, std::move(form));
+    if (!body) co_return;
+    auto reply = platform::FromJson<ShopData>(*body);
+    if (!reply) co_return;
+    for (const Data& entry : reply->data) {
+        if (!self->ChipParent || !self->chipTemplate) co_return;
+        platform::Node* button = self->engine().Build([&] { return self->chipTemplate(*self->ChipParent); });
+        if (!button) continue;
+        if (auto* chip = button->GetComponent<ShopChip>()) chip->SetValues(entry.id, entry.amount, entry.principle, "0", "0");
+        if (auto* pressed = button->GetComponent<platform::Button>()) {
+            platform::Handle<ShopManager> target(self);
+            pressed->onClick.Subscribe([target, amount = entry.amount, principle = entry.principle, id = entry.id] {
+                if (target) target->UpdateAMount(amount, principle, id);
+            });
+        }
+    }
+}
+
+void ShopManager::UpdateAMount(const std::string& amount, const std::string& principalval, const std::string& amountid) {
+    chipId = amountid;
+    SetText(principal, amount);
+    SetText(bouns, principalval);
+    auto a = ParseInt32(amount);
+    auto b = ParseInt32(principalval);
+    if (!a || !b) return;
+    SetText(newAmount, std::to_string(static_cast<int64_t>(*a) + *b));
+}
+
+void ShopManager::AddChipPopup(platform::Handle<platform::Node> Popop) {
+    if (!newAmount || newAmount->text == "0") return;
+    if (Popop) Popop->SetActive(true);
+}
+
+platform::Task<> ShopManager::LoadMethodsTask(ShopManager* self) {
+    Form form;
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::paymentMethodsAPi, std::move(form));
+    if (!body) co_return;
+    auto reply = platform::FromJson<ShopData>(*body);
+    if (!reply) co_return;
+    for (const Data& entry : reply->data) {
+        if (!self->content || !self->methodTemplate) co_return;
+        platform::Node* button = self->engine().Build([&] { return self->methodTemplate(*self->content); });
+        if (!button) continue;
+        self->StartTask(ServerRequest::DownloadShopImage(*self, reply->img_path + entry.img, platform::Handle<platform::Node>(button)));
+        if (button->ChildCount() > 0)
+            if (auto* caption = button->GetChild(0)->GetComponent<platform::Text>()) caption->text = entry.name;
+        auto* pressed = button->GetComponent<platform::Button>();
+        if (!pressed) continue;
+        platform::Handle<ShopManager> target(self);
+        if (entry.webview_link.empty()) {
+            pressed->onClick.Subscribe([target] {
+                if (target && target->manualFormPanel) target->manualFormPanel->SetActive(true);
+            });
+        } else {
+            pressed->onClick.Subscribe([target, link = entry.webview_link] {
+                if (target) target->OpenGateway(link);
+            });
+        }
+    }
+}
+
+std::string ShopManager::GatewayAddress(const std::string& webviewLink, const std::string& chipId,
+                                        const std::string& transactionId) {
+    return GameAPIs::baseUrl + webviewLink + "?userid=" + platform::UrlEncode(std::to_string(GameAPIs::GetUserID())) +
+           "&chip_id=" + platform::UrlEncode(chipId) + "&transaction_id=" + platform::UrlEncode(transactionId);
+}
+
+void ShopManager::OpenGateway(const std::string& webviewLink) {
+    g = platform::Guid::NewGuid(engine().Rng());
+    std::string address = GatewayAddress(webviewLink, chipId, GetID());
+    if (platform::Host* host = engine().services().host) host->OpenUrl(address);
+}
+
+void ShopManager::UpdateFormData() {
+    SetText(userPhoneTxt, GameAPIs::GetUserPhone());
+    SetText(amountTxt, newAmount ? newAmount->text : std::string());
+    SetText(upiIdTxt, "");
+    if (UtrId) UtrId->SetText("");
+    SetText(banckNameTxt, "");
+    SetText(bankaccountTxt, "");
+    SetText(IfscIdTxt, "");
+    SetText(photoUploadtxt, "Choose Photo");
+    LoadQRFromServer();
+}
+
+void ShopManager::LoadQRFromServer() {
+    SetText(banckNameTxt, GameAPIs::bankName);
+    SetText(bankaccountTxt, GameAPIs::bankAcountNumber);
+    SetText(IfscIdTxt, GameAPIs::bankIFSEID);
+    StartTask(LoadQrTask(this));
+}
+
+platform::Task<> ShopManager::LoadQrTask(ShopManager* self) {
+    Form form;
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::getQrUpiAPi, std::move(form));
+    if (!body) co_return;
+    auto reply = platform::FromJson<QrData>(*body);
+    if (!reply || reply->status != "success") co_return;
+    for (const Data& entry : reply->data) {
+        SetText(self->upiIdTxt, entry.upi_id);
+        self->StartTask(ServerRequest::DownloadImage(*self, reply->img_path + entry.qr_img, self->QrImage));
+    }
+}
+
+void ShopManager::CopyUPiID() {
+    if (platform::Clipboard* clipboard = engine().services().clipboard)
+        clipboard->SetText(upiIdTxt ? upiIdTxt->text : std::string());
+    ToastManager::Short("copied to clipboard");
+}
+
+void ShopManager::ManualPayemtRequest() {
+    std::string utr = UtrId ? UtrId->GetText() : std::string();
+    if (utr.size() < 10) {
+        ToastManager::Error("Enter UTR ID", false);
+        return;
+    }
+    if (!uploadedImg || !uploadedImg->sprite) {
+        ToastManager::Error("Photo Not Added ", false);
+        return;
+    }
+    StartTask(SendManualTask(this, platform::EncodePng(*uploadedImg->sprite)));
+}
+
+platform::Task<> ShopManager::SendManualTask(ShopManager* self, std::vector<uint8_t> png) {
+    Form form;
+    form.AddField("phone", GameAPIs::GetUserPhone());
+    form.AddField("utr", self->UtrId ? self->UtrId->GetText() : std::string());
+    form.AddField("amount", self->newAmount ? self->newAmount->text : std::string());
+    form.AddBinaryData("img", std::move(png), "image.png", "image/png");
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::manualPayAPi, std::move(form));
+    if (!body) co_return;
+    auto reply = platform::FromJson<QrData>(*body);
+    if (!reply) co_return;
+    // Green only for the exact message "success", whatever the status says.
+    ToastManager::Error(reply->message, reply->message == "success");
+    self->HidePanels();
+}
+
+void ShopManager::HidePanels() {
+    if (manualFormPanel) manualFormPanel->SetActive(false);
+    if (shopPanel) shopPanel->SetActive(false);
+    if (paymenmtGatewayPanel) paymenmtGatewayPanel->SetActive(false);
+}

@@ -1,0 +1,115 @@
+#include "SceneFixture.h"
+
+namespace scenetest {
+namespace {
+
+const std::string kLogin = "Main/Loading/LoginPanel/LoginForm/";
+const std::string kRegister = "Main/Loading/Register/Panel/";
+const std::string kRefer = "Main/Menu/ReferEarn/Panel/";
+const std::string kDaily = "Main/Menu/DailyBonus/Panel/";
+const std::string kWallet = "Main/Menu/Wallet/Panel/";
+
+class Promotions : public SceneFixture {
+public:
+    void LogIn(const std::string& phone, const std::string& password) {
+        LogInByHand(phone, password);
+        ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+        ASSERT_TRUE(Settle());
+    }
+    void LogOut() {
+        Press("Main/Menu/Header/Settings");
+        Press("Main/Menu/Settings/Panel/Logout");
+        ASSERT_TRUE(Until([&] { return Active(kLogin + "Phone"); }));
+    }
+    void OpenPromotion(const std::string& name) {
+        Press("Main/Menu/BottomBar/Promotions");
+        Press("Main/Menu/Promotions/Panel/" + name);
+        ASSERT_TRUE(Active("Main/Menu/" + name));
+        ASSERT_TRUE(Settle());
+    }
+    void ClosePromotion(const std::string& name) {
+        Press("Main/Menu/" + name + "/Panel/Close");
+        Press("Main/Menu/Promotions/Panel/Close");
+        ASSERT_FALSE(Active("Main/Menu/Promotions"));
+    }
+    // The invite code in the invitation text the screen shows.
+    std::string ShownInviteCode() {
+        std::string text = TextOf(kRefer + "Pages/Invite/Preview/Text");
+        auto at = text.find("invite code ");
+        if (at == std::string::npos) return "<no code in \"" + text + "\">";
+        at += 12;
+        return text.substr(at, text.find(':', at) - at);
+    }
+    std::string BonusShown() {
+        Press("Main/Menu/BottomBar/Wallet");
+        Advance(0.5);
+        EXPECT_TRUE(Settle());
+        std::string shown = TextOf(kWallet + "Balances/Bonus/Amount");
+        Press(kWallet + "Close");
+        return shown;
+    }
+};
+
+TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
+    StartApp();
+    LogIn(kDemoPhone, kDemoPassword);
+    OpenPromotion("ReferEarn");
+    const std::string demoCode = ShownInviteCode();
+    ASSERT_EQ(demoCode.size(), 8u) << demoCode;
+    ClosePromotion("ReferEarn");
+    LogOut();
+
+    // A friend registers with the demo player's code and is logged in.
+    const std::string phone = "9123400077";
+    Press(kLogin + "Register");
+    Type(kRegister + "Name", "Bina");
+    Type(kRegister + "Phone", phone);
+    Press(kRegister + "GetCode");
+    ASSERT_TRUE(Settle());
+    const std::string code = LastCodeSentTo(phone);
+    ASSERT_FALSE(code.empty());
+    Type(kRegister + "Code", code);
+    Type(kRegister + "Password", "Bina-plays-1234");
+    Type(kRegister + "Invite", demoCode);
+    Press(kRegister + "Submit");
+    ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+    ASSERT_TRUE(Settle());
+    const std::string friendId = std::to_string(GameAPIs::GetUserID());
+
+    // The friend's own screen: their own code, nothing from the demo player.
+    OpenPromotion("ReferEarn");
+    EXPECT_NE(ShownInviteCode(), demoCode);
+    EXPECT_EQ(TextOf(kRefer + "Summary/Total/Amount"), "0");
+    ClosePromotion("ReferEarn");
+
+    // Today's bonus: day 1 is claimable; one claim credits, a second is refused.
+    EXPECT_EQ(BonusShown(), "0");
+    OpenPromotion("DailyBonus");
+    ASSERT_TRUE(Active(kDaily + "Days/Day1"));
+    EXPECT_EQ(TextOf(kDaily + "Days/Day1/Amount"), "Bouns 5");
+    EXPECT_FALSE(driver->IsInteractable(kDaily + "Days/Day2").value) << "later days cannot be pressed";
+    Press(kDaily + "Days/Day1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Toast(), "Day 1 bonus of 5 chips added to your bonus balance");
+    EXPECT_TRUE(Active(kDaily + "Days/Day1/Claimed"));
+    Advance(2.5);
+    Press(kDaily + "Days/Day1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Toast(), "Already claimed today");
+    ClosePromotion("DailyBonus");
+    EXPECT_EQ(BonusShown(), "5");
+    LogOut();
+
+    // The demo player sees the friend in the direct team.
+    LogIn(kDemoPhone, kDemoPassword);
+    OpenPromotion("ReferEarn");
+    Press(kRefer + "Tabs/Team");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Active(kRefer + "Pages/Team/List/Content/Row"));
+    EXPECT_EQ(TextOf(kRefer + "Pages/Team/List/Content/Row/Id"), friendId);
+    EXPECT_EQ(TextOf(kRefer + "Pages/Team/List/Content/Row/Name"), "Bina");
+    EXPECT_EQ(TextOf(kRefer + "Pages/Team/List/Content/Row/TodayB"), "0");
+}
+
+}  // namespace
+}  // namespace scenetest

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ServerHarness.h"
+#include "games/Fairness.h"
+#include "games/aviator/AviatorGame.h"
+
+namespace servertest {
+namespace {
+
+using gameserver::AviatorGame;
+using gameserver::Fairness;
+
+constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+constexpr std::int64_t kStart = 1'700'000'000'000;
+
+// Periods on a hand-stepped millisecond clock with the development seed, so
+// every crash point, and with it every period's times, is known ahead.
+class Aviator : public ServerHarness {
+public:
+    struct Period {
+        std::int64_t id, start, takeoff, crash, crashPoint;
+    };
+
+    void SetUp() override
+    {
+        config.developmentSeed = kSeed;
+        config.nowMilliseconds = [this] { return nowMs.load(); };
+        ServerHarness::SetUp();
+        HttpReply login = Login(kDemoPhone, kDemoPassword);
+        demoId = login.json["data"].value("id", "");
+        demoToken = login.json.value("token", "");
+        ASSERT_FALSE(demoToken.empty()) << login.body;
+    }
+
+    static std::int64_t CrashPoint(std::int64_t id)
+    {
+        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "aviator", id);
+        return Fairness::AviatorCrashHundredths(seed, id, 0.03);
+    }
+
+    // Period `id` as the server must lay it out: period 1 began when the
+    // server first started, each next one 5 s after the crash before it.
+    static Period Schedule(std::int64_t id)
+    {
+        std::int64_t start = kStart;
+        for (std::int64_t p = 1;; ++p) {
+            std::int64_t c = CrashPoint(p);
+            Period period{p, start, start + 10'000, start + 10'000 + 120 * (c - 100), c};
+            if (p == id)
+                return period;
+            start = period.crash + 5'000;
+        }
+    }
+
+    // The first period from `from` whose crash point satisfies `wanted`.
+    template <class F>
+    static Period First(F wanted, std::int64_t from = 1)
+    {
+        for (std::int64_t id = from;; ++id)
+            if (wanted(CrashPoint(id)))
+                return Schedule(id);
+    }
+
+    // Moves the clock to `offset` ms after the start of `period`, through
+    // every period on the way, as a server running all along would see it.
+    void At(const Period& period, std::int64_t offset)
+    {
+        for (std::int64_t id = 1; id < period.id; ++id) {
+            Period p = Schedule(id);
+            if (p.crash + 5'000 > nowMs)
+                nowMs = p.crash + 5'000;
+            Post("Aviator/game_starts_in", {});
+        }
+        nowMs = period.start + offset;
+    }
+
+    HttpReply Clock() const { return Post("Aviator/game_starts_in", {}); }
+    HttpReply Bet(const Period& p, const std::string& amount, const std::string& flee = "0") const
+    {
+        return Post("Aviator/place_bet",
+                    {{"userid", demoId}, {"amount", amount}, {"period_id", std::to_string(p.id)}, {"flee_condition", flee}},
+                    demoToken);
+    }
+    HttpReply CashOut(const Period& p, const std::string& at) const
+    {
+        return Post("Aviator/cash_out", {{"userid", demoId}, {"cash_at", at}, {"period_id", std::to_string(p.id)}},
+                    demoToken);
+    }
+    HttpReply Crash(std::int64_t id) const { return Post("Aviator/crash_at", {{"period_id", std::to_string(id)}}); }
+
+    std::int64_t Wallet() const { return StoredBalances(demoId).wallet; }
+    void ExpectLedgerMatchesBalance() const { EXPECT_EQ(LedgerSums(demoId).wallet, StoredBalances(demoId).wallet); }
+
+    // Real-time wait for work the runner does on its own.
+    bool WaitFor(const std::function<bool()>& done) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    static std::string Status(const HttpReply& r) { return r.json.value("status", ""); }
+    static std::string Message(const HttpReply& r) { return r.json.value("message", ""); }
+
+    std::atomic<std::int64_t> nowMs{kStart};
+    std::string demoId, demoToken;
+};
+
+TEST_F(Aviator, PeriodsFollowOneAnotherOnTheServerClock)
+{
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        Period p = Schedule(id);
+        struct Case {
+            std::int64_t offset;
+            std::string time, flyAt;
+        };
+        std::int64_t flight = p.crash - p.takeoff;
+        const Case cases[] = {
+            {0, "0", "0"},
+            {3'400, "3", "0"},
+            {9'999, "9", "0"},
+            // 6 s of flight is 1.50x, unless the flight is shorter.
+            {10'000 + std::min<std::int64_t>(6'000, flight / 2), "", ""},
+        };
+        for (const Case& c : cases) {
+            At(p, c.offset);
+            HttpReply clock = Clock();
+            ASSERT_EQ(Status(clock), "success") << clock.body;
+            EXPECT_EQ(clock.json.value("period_id", ""), std::to_string(id));
+            EXPECT_EQ(clock.json.value("hash", "").size(), 64u);
+            if (c.time.empty()) {
+                std::int64_t m = 100 + (c.offset - 10'000) / 120;
+                if (flight > 0) {
+                    EXPECT_EQ(clock.json.value("fly_at", ""), AviatorGame::MultiplierText(m)) << clock.body;
+                    EXPECT_EQ(clock.json.value("time", ""), std::to_string(c.offset / 1000));
+                }
+            } else {
+                EXPECT_EQ(clock.json.value("time", ""), c.time) << id << " " << c.offset;
+                EXPECT_EQ(clock.json.value("fly_at", ""), c.flyAt);
+            }
+        }
+        // The pause after the crash already counts towards the next period.
+        nowMs = p.crash + 2'000;
+        HttpReply pause = Clock();
+        EXPECT_EQ(pause.json.value("period_id", ""), std::to_string(id + 1)) << pause.body;
+        EXPECT_EQ(pause.json.value("time", ""), "-3");
+        EXPECT_EQ(pause.json.value("fly_at", ""), "0");
+    }
+    // The table holds what the seed says.
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        Period p = Schedule(id);
+        std::string row = QueryText("SELECT starts_at || ',' || takeoff_at || ',' || crash_at || ',' || crash_point "
+                                    "FROM aviator_periods WHERE period_id = " + std::to_string(id));
+        EXPECT_EQ(row, std::to_string(p.start) + "," + std::to_string(p.takeoff) + "," + std::to_string(p.crash) + ","
+                           + std::to_string(p.crashPoint));
+    }
+}
+
+TEST_F(Aviator, TheCrashPointIsNamedOnlyOnceTheFlightHasCrashed)
+{
+    Period p = First([](std::int64_t c) { return c >= 150; });
+    for (std::int64_t offset : {std::int64_t{0}, std::int64_t{9'000}, p.crash - p.start - 1}) {
+        At(p, offset);
+        HttpReply early = Crash(p.id);
+        EXPECT_EQ(Status(early), "pending") << offset << " " << early.body;
+        EXPECT_FALSE(early.json.contains("crash_at"));
+        EXPECT_FALSE(early.json.contains("seed"));
+    }
+    At(p, p.crash - p.start);
+    HttpReply crashed = Crash(p.id);
+    ASSERT_EQ(Status(crashed), "success") << crashed.body;
+    EXPECT_EQ(crashed.json.value("crash_at", ""), AviatorGame::MultiplierText(p.crashPoint));
+    auto seed = Fairness::FromHex(crashed.json.value("seed", ""), 32);
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(Fairness::Commitment(*seed), crashed.json.value("hash", ""));
+    EXPECT_EQ(Fairness::AviatorCrashHundredths(*seed, p.id, 0.03), p.crashPoint);
+
+    Period next = Schedule(p.id + 1);
+    At(next, 1'000);
+    EXPECT_EQ(Crash(p.id).json.value("crash_at", ""), AviatorGame::MultiplierText(p.crashPoint)) << "a past period";
+    for (const char* id : {"0", "-1", "abc", "999999", ""})
+        EXPECT_EQ(Message(Post("Aviator/crash_at", {{"period_id", id}})), "Unknown period") << id;
+
+    HttpReply results = Post("Aviator/results", {});
+    ASSERT_GE(results.json["results"].size(), 1u);
+    EXPECT_EQ(results.json["results"][0], AviatorGame::MultiplierText(p.crashPoint)) << "newest first";
+}
+
+TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
+{
+    Period p = First([](std::int64_t c) { return c >= 120; }, 2);
+    Period before = Schedule(p.id - 1);
+    At(before, before.crash - before.start + 1'000);
+    EXPECT_EQ(Message(Bet(p, "10")), "Betting has not opened yet") << "during the pause";
+
+    At(p, 2'000);
+    struct Case {
+        Fields fields;
+        std::string message;
+    };
+    const std::string id = std::to_string(p.id);
+    const Case cases[] = {
+        {{{"userid", demoId}, {"amount", "0"}, {"period_id", id}}, "Enter an amount greater than 0"},
+        {{{"userid", demoId}, {"amount", "-5"}, {"period_id", id}}, "Enter a whole amount of chips"},
+        {{{"userid", demoId}, {"amount", "2.5"}, {"period_id", id}}, "Enter a whole amount of chips"},
+        {{{"userid", demoId}, {"amount", "99999999999999"}, {"period_id", id}}, "Amount is too long"},
+        {{{"userid", demoId}, {"amount", "10001"}, {"period_id", id}}, "The largest bet is 10000 chips"},
+        {{{"userid", demoId}, {"amount", "1001"}, {"period_id", id}}, "Not enough chips"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", std::to_string(p.id - 1)}}, "Betting is closed"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", std::to_string(p.id + 5)}}, "Unknown period"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", "x"}}, "Unknown period"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "NaN"}},
+         "Enter an automatic cash-out of at least 1.00x, or none"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "-1"}},
+         "Enter an automatic cash-out of at least 1.00x, or none"},
+        {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "abc"}},
+         "Enter an automatic cash-out of at least 1.00x, or none"},
+    };
+    std::int64_t wallet = Wallet();
+    for (const Case& c : cases) {
+        HttpReply reply = Post("Aviator/place_bet", c.fields, demoToken);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(Status(reply), "error") << reply.body;
+        EXPECT_EQ(Message(reply), c.message) << reply.body;
+    }
+    EXPECT_EQ(Wallet(), wallet);
+
+    HttpReply first = Bet(p, "10", "1.5");
+    ASSERT_EQ(Status(first), "success") << first.body;
+    EXPECT_EQ(Wallet(), wallet - 1'000);
+    EXPECT_EQ(Message(Bet(p, "10")), "Bet already placed");
+    EXPECT_EQ(Message(Bet(p, "20", "2")), "Bet already placed");
+    EXPECT_EQ(Wallet(), wallet - 1'000) << "never charged twice";
+
+    At(p, 10'000);
+    EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at take-off";
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, FiftyConcurrentBetsFromOnePlayerMakeOneBet)
+{
+    Period p = Schedule(1);
+    At(p, 4'000);
+    std::atomic<int> accepted{0}, already{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 50; ++i)
+        threads.emplace_back([&] {
+            HttpReply reply = Bet(p, "30");
+            if (Status(reply) == "success")
+                ++accepted;
+            else if (Message(reply) == "Bet already placed")
+                ++already;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(accepted.load(), 1);
+    EXPECT_EQ(already.load(), 49);
+    EXPECT_EQ(Wallet(), 97'000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "1");
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
+{
+    // Flights long enough to be at 1.50x 6 s after take-off.
+    Period p = First([](std::int64_t c) { return c > 160; });
+    At(p, 1'000);
+    const std::string id = std::to_string(p.id);
+    ASSERT_EQ(Status(Bet(p, "10")), "success");
+    std::int64_t afterStake = Wallet();
+    EXPECT_EQ(Message(CashOut(p, "1.2")), "The flight has not taken off yet");
+
+    At(p, 16'000);  // the server is at 1.50x
+    for (const char* bad : {"0.5", "NaN", "abc", "", "inf", "0x2"})
+        EXPECT_EQ(Message(CashOut(p, bad)), "Cash out at 1.00x or more") << bad;
+    HttpReply paid = CashOut(p, "1e308");
+    ASSERT_EQ(Status(paid), "success") << paid.body;
+    EXPECT_EQ(paid.json.value("winning", ""), "15") << "an inflated value gets the server's 1.50x";
+    EXPECT_EQ(Wallet(), afterStake + 1'500);
+
+    At(p, 20'000);
+    HttpReply again = CashOut(p, "1.8");
+    EXPECT_EQ(again.json.value("winning", ""), "15") << "the first cash-out stands";
+    EXPECT_EQ(Wallet(), afterStake + 1'500);
+    ExpectLedgerMatchesBalance();
+
+    // A lower ask than the flight pays the ask.
+    Period q = First([](std::int64_t c) { return c > 160; }, p.id + 1);
+    At(q, 1'000);
+    ASSERT_EQ(Status(Bet(q, "10")), "success");
+    std::int64_t staked = Wallet();
+    At(q, 16'000);
+    EXPECT_EQ(CashOut(q, "1.2").json.value("winning", ""), "12");
+    EXPECT_EQ(Wallet(), staked + 1'200);
+
+    // After the crash by the server's clock: refused, and the bet is lost.
+    Period r = First([](std::int64_t c) { return c > 110; }, q.id + 1);
+    At(r, 1'000);
+    ASSERT_EQ(Status(Bet(r, "10")), "success");
+    staked = Wallet();
+    At(r, r.crash - r.start);
+    EXPECT_EQ(Message(CashOut(r, "1.01")), "The flight crashed at " + AviatorGame::MultiplierText(r.crashPoint) + "x");
+    EXPECT_EQ(Wallet(), staked);
+    EXPECT_EQ(Message(CashOut(Schedule(r.id + 1), "1.5")), "You have no bet in this round");
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, TwoRacingCashOutsPayOnce)
+{
+    Period p = First([](std::int64_t c) { return c > 200; });
+    At(p, 1'000);
+    ASSERT_EQ(Status(Bet(p, "10")), "success");
+    std::int64_t staked = Wallet();
+    At(p, 22'000);  // 2.00x
+    std::vector<std::string> winnings(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { winnings[i] = CashOut(p, "3").json.value("winning", ""); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& w : winnings)
+        EXPECT_EQ(w, "20");
+    EXPECT_EQ(Wallet(), staked + 2'000);
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, TheServerCashesOutAnArmedBetWithTheClientGone)
+{
+    Period won = First([](std::int64_t c) { return c > 150; });
+    At(won, 1'000);
+    ASSERT_EQ(Status(Bet(won, "10", "1.5")), "success");
+    std::int64_t staked = Wallet();
+    // A client ahead of the server asks for the target before the server's
+    // flight is there: it waits for the server's own cash-out.
+    At(won, 10'000 + 5'000);
+    HttpReply early = CashOut(won, "1.5");
+    EXPECT_EQ(Message(early), "Your automatic cash-out at 1.50x is armed") << early.body;
+    EXPECT_EQ(Wallet(), staked);
+    // Past the target by the server's clock; nobody asks anything.
+    nowMs = won.takeoff + 6'000 + 50;
+    EXPECT_TRUE(WaitFor([&] { return Wallet() == staked + 1'500; })) << Wallet();
+    HttpReply late = CashOut(won, "1.9");
+    EXPECT_EQ(late.json.value("winning", ""), "15") << "the automatic settlement, again";
+    EXPECT_EQ(late.json.value("cash_out", ""), "1.50");
+
+    // A target above the crash point loses at the crash.
+    Period lost = First([](std::int64_t c) { return c < 150; }, won.id + 1);
+    At(lost, 1'000);
+    ASSERT_EQ(Status(Bet(lost, "10", "1.5")), "success");
+    staked = Wallet();
+    nowMs = lost.crash + 100;
+    EXPECT_TRUE(WaitFor([&] {
+        return QueryText("SELECT state FROM game_bets WHERE round_id = " + std::to_string(lost.id)) == "settled";
+    }));
+    EXPECT_EQ(Wallet(), staked);
+    ExpectLedgerMatchesBalance();
+
+    HttpReply history = Post("history/rounds", {{"userid", demoId}, {"game", "aviator"}}, demoToken);
+    ASSERT_EQ(Status(history), "success") << history.body;
+    const auto& data = history.json["data"];
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[1].value("round_id", std::int64_t{0}), won.id);
+    EXPECT_EQ(data[1].value("amount", ""), "10");
+    EXPECT_EQ(data[1].value("payout", ""), "15");
+    EXPECT_EQ(data[1]["result"].value("crash_at", ""), AviatorGame::MultiplierText(won.crashPoint));
+    EXPECT_EQ(data[1]["bets"][0]["choice"].value("cash_out", ""), "1.50");
+    EXPECT_EQ(data[1]["bets"][0]["choice"].value("auto", ""), "1.50");
+    auto seed = Fairness::FromHex(data[1].value("seed", ""), 32);
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(Fairness::Commitment(*seed), data[1].value("hash", ""));
+    EXPECT_EQ(data[0].value("payout", ""), "0");
+}
+
+TEST_F(Aviator, ARestartSettlesWhatCrashedWhileTheServerWasAway)
+{
+    Period p = First([](std::int64_t c) { return c > 130; });
+    At(p, 1'000);
+    ASSERT_EQ(Status(Bet(p, "10", "1.3")), "success");
+    std::int64_t staked = Wallet();
+    server->Stop();
+    nowMs = p.crash + 1'000;
+    Restart();
+    EXPECT_EQ(Wallet(), staked + 1'300) << "the target was reached before the crash";
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets WHERE state = 'open'"), "0");
+    ExpectLedgerMatchesBalance();
+}
+
+}  // namespace
+}  // namespace servertest

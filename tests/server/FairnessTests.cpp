@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "ServerHarness.h"
+#include "games/Fairness.h"
+
+namespace servertest {
+namespace {
+
+using gameserver::Fairness;
+
+constexpr const char* kDevelopmentSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+std::string Seed(const char* game, std::int64_t roundId)
+{
+    return Fairness::DerivedSeed(*Fairness::FromHex(kDevelopmentSeed, 32), game, roundId);
+}
+
+// Expected values computed independently (Python hmac/hashlib) from the
+// formulas in server/README.md.
+TEST(Fairness, DevelopmentSeedsCommitmentsAndResultsMatchTheDocumentedFormulas)
+{
+    std::string seed = Seed("dragon_tiger", 56666666);
+    EXPECT_EQ(Fairness::ToHex(seed), "21733e36f3070f1ae7d087b9f88701ea8ef58646c7c07115d10af589f02a3fad");
+    EXPECT_EQ(Fairness::Commitment(seed), "0e30f9f85e0e7f2a5ea8c8350e0a4930c2dcb4fdddf1cd8152a90cb8bc15d4b7");
+    std::array<int, 52> expected = {16, 4,  27, 15, 18, 47, 40, 10, 45, 31, 3,  25, 44, 33, 43, 26, 48, 9,
+                                    49, 5,  19, 13, 7,  14, 30, 51, 24, 50, 41, 42, 20, 2,  34, 39, 11, 28,
+                                    37, 17, 52, 38, 8,  46, 29, 35, 21, 1,  32, 12, 23, 22, 6,  36};
+    EXPECT_EQ(Fairness::ShuffledDeck(seed, "dragon_tiger", 56666666), expected);
+
+    std::string target = Seed("fun_target", 56666666);
+    EXPECT_EQ(Fairness::ToHex(target), "34ae422d0491b8fe9b039417de575f310311681bbcf0ea719f1b53adda6f03c0");
+    EXPECT_EQ(Fairness::FunTargetNumber(target, 56666666), 9);
+
+    std::string flight = Seed("aviator", 56666666);
+    EXPECT_EQ(Fairness::ToHex(flight), "5f0f3bdbe319308e6fa9b4a325e5563cd6389b2001f0f77be81ae82b0e051dfa");
+    EXPECT_EQ(Fairness::AviatorCrashHundredths(flight, 56666666, 0.03), 115);
+    const std::int64_t crashes[] = {193, 118, 200, 267, 344, 102, 106};
+    for (std::int64_t round = 1; round <= 7; ++round)
+        EXPECT_EQ(Fairness::AviatorCrashHundredths(flight, round, 0.03), crashes[round - 1]) << round;
+}
+
+TEST(Fairness, UniformStaysInRangeAndEveryDeckIsAPermutation)
+{
+    Fairness::Stream stream(Seed("dragon_tiger", 1), "dragon_tiger", 1);
+    std::array<int, 7> counts{};
+    for (int i = 0; i < 7000; ++i)
+        ++counts[stream.Uniform(7)];
+    for (int count : counts)
+        EXPECT_GT(count, 800);
+    EXPECT_EQ(stream.Uniform(1), 0u);
+
+    for (std::int64_t round = 0; round < 50; ++round) {
+        auto deck = Fairness::ShuffledDeck(Seed("dragon_tiger", round), "dragon_tiger", round);
+        std::set<int> ids(deck.begin(), deck.end());
+        ASSERT_EQ(ids.size(), 52u);
+        EXPECT_EQ(*ids.begin(), 1);
+        EXPECT_EQ(*ids.rbegin(), 52);
+    }
+}
+
+TEST(Fairness, RandomSeedsDifferAndHexRoundTrips)
+{
+    gameserver::ServerConfig config;
+    std::string a = Fairness::NewSeed(config, "dragon_tiger", 1);
+    std::string b = Fairness::NewSeed(config, "dragon_tiger", 1);
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Fairness::FromHex(Fairness::ToHex(a), 32), a);
+    EXPECT_FALSE(Fairness::FromHex("zz", 1));
+    EXPECT_FALSE(Fairness::FromHex("abc", 2));
+    config.developmentSeed = kDevelopmentSeed;
+    EXPECT_EQ(Fairness::NewSeed(config, "dragon_tiger", 56666666), Seed("dragon_tiger", 56666666));
+}
+
+class DevelopmentClock : public ServerHarness {};
+
+TEST_F(DevelopmentClock, MovesForwardOnlyAndOnlyInDevelopmentMode)
+{
+    HttpReply moved = Post("dev/clock", {{"advance", "2.5"}});
+    EXPECT_EQ(moved.json.value("status", ""), "success") << moved.body;
+    EXPECT_EQ(moved.json.value("advanced", 0), 2500);
+    EXPECT_EQ(moved.json.value("now", std::int64_t{0}), now.load() * 1000 + 2500);
+    for (const char* bad : {"0", "-5", "", "abc", "1.2345", "1e3", "."}) {
+        HttpReply refused = Post("dev/clock", {{"advance", bad}});
+        EXPECT_EQ(refused.json.value("status", ""), "error") << bad;
+    }
+
+    Restart([](gameserver::ServerConfig& config) { config.developmentMode = false; });
+    HttpReply closed = Post("dev/clock", {{"advance", "10"}});
+    EXPECT_EQ(closed.json.value("status", ""), "error");
+    EXPECT_EQ(closed.json.value("message", ""), "This feature is not available");
+}
+
+TEST_F(DevelopmentClock, ThePredictableSeedIsRefusedOutsideDevelopmentMode)
+{
+    server.reset();
+    gameserver::ServerConfig production = config;
+    production.developmentMode = false;
+    production.developmentSeed = kDevelopmentSeed;
+    EXPECT_FALSE(gameserver::EmbeddedServer::Start(production).has_value());
+    gameserver::ServerConfig malformed = config;
+    malformed.developmentSeed = "1234";
+    EXPECT_FALSE(gameserver::EmbeddedServer::Start(malformed).has_value());
+    Restart([](gameserver::ServerConfig& settings) { settings.developmentSeed = kDevelopmentSeed; });
+    EXPECT_TRUE(server.has_value());
+}
+
+}  // namespace
+}  // namespace servertest

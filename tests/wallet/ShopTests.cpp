@@ -1,0 +1,287 @@
+#include "wallet/WalletFixture.h"
+
+#include "lobby/GameManager.h"
+#include "platform/host/RecordingHost.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MemoryClipboard.h"
+#include "wallet/PickerController.h"
+#include "wallet/ProcessDeepLinkMngr.h"
+#include "wallet/ShopManager.h"
+#include "wallet/ShopPanels.h"
+
+#include <gtest/gtest.h>
+
+namespace wallettest {
+namespace {
+
+using platform::Button;
+
+constexpr const char* kZeroId = "00000000-0000-0000-0000-000000000000";
+
+const char* kPacks = R"({"status":"success","message":"","img_path":"https://img.test/","data":[
+    {"id":"1","amount":"100","principle":"0"},{"id":"2","amount":"500","principle":"50"},
+    {"id":"3","amount":"big","principle":"7"}]})";
+const char* kMethods = R"({"status":"success","img_path":"https://img.test/","data":[
+    {"id":"1","name":"Gateway","webview_link":"pay/page","img":"g.png"},
+    {"id":"2","name":"UPI","webview_link":"","img":"u.png"}]})";
+
+struct ShopFixture : WalletFixture {
+    platform::RecordingHost host;
+    platform::MemoryClipboard clipboard;
+    ShopManager* shop = nullptr;
+    Node* veil = nullptr;
+
+    ShopFixture() {
+        engine.services().host = &host;
+        engine.services().clipboard = &clipboard;
+        prefs.SetInt(GameAPIs::user_id, 42);
+        prefs.SetString(GameAPIs::user_Phone, "9876543210");
+        ShopManager::g = platform::Guid();
+        GameManager::isColorGameOpen = false;
+    }
+    ~ShopFixture() {
+        // The host goes before the engine's nodes do.
+        engine.services().host = nullptr;
+        engine.services().clipboard = nullptr;
+        ProcessDeepLinkMngr::Instance.Reset();
+        GameManager::isColorGameOpen = false;
+    }
+
+    // The shop as the main scene builds it, with its two lists loaded.
+    void Open(const char* packs = kPacks, const char* methods = kMethods) {
+        transport->QueueReplyFor(GameAPIs::showShopChipsAPi, HttpResponse::Success(packs));
+        transport->QueueReplyFor(GameAPIs::paymentMethodsAPi, HttpResponse::Success(methods));
+        engine.Build([&] {
+            menu = engine.CreateRoot("Menu");
+            veil = kit.Popup(menu, "Shop", {1200, 900}, "SHOP");
+            shop = wallet::BuildShop(*menu, *veil, *veil->Find("Panel"), kit);
+        });
+        Settle();
+    }
+    Node* Panel() const { return veil->Find("Panel"); }
+    Node* Methods() const { return menu->Find("PayMethods"); }
+    Node* Form() const { return menu->Find("ManualDeposit/Panel"); }
+    void Press(Node* root, const std::string& path) {
+        Node* node = root->Find(path);
+        ASSERT_NE(node, nullptr) << path;
+        node->GetComponent<Button>()->onClick.Invoke();
+    }
+    std::string Figure(const char* name) const {
+        return Panel()->Find(std::string("Selection/") + name + "/Value")->GetComponent<platform::Text>()->text;
+    }
+    void BuildDeepLinks() {
+        engine.Build([&] { wallet::BuildDeepLinkManager(*engine.CreateRoot("Services")); });
+    }
+    std::vector<std::string> CheckedIds() const {
+        std::vector<std::string> ids;
+        for (const auto* sent : SentTo(GameAPIs::transectionAPi)) ids.push_back(sent->fields.at(0).value);
+        return ids;
+    }
+};
+
+TEST(ShopManager, ChoosingAPackShowsItsPartsAndTotalAndTheManualDepositSendsTheTotal) {
+    ShopFixture f;
+    f.Open();
+    ASSERT_EQ(f.Panel()->Find("Packs")->ChildCount(), 3);
+    EXPECT_EQ(f.Panel()->Find("Packs/Pack1/Amount")->GetComponent<platform::Text>()->text, "500");
+    f.Press(f.Panel(), "Packs/Pack1");
+    EXPECT_EQ(f.shop->chipId, "2");
+    EXPECT_EQ(f.Figure("Amount"), "500");
+    EXPECT_EQ(f.Figure("Bonus"), "50");
+    EXPECT_EQ(f.Figure("Total"), "550");
+    // A pack whose amount is not an integer changes the id and the parts only.
+    f.Press(f.Panel(), "Packs/Pack2");
+    EXPECT_EQ(f.shop->chipId, "3");
+    EXPECT_EQ(f.Figure("Amount"), "big");
+    EXPECT_EQ(f.Figure("Total"), "550");
+    f.Press(f.Panel(), "Packs/Pack1");
+
+    f.Press(f.Panel(), "Buy");
+    ASSERT_TRUE(f.Methods()->ActiveSelf());
+    f.transport->QueueReplyFor(GameAPIs::getQrUpiAPi, HttpResponse::Success(
+        R"({"status":"success","img_path":"https://img.test/","data":[{"qr_img":"qr.png","upi_id":"pay@upi"}]})"));
+    f.Press(f.Methods(), "Panel/Methods/Method1");  // no payment page: the manual form
+    ASSERT_TRUE(f.Form()->ActiveInHierarchy());
+    f.Settle();
+    EXPECT_EQ(f.Form()->Find("Amount/Value")->GetComponent<platform::Text>()->text, "550");
+    EXPECT_EQ(f.Form()->Find("Phone/Value")->GetComponent<platform::Text>()->text, "9876543210");
+    EXPECT_EQ(f.Form()->Find("UpiId")->GetComponent<platform::Text>()->text, "pay@upi");
+    EXPECT_EQ(f.Form()->Find("PhotoStatus")->GetComponent<platform::Text>()->text, "Choose Photo");
+    EXPECT_TRUE(f.host.openedUrls.empty());
+
+    f.Press(f.Form(), "CopyUpi");
+    EXPECT_EQ(f.clipboard.GetText(), "pay@upi");
+
+    // The UTR comes first, then the screenshot.
+    f.shop->UtrId->SetText("123456789");
+    f.Press(f.Form(), "Submit");
+    EXPECT_EQ(f.toasts.Text(), "Enter UTR ID");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+    f.shop->UtrId->SetText("1234567890");
+    f.Press(f.Form(), "Submit");
+    EXPECT_EQ(f.toasts.Text(), "Photo Not Added ");
+    EXPECT_TRUE(f.SentTo(GameAPIs::manualPayAPi).empty());
+
+    auto picture = std::make_shared<platform::Picture>(3, 2);
+    f.host.pickedPicture = picture;
+    f.Press(f.Form(), "Screenshot");
+    EXPECT_EQ(f.host.pickerTitles, std::vector<std::string>{"Select Image"});
+    EXPECT_EQ(f.shop->uploadedImg->sprite, picture);
+    EXPECT_EQ(f.Form()->Find("PhotoStatus")->GetComponent<platform::Text>()->text, "Photo uploaded Successfully!");
+
+    // "success" as the status but another message: an error-styled toast, and the panels close.
+    f.transport->QueueReplyFor(GameAPIs::manualPayAPi,
+                               HttpResponse::Success(R"({"status":"success","message":"Deposit received"})"));
+    f.Press(f.Form(), "Submit");
+    f.Settle();
+    auto sent = f.SentTo(GameAPIs::manualPayAPi);
+    ASSERT_EQ(sent.size(), 1u);
+    // Multipart: the three fields as text parts, in order, then the screenshot.
+    const auto& parts = sent[0]->parts;
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0].name, "phone");
+    EXPECT_EQ(parts[0].text, "9876543210");
+    EXPECT_EQ(parts[1].name, "utr");
+    EXPECT_EQ(parts[1].text, "1234567890");
+    EXPECT_EQ(parts[2].name, "amount");
+    EXPECT_EQ(parts[2].text, "550");
+    EXPECT_EQ(parts[3].name, "img");
+    EXPECT_TRUE(parts[3].isFile);
+    EXPECT_EQ(parts[3].filename, "image.png");
+    EXPECT_EQ(parts[3].contentType, "image/png");
+    EXPECT_EQ(std::string(parts[3].bytes.begin(), parts[3].bytes.begin() + 4), "\x89PNG");
+    EXPECT_EQ(f.toasts.Text(), "Deposit received");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+    EXPECT_FALSE(f.Form()->ActiveInHierarchy());
+    EXPECT_FALSE(f.Methods()->ActiveSelf());
+    EXPECT_FALSE(f.veil->ActiveSelf());
+
+    // The exact message "success" is green.
+    f.transport->QueueReplyFor(GameAPIs::manualPayAPi, HttpResponse::Success(R"({"status":"error","message":"success"})"));
+    f.shop->ManualPayemtRequest();
+    f.Settle();
+    EXPECT_TRUE(f.toasts.IsSuccess());
+}
+
+TEST(ShopManager, ReopeningTheShopClearsTheSelection) {
+    ShopFixture f;
+    f.Open();
+    f.Press(f.Panel(), "Packs/Pack1");
+    f.veil->SetActive(false);
+    f.veil->SetActive(true);
+    EXPECT_EQ(f.shop->chipId, "0");
+    for (const char* name : {"Amount", "Bonus", "Total"}) EXPECT_EQ(f.Figure(name), "0") << name;
+    f.Press(f.Panel(), "Buy");
+    EXPECT_FALSE(f.Methods()->ActiveSelf());
+}
+
+TEST(ShopManager, ListsIgnoreTheStatusAndMissingDataAddsNothing) {
+    ShopFixture f;
+    f.Open(R"({"status":"error","data":[{"id":"9","amount":"10","principle":"1"}]})", R"({"status":"success"})");
+    EXPECT_EQ(f.Panel()->Find("Packs")->ChildCount(), 1);
+    EXPECT_EQ(f.menu->Find("PayMethods/Panel/Methods")->ChildCount(), 0);
+    // A refused QR reply leaves the UPI id empty.
+    f.transport->QueueReplyFor(GameAPIs::getQrUpiAPi, HttpResponse::Success(
+        R"({"status":"error","data":[{"qr_img":"qr.png","upi_id":"pay@upi"}]})"));
+    f.menu->Find("ManualDeposit")->SetActive(true);
+    f.Settle();
+    EXPECT_EQ(f.Form()->Find("UpiId")->GetComponent<platform::Text>()->text, "");
+}
+
+TEST(ShopManager, GatewayOpensTheAddressAndTheLinkChecksOnlyTheLatestId) {
+    ShopFixture f;
+    f.BuildDeepLinks();
+    f.Open();
+    f.Press(f.Panel(), "Packs/Pack1");
+    f.Press(f.Panel(), "Buy");
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    ASSERT_EQ(f.host.openedUrls.size(), 2u);
+    const std::string prefix = std::string(nettest::kBase) + "pay/page?userid=42&chip_id=2&transaction_id=";
+    for (const auto& url : f.host.openedUrls) {
+        ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+        EXPECT_EQ(url.size(), prefix.size() + 36);
+    }
+    std::string second = f.host.openedUrls[1].substr(prefix.size());
+    EXPECT_NE(f.host.openedUrls[0].substr(prefix.size()), second);
+    EXPECT_EQ(ShopManager::GetID(), second);
+
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi,
+                               HttpResponse::Success(R"({"status":"success","message":"Payment successful"})"));
+    f.host.deepLinkActivated.Invoke("tablestakes:payment?status=paid&transaction_id=ignored");
+    EXPECT_FALSE(f.Methods()->ActiveSelf());
+    EXPECT_FALSE(f.veil->ActiveSelf());
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds(), std::vector<std::string>{second});
+    EXPECT_EQ(f.toasts.Text(), "Payment successful");
+    EXPECT_TRUE(f.toasts.IsSuccess());
+
+    // A query value that needs escaping is percent-encoded.
+    EXPECT_EQ(ShopManager::GatewayAddress("p", "a&b=c", "x"),
+              std::string(nettest::kBase) + "p?userid=42&chip_id=a%26b%3Dc&transaction_id=x");
+}
+
+TEST(ProcessDeepLinkMngr, ColdStartThroughTheLinkChecksTheZeroId) {
+    ShopFixture f;
+    f.host.launchLink = "tablestakes:payment";
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi,
+                               HttpResponse::Success(R"({"status":"error","message":"Unknown transaction"})"));
+    f.BuildDeepLinks();
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds(), std::vector<std::string>{kZeroId});
+    EXPECT_EQ(f.toasts.Text(), "Unknown transaction");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+
+    // A second manager removes itself and checks nothing.
+    ProcessDeepLinkMngr* first = ProcessDeepLinkMngr::Instance.Get();
+    f.BuildDeepLinks();
+    f.Settle();
+    EXPECT_EQ(ProcessDeepLinkMngr::Instance.Get(), first);
+    EXPECT_EQ(f.CheckedIds().size(), 1u);
+}
+
+TEST(ProcessDeepLinkMngr, ReturnFromTheColourGameChecksButShowsNothing) {
+    ShopFixture f;
+    f.BuildDeepLinks();
+    f.Settle();
+    GameManager::isColorGameOpen = true;
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi,
+                               HttpResponse::Success(R"({"status":"success","message":"Payment successful"})"));
+    f.host.deepLinkActivated.Invoke("tablestakes:colour");
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 1u);
+    EXPECT_FALSE(f.toasts.Shown());
+    EXPECT_FALSE(GameManager::isColorGameOpen);
+    // A transport failure shows nothing either.
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi,
+                               HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
+    f.host.deepLinkActivated.Invoke("tablestakes:payment");
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 2u);
+    EXPECT_FALSE(f.toasts.Shown());
+}
+
+TEST(PickerController, AFileThatIsNotAPictureFailsAndKeepsTheImage) {
+    ShopFixture f;
+    f.Open();
+    f.menu->Find("ManualDeposit")->SetActive(true);
+    f.Settle();
+    auto* picker = f.Form()->GetComponent<PickerController>();
+    auto kept = std::make_shared<platform::Picture>(2, 2);
+    picker->ShowPicture(kept);
+    f.transport->QueueReplyFor("file:///tmp/not-a-picture.png", HttpResponse::Success("plain text"), 3);
+    picker->LoadImage("/tmp/not-a-picture.png");
+    f.engine.Frame(1.0 / 60);
+    EXPECT_EQ(f.Form()->Find("PhotoStatus")->GetComponent<platform::Text>()->text, "Loading: 0%");
+    f.Settle();
+    EXPECT_EQ(f.Form()->Find("PhotoStatus")->GetComponent<platform::Text>()->text, "Failed To Upload!");
+    EXPECT_EQ(f.shop->uploadedImg->sprite, kept);
+    // A cancelled pick changes nothing.
+    f.host.pickedPicture = nullptr;
+    picker->OnPressShowPicker();
+    EXPECT_EQ(f.shop->uploadedImg->sprite, kept);
+    EXPECT_EQ(f.Form()->Find("PhotoStatus")->GetComponent<platform::Text>()->text, "Failed To Upload!");
+}
+
+} // namespace
+} // namespace wallettest
