@@ -8,12 +8,15 @@
  */
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Console.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
+
+class WebSocketHandler;
 
 struct ServerContext {
     ServerContext(ServerConfig config) : config(std::move(config)), console(this->config.quiet) {}
@@ -28,6 +31,9 @@ struct ServerContext {
     // The login credential as the bytes the client encodes (ISO-8859-1 where
     // the text allows it).
     std::string credentialBytes;
+    // What serves WebSocket connections (see http/WebSocketHandler.h); a
+    // background service that needs them sets it while it starts.
+    std::shared_ptr<WebSocketHandler> webSocketHandler;
 };
 
 }  // namespace gameserver
