@@ -24,8 +24,6 @@ const char* ErrorMessageFor(int status)
         return "Unknown endpoint";
     case 405:
         return "Method not allowed";
-    case 408:
-        return "The request took too long";
     case 413:
         return "The request is too large";
     case 414:

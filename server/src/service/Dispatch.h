@@ -42,8 +42,7 @@ public:
     // held endpoint, later.
     void Run(const HttpRequest& request, Responder respond) const;
 
-    // The envelope of a request the transport refused (400, 408, 413, 431,
-    // 503).
+    // The envelope of a request the transport refused (400, 413, 431, 503).
     static HttpAnswer Refusal(int status);
 
 private:

@@ -50,7 +50,9 @@ struct Connection {
 
     beast::tcp_stream stream;
     std::string address;
-    // Guarded by the registry's mutex.
+    // Guarded by the registry's mutex. A connection chosen for closing stops
+    // counting at once, so its place is free before it has wound down.
+    bool counted = true;
     bool idle = false;
     std::list<std::weak_ptr<Connection>>::iterator idleAt;
 };
@@ -75,17 +77,18 @@ public:
     {
         Admission admission;
         std::lock_guard lock(mutex);
-        std::size_t& mine = perAddress[address];
         if (total >= highWater) {
             std::size_t surplus = total - highWater + 1;
             while (surplus-- > 0 && !idle.empty()) {
                 if (auto connection = idle.front().lock()) {
                     connection->idle = false;
+                    UncountLocked(*connection);
                     admission.evicted.push_back(std::move(connection));
                 }
                 idle.pop_front();
             }
         }
+        std::size_t& mine = perAddress[address];
         if (total >= limit || mine >= perAddressLimit) {
             if (mine == 0)
                 perAddress.erase(address);
@@ -101,10 +104,7 @@ public:
     {
         std::lock_guard lock(mutex);
         MarkBusyLocked(connection);
-        --total;
-        auto found = perAddress.find(connection.address);
-        if (found != perAddress.end() && --found->second == 0)
-            perAddress.erase(found);
+        UncountLocked(connection);
     }
 
     void MarkIdle(const std::shared_ptr<Connection>& connection)
@@ -129,6 +129,17 @@ public:
     }
 
 private:
+    void UncountLocked(Connection& connection)
+    {
+        if (!connection.counted)
+            return;
+        connection.counted = false;
+        --total;
+        auto found = perAddress.find(connection.address);
+        if (found != perAddress.end() && --found->second == 0)
+            perAddress.erase(found);
+    }
+
     void MarkBusyLocked(Connection& connection)
     {
         if (!connection.idle)
@@ -162,15 +173,14 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-// The answer status of a failed read, or 0 to close without one.
+// The answer status of a failed read, or 0 to close without one (a stream
+// whose deadline passed is already closed).
 int StatusForReadError(const beast::error_code& failure)
 {
     if (failure == http::error::header_limit)
         return 431;
     if (failure == http::error::body_limit)
         return 413;
-    if (failure == beast::error::timeout)
-        return 408;
     if (failure == http::error::end_of_stream || failure == http::error::partial_message
         || failure == asio::error::eof || failure == asio::error::connection_reset
         || failure == asio::error::operation_aborted || failure == asio::error::broken_pipe
@@ -459,11 +469,13 @@ asio::awaitable<void> HttpListener::Impl::Serve(std::shared_ptr<Connection> conn
     stream.expires_after(settings.headerTimeout);
     for (;;) {
         if (buffer.size() == 0) {
+            // Between requests a connection is idle, the first to go when
+            // connections run short; a new one has its header time instead.
             if (served > 0) {
                 buffer.shrink_to_fit();
                 stream.expires_after(settings.keepAliveTimeout);
+                registry.MarkIdle(connection);
             }
-            registry.MarkIdle(connection);
             auto [failure, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), kTuple);
             registry.MarkBusy(*connection);
             if (failure)

@@ -9,8 +9,8 @@
  * called (from any thread, maybe much later). Framing faults are answered
  * with an envelope and the connection is closed: a declared length over the
  * limit 413 before any of the body is read, a repeated Content-Length or one
- * beside Transfer-Encoding 400, an oversized header 431, a stalled request
- * 408. Connections beyond the limits get 503 with Retry-After. A WebSocket
+ * beside Transfer-Encoding 400, an oversized header 431; a request that misses its deadline
+ * is closed. Connections beyond the limits get 503 with Retry-After. A WebSocket
  * upgrade on the configured path goes to the WebSocketHandler.
  */
 
