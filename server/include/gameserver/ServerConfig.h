@@ -41,7 +41,7 @@ struct ServerConfig {
     // connection; the I/O threads carry every connection's bytes and never
     // wait on a socket or touch the database.
     int threads = 16;
-    int ioThreads = 2;
+    int ioThreads = 4;
 
     // Limits of one request. A declared length over the body limit is
     // refused (413) before any of the body is read; the upload endpoints

@@ -35,6 +35,10 @@ public:
     {
     }
 
+    // Paths whose answer needs no database and never blocks ("health"), so
+    // that the transport may answer them on its own thread.
+    static bool AnswersOnIoThread(std::string_view path) { return path == "health"; }
+
     // The largest body a request to `path` may carry.
     std::size_t BodyLimit(std::string_view path) const;
 

@@ -120,6 +120,8 @@ private:
 };
 
 // Requests go to the workers; the I/O threads never touch the database.
+// "health" is answered where it arrives, so it stays cheap and shows that
+// the transport is alive however busy the workers are.
 class Endpoints : public HttpService {
 public:
     Endpoints(const Dispatch& dispatch, WorkerPool& workers) : dispatch(dispatch), workers(workers) {}
@@ -128,6 +130,10 @@ public:
     HttpAnswer Refusal(int status) const override { return Dispatch::Refusal(status); }
     void Handle(HttpRequest request, Responder respond) override
     {
+        if (Dispatch::AnswersOnIoThread(request.path)) {
+            dispatch.Run(request, std::move(respond));
+            return;
+        }
         workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond)]() mutable {
             dispatch.Run(request, std::move(respond));
         });

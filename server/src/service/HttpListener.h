@@ -42,7 +42,7 @@ public:
 struct HttpListenerSettings {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
-    int ioThreads = 2;
+    int ioThreads = 4;
     std::size_t maxHeaderBytes = 8 * 1024;
     // The largest body of any path (the service narrows it per path).
     std::size_t maxBodyBytes = 64 * 1024;
