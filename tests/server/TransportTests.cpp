@@ -296,11 +296,12 @@ TEST_F(Transport, StalledBodiesAreAnsweredAndClosed)
 
 TEST_F(Transport, ConnectionLimitsCloseTheLongestIdleFirstThenRefuseWithRetryAfter)
 {
-    Restart([](gameserver::ServerConfig& c) {
+    auto limits = [](gameserver::ServerConfig& c) {
         c.maxConnections = 20;
         c.maxConnectionsPerAddress = 20;
         c.retryAfterSeconds = 7;
-    });
+    };
+    Restart(limits);
     // Idle connections up to the limit: each new one pushes out the longest idle.
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 20; ++i) {
@@ -310,18 +311,17 @@ TEST_F(Transport, ConnectionLimitsCloseTheLongestIdleFirstThenRefuseWithRetryAft
     }
     EXPECT_EQ(Get("health").body, "ok") << "room is made for a new client";
     EXPECT_TRUE(idle.front()->ClosedByServer()) << "the longest-idle connection went first";
+    idle.clear();
 
     // Busy connections (in the middle of a header) are never pushed out: once
     // they fill the limit, a new client is told to come back later.
-    idle.clear();
+    Restart(limits);
     std::vector<std::unique_ptr<RawClient>> busy;
     for (int i = 0; i < 20; ++i) {
         busy.push_back(std::make_unique<RawClient>(port));
         busy.back()->Send("POST /health HTTP/1.1\r\n");
     }
-    HttpReply refused;
-    for (int attempt = 0; attempt < 50 && refused.status != 503; ++attempt)
-        refused = Get("health");  // closed idle ones may take a moment to leave
+    HttpReply refused = Get("health");
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.json.value("message", ""), "The server is busy, please try again");
     RawClient probe(port);

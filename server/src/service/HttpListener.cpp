@@ -457,9 +457,9 @@ asio::awaitable<void> HttpListener::Impl::Serve(std::shared_ptr<Connection> conn
 {
     struct Leaver {
         Registry& registry;
-        Connection& connection;
-        ~Leaver() { registry.Leave(connection); }
-    } leaver{registry, *connection};
+        std::shared_ptr<Connection> connection;
+        ~Leaver() { registry.Leave(*connection); }
+    } leaver{registry, connection};
 
     beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer buffer;
