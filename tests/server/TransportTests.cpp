@@ -336,11 +336,22 @@ TEST_F(Transport, ConnectionLimitsCloseTheLongestIdleFirstThenRefuseWithRetryAft
 TEST_F(Transport, ConnectionsPerAddressAreLimited)
 {
     Restart([](gameserver::ServerConfig& c) { c.maxConnectionsPerAddress = 3; });
+    // An address at its limit gives up its longest-idle connection...
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<RawClient>(port));
         held.back()->Send(kHealth);
         ASSERT_EQ(held.back()->Read().body, "ok");
+    }
+    EXPECT_EQ(Get("health").body, "ok");
+    EXPECT_TRUE(held.front()->ClosedByServer());
+    held.clear();
+
+    // ...and with none idle, its next connection is refused.
+    Restart([](gameserver::ServerConfig& c) { c.maxConnectionsPerAddress = 3; });
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawClient>(port));
+        held.back()->Send("GET /health HTTP/1.1\r\n");
     }
     RawClient extra(port);
     extra.Send(kHealth);

@@ -61,11 +61,12 @@ struct ServerConfig {
     // between them.
     std::size_t keepAliveMaxCount = 100;
     int keepAliveTimeoutSeconds = 30;
-    // Open connections in all and per client address. Beyond them a new
-    // connection is answered 503 with Retry-After; as the total nears its
-    // limit the longest-idle connections are closed first.
+    // Open connections in all and per client address. As the total nears
+    // its limit the longest-idle connections are closed first, and an address
+    // at its limit loses its own longest-idle one; when no idle one is left a
+    // new connection is answered 503 with Retry-After.
     std::size_t maxConnections = 20000;
-    std::size_t maxConnectionsPerAddress = 256;
+    std::size_t maxConnectionsPerAddress = 1024;
     int retryAfterSeconds = 5;
 
     std::string loginCredential = kDevelopmentLoginCredential;

@@ -89,6 +89,19 @@ public:
             }
         }
         std::size_t& mine = perAddress[address];
+        if (mine >= perAddressLimit) {
+            // An address at its limit gives up its own longest-idle connection.
+            for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
+                auto connection = entry->lock();
+                if (connection && connection->address == address) {
+                    connection->idle = false;
+                    idle.erase(entry);
+                    UncountLocked(*connection);
+                    admission.evicted.push_back(std::move(connection));
+                    break;
+                }
+            }
+        }
         if (total >= limit || mine >= perAddressLimit) {
             if (mine == 0)
                 perAddress.erase(address);

@@ -52,7 +52,7 @@ struct HttpListenerSettings {
     std::chrono::seconds keepAliveTimeout{30};
     std::size_t keepAliveMaxCount = 100;
     std::size_t maxConnections = 20000;
-    std::size_t maxConnectionsPerAddress = 256;
+    std::size_t maxConnectionsPerAddress = 1024;
     int retryAfterSeconds = 5;
     // Path (no leading "/") whose upgrades go to `webSockets`, when set.
     std::string webSocketPath;
