@@ -7,8 +7,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerHarness.h"
@@ -87,6 +90,14 @@ public:
         char byte;
         auto n = ::recv(fd, &byte, 1, 0);
         return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+    // Like ClosedByServer, without waiting for data that has not come.
+    bool ClosedWithoutWaiting()
+    {
+        char byte;
+        auto n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     bool connected = false;
@@ -284,13 +295,27 @@ TEST_F(Transport, IdleAndSilentConnectionsDoNotHoldUpOtherClients)
     EXPECT_TRUE(idle.back()->ClosedByServer());
 }
 
-TEST_F(Transport, StalledBodiesAreAnsweredAndClosed)
+TEST_F(Transport, StalledAndTricklingBodiesAreClosed)
 {
-    Restart([](gameserver::ServerConfig& c) { c.readTimeoutSeconds = 1; });
-    RawClient client(port);
-    client.Send("POST /Auth/send_otp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\nphone=98");
-    EXPECT_EQ(client.Read().status, 0);
-    EXPECT_TRUE(client.ClosedByServer());
+    Restart([](gameserver::ServerConfig& c) {
+        c.readTimeoutSeconds = 1;
+        c.bodyMinBytesPerSecond = 1000;
+    });
+    RawClient stalled(port);
+    stalled.Send("POST /Auth/send_otp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40\r\n\r\nphone=98");
+    EXPECT_EQ(stalled.Read().status, 0);
+    EXPECT_TRUE(stalled.ClosedByServer());
+
+    // A body that keeps coming, far below the minimum rate, is cut off long
+    // before its declared length could arrive.
+    RawClient trickle(port);
+    trickle.Send("POST /Auth/send_otp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 60000\r\n\r\n");
+    bool cutOff = false;
+    for (int i = 0; i < 100 && !cutOff; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cutOff = !trickle.Send("a") || trickle.ClosedWithoutWaiting();
+    }
+    EXPECT_TRUE(cutOff);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM otp_codes"), "0");
 }
 

@@ -52,9 +52,10 @@ struct ServerConfig {
     // The whole request header must arrive within this time of its first
     // byte (of the connection, for the first request).
     int headerTimeoutSeconds = 10;
-    // A body must arrive within readTimeoutSeconds plus its length at
-    // bodyMinBytesPerSecond; a reply must leave within readTimeoutSeconds
-    // plus its length at the same rate.
+    // After readTimeoutSeconds a body must keep coming at
+    // bodyMinBytesPerSecond on average (by each moment, that much of it must
+    // have come); a reply must leave within readTimeoutSeconds plus its
+    // length at the same rate.
     int readTimeoutSeconds = 5;
     std::size_t bodyMinBytesPerSecond = 4096;
     // Requests per connection, and how long a connection may sit idle

@@ -546,14 +546,20 @@ asio::awaitable<void> HttpListener::Impl::Serve(std::shared_ptr<Connection> conn
                 if (failure)
                     co_return;
             }
-            std::size_t expected = parser.content_length().value_or(limit);
-            stream.expires_after(Allowance(settings.readTimeout, expected, settings.bodyMinBytesPerSecond));
-            auto [bodyFailure, bodyBytes] = co_await http::async_read(stream, buffer, parser, kTuple);
-            if (bodyFailure) {
-                int status = StatusForReadError(bodyFailure);
-                if (status != 0 && co_await Write(stream, service.Refusal(status), version, false, false))
-                    co_await Linger(stream);
-                co_return;
+            // The body must keep up a minimum rate after a grace time: by
+            // each moment it must have come that far.
+            auto bodyStart = std::chrono::steady_clock::now();
+            std::size_t received = 0;
+            while (!parser.is_done()) {
+                stream.expires_at(bodyStart + Allowance(settings.readTimeout, received, settings.bodyMinBytesPerSecond));
+                auto [bodyFailure, bodyBytes] = co_await http::async_read_some(stream, buffer, parser, kTuple);
+                if (bodyFailure) {
+                    int status = StatusForReadError(bodyFailure);
+                    if (status != 0 && co_await Write(stream, service.Refusal(status), version, false, false))
+                        co_await Linger(stream);
+                    co_return;
+                }
+                received += bodyBytes;
             }
         }
 
