@@ -152,6 +152,9 @@ public:
         sockets = std::make_shared<TestSockets>();
         gameserver::HttpListenerSettings settings;
         settings.ioThreads = 1;  // one thread for every connection: nothing may wait on it
+        // Short request deadlines, which a held reply may outlast.
+        settings.headerTimeout = std::chrono::seconds(1);
+        settings.readTimeout = std::chrono::seconds(1);
         settings.webSocketPath = "socket";
         settings.webSockets = sockets;
         std::string error;
@@ -236,8 +239,11 @@ TEST_F(Listener, ATimerAnswersFromAWorkerUnlessTheReplyWasGivenFirst)
     EXPECT_EQ(fromTimer.json.value("message", ""), "from the timer");
     EXPECT_EQ(fromTimer.json.value("value", 0), 42);
 
+    PendingRequest late(port, "timer?1500");
+    EXPECT_EQ(late.Get().json.value("value", 0), 42) << "a reply may come after the request's own deadlines";
+
     PendingRequest early(port, "timer?600000");
-    ASSERT_TRUE(service->WaitForHeld(2));
+    ASSERT_TRUE(service->WaitForHeld(3));
     {
         std::lock_guard lock(service->mutex);
         service->held.back().Answer(Reply::Success("before the timer"));
