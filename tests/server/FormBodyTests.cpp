@@ -73,6 +73,9 @@ TEST(FormBody, BrokenMultipartBodiesAreRefusedWhole)
          "--xx\r\nContent-Disposition: attachment; name=\"a\"\r\n\r\n1\r\n--xx--"},
         {"headers that never end", "multipart/form-data; boundary=xx", "--xx\r\nbroken\r\n\r\n"},
         {"text after a delimiter", "multipart/form-data; boundary=xx", "--xxjunk\r\n\r\n1\r\n--xx--"},
+        // Found by fuzzing: a one-byte preamble made the parser read before the
+        // body's start (an out-of-range exception, answered 500).
+        {"a one-byte preamble", "multipart/form-data; boundary=xx", "\xb6" + part + "--xx--"},
     };
     for (const auto& c : cases) {
         FormBody::Fields fields;

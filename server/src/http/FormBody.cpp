@@ -131,7 +131,8 @@ bool FormBody::ReadMultipart(std::string_view body, std::string_view boundary, F
     const std::string delimiter = "--" + std::string(boundary);
     // The body opens with the first delimiter (a preamble before it is allowed).
     std::size_t at = body.find(delimiter);
-    if (at == std::string_view::npos || (at != 0 && body.substr(at - 2, 2) != "\r\n"))
+    // A preamble ends with its own line break, so it is at least two bytes.
+    if (at == std::string_view::npos || (at != 0 && (at < 2 || body.substr(at - 2, 2) != "\r\n")))
         return false;
     at += delimiter.size();
     Fields parts;
