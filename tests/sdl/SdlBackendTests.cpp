@@ -296,3 +296,55 @@ TEST(SdlBackend, TypingGoesToTheFocusedFieldWhichRefusesWhatItsTypeForbids) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint32_t> PixelsOf(SDL_Surface* s) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) out.push_back(PixelAt(s, x, y));
+    return out;
+}
+
+// After a small change only the area around it is drawn again; the frame
+// comes out exactly as a whole redraw of the same scene, pixel for pixel.
+TEST(SdlBackend, AFrameDrawnOnlyWhereSomethingChangedEqualsAWholeRedraw) {
+    art::ArtLibrary art;
+    Window w(1280, 720);  // a scale of 2/3: drawn edges fall between pixels
+    ASSERT_TRUE(w.sdl);
+    Node *chip = nullptr, *card = nullptr;
+    Text* label = nullptr;
+    w.engine.Build([&] {
+        Node* felt = w.root->CreateChild("Felt");
+        felt->StretchToParent();
+        felt->AddComponent<Image>()->sprite = art.Get("felt_green");
+        Colour(w.root, "Panel", {600, 300}, {500, 500}, Color::Rgb(0x2f7de1, 0.6f));
+        chip = Box(w.root, "Chip", {120, 120}, {480, 520});
+        chip->AddComponent<Image>()->sprite = art.Get("chip_100");
+        card = Box(w.root, "Card", {150, 210}, {1200, 400});
+        card->AddComponent<Image>()->sprite = art.Get("card_AS");
+        Node* text = Box(w.root, "Label", {400, 60}, {520, 300});
+        label = text->AddComponent<Text>();
+        label->text = "CHIPS 1000";
+        label->fontSize = 40;
+    });
+    SDL_FreeSurface(w.Shot());
+    const uint64_t before = w.sdl->Renderer().PartialFrames();
+
+    chip->rect.anchoredPosition = {505.3f, 531.7f};
+    card->rect.localRotation = {0, 0, 17};
+    label->text = "CHIPS 990";
+    SDL_Surface* partial = w.Shot();
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(w.sdl->Renderer().PartialFrames(), before + 1) << "the change is small: only its area is drawn";
+
+    w.sdl->Renderer().ForgetLastFrame();
+    SDL_Surface* whole = w.Shot();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(w.sdl->Renderer().PartialFrames(), before + 1);
+    EXPECT_TRUE(PixelsOf(partial) == PixelsOf(whole));
+    SDL_FreeSurface(partial);
+    SDL_FreeSurface(whole);
+}
+
+} // namespace

@@ -152,6 +152,7 @@ bool SdlBackend::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             // The window system may have lost what was shown.
             pacer_.ForceNext();
+            if (renderer_) renderer_->ForgetLastFrame();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

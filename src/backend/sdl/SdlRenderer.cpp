@@ -1,5 +1,7 @@
 #include "backend/sdl/SdlRenderer.h"
 
+#include "platform/ui/FramePacer.h"
+
 #include <thread>
 
 #include <algorithm>
@@ -380,20 +382,29 @@ bool SdlRenderer::DrawScaledCopy(const DrawItem& item, const Rect& local, SDL_Co
     return true;
 }
 
-void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
-    if (text.empty() || item.fontSize <= 0) return;
-    SDL_Color color = ToSdl(item.color);
-    if (color.a == 0) return;
+// Where a text's picture lands in the item's local space (it may overflow
+// the item's box), and the picture.
+bool SdlRenderer::TextQuad(const DrawItem& item, std::string_view text, const TextTexture*& t, Rect& quad) {
+    if (text.empty() || item.fontSize <= 0) return false;
     Vec2 box = item.local.Size();
     int wrap = 0;
     if (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f)
         wrap = std::max(1, static_cast<int>(std::floor(box.x)));
-    const TextTexture* t = TextFor(text, item.fontSize, item.bold, wrap);
-    if (!t) return;
+    t = TextFor(text, item.fontSize, item.bold, wrap);
+    if (!t) return false;
     float across = platform::AnchorAcross(item.alignment), down = platform::AnchorDown(item.alignment);
     float x0 = item.local.min.x + (box.x - float(t->w)) * across;
     float top = item.local.max.y - (box.y - float(t->h)) * down;
-    Rect quad{{std::round(x0), std::round(top) - float(t->h)}, {std::round(x0) + float(t->w), std::round(top)}};
+    quad = Rect{{std::round(x0), std::round(top) - float(t->h)}, {std::round(x0) + float(t->w), std::round(top)}};
+    return true;
+}
+
+void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
+    SDL_Color color = ToSdl(item.color);
+    if (color.a == 0) return;
+    const TextTexture* t = nullptr;
+    Rect quad;
+    if (!TextQuad(item, text, t, quad)) return;
     if (canvasOn_ && CanvasText(item, *t, quad, color)) return;
     Quad(t->texture, item.world, quad, {{0, 0}, {1, 1}}, color);
 }
@@ -402,20 +413,109 @@ void SdlRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
     ++frame_;
     if (frame_ % 600 == 0) SweepPictures();
     BeginCanvas();
-    if (list.Items().empty() || !HidesClear(list.Items().front())) {
+    partial_ = PlanPartialFrame(list);
+    if (partial_) {
+        ++partialFrames_;
+        // Only the dirty area is drawn: cleared there (unless an opaque
+        // picture covers the window), then every item that reaches it.
+        Touch();
+        if (list.Items().empty() || !HidesClear(list.Items().front()))
+            canvas_.Clip(dirty_), canvas_.Fill(dirty_, Tint::Of(Uint8(clear.r * 255), Uint8(clear.g * 255),
+                                                                   Uint8(clear.b * 255), 255));
+    } else if (list.Items().empty() || !HidesClear(list.Items().front())) {
         SDL_SetRenderDrawColor(renderer_, Uint8(clear.r * 255), Uint8(clear.g * 255), Uint8(clear.b * 255), 255);
         SDL_RenderClear(renderer_);
         SdlDraws();
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DrawItem& item : list.Items()) {
+    const auto& items = list.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (partial_ && traces_[i].bounds.Intersect(dirty_).Empty()) continue;
         SetClip(item);
+        if (partial_) canvasClip_ = canvasClip_.Intersect(dirty_);
         if (item.kind == DrawItem::Kind::Image) DrawImage(item);
         else DrawText(item, list.TextOf(item));
     }
     canvas_.Flush();
     if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
+    // The surface now holds this frame: the next one may build on it.
+    lastTraces_.swap(traces_);
+    tracedPixels_ = canvasOn_ ? checkedPixels_ : nullptr;
+}
+
+void SdlRenderer::TraceItems(const platform::DrawList& list) {
+    traces_.resize(list.Items().size());
+    for (size_t i = 0; i < list.Items().size(); ++i) {
+        const DrawItem& item = list.Items()[i];
+        ItemTrace& trace = traces_[i];
+        trace.digest = platform::FramePacer::ItemDigest(list, item);
+        Rect local = item.local;
+        if (item.kind == DrawItem::Kind::Text) {
+            const TextTexture* t = nullptr;
+            Rect quad;
+            if (TextQuad(item, list.TextOf(item), t, quad))
+                local = {{std::min(local.min.x, quad.min.x), std::min(local.min.y, quad.min.y)},
+                         {std::max(local.max.x, quad.max.x), std::max(local.max.y, quad.max.y)}};
+        }
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
+            Vec2 p = ToOutput(item.world.Apply(corner));
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        // Two pixels of margin for the soft rims and rounding of every path.
+        PixelRect bounds{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2};
+        trace.bounds = bounds.Intersect(CanvasClipOf(item));
+    }
+}
+
+// Items drawn through SDL follow its clip in logical pixels, which does not
+// fall on output pixels at every scale: they force a whole frame.
+bool SdlRenderer::NeedsSdl(const DrawItem& item) {
+    using platform::Image;
+    if (item.kind == DrawItem::Kind::Text) return !AxisAligned(item.world) || item.world.a <= 0 || item.world.d <= 0;
+    if (item.fillMethod != Image::FillMethod::None &&
+        (item.fillAmount < 1 || item.fillMethod == Image::FillMethod::Radial360))
+        return true;
+    // Pictures too large for the canvas's sprites.
+    Vec2 size = item.local.Size();
+    return std::hypot(item.world.a, item.world.b) * size.x * scaleX_ > 4096 ||
+           std::hypot(item.world.c, item.world.d) * size.y * scaleY_ > 4096;
+}
+
+bool SdlRenderer::PlanPartialFrame(const platform::DrawList& list) {
+    if (!canvasOn_) {
+        lastTraces_.clear();
+        tracedPixels_ = nullptr;
+        return false;
+    }
+    TraceItems(list);
+    if (tracedPixels_ != checkedPixels_ || lastTraces_.size() != traces_.size()) return false;
+    PixelRect dirty;
+    bool any = false;
+    auto add = [&](const PixelRect& r) {
+        if (r.Empty()) return;
+        dirty = any ? PixelRect{std::min(dirty.x0, r.x0), std::min(dirty.y0, r.y0), std::max(dirty.x1, r.x1),
+                                std::max(dirty.y1, r.y1)}
+                    : r;
+        any = true;
+    };
+    for (size_t i = 0; i < traces_.size(); ++i)
+        if (traces_[i].digest != lastTraces_[i].digest) add(lastTraces_[i].bounds), add(traces_[i].bounds);
+    dirty = dirty.Intersect(viewport_);
+    if (!any || dirty.Empty()) {
+        // Nothing moved: the surface already shows this frame.
+        dirty_ = PixelRect{};
+        return true;
+    }
+    long long area = (long long)(dirty.x1 - dirty.x0) * (dirty.y1 - dirty.y0);
+    long long whole = (long long)(viewport_.x1 - viewport_.x0) * (viewport_.y1 - viewport_.y0);
+    if (area * 2 > whole) return false;
+    for (size_t i = 0; i < traces_.size(); ++i)
+        if (!traces_[i].bounds.Intersect(dirty).Empty() && NeedsSdl(list.Items()[i])) return false;
+    dirty_ = dirty;
+    return true;
 }
 
 const Sprite* SdlRenderer::SpriteFor(const platform::PictureRef& picture, int w, int h) {
@@ -609,17 +709,40 @@ bool SdlRenderer::CanvasImage(const DrawItem& item, const Rect& local, SDL_Color
     return true;
 }
 
-// Unscaled text only; scaled or turned text stays with SDL.
+// Axis-aligned text; turned text stays with SDL. In a scaled window the
+// coverage is resampled once to the drawn size (area average), as pictures are.
 bool SdlRenderer::CanvasText(const DrawItem& item, const TextTexture& text, const Rect& quad, SDL_Color color) {
     const Affine& m = item.world;
-    if (text.coverage.empty() || !AxisAligned(m) || std::abs(m.a * scaleX_ - 1) > 1e-3f ||
-        std::abs(m.d * scaleY_ - 1) > 1e-3f)
-        return false;
-    Vec2 a = ToOutput(m.Apply({quad.min.x, quad.max.y}));
+    if (text.coverage.empty() || !AxisAligned(m) || m.a <= 0 || m.d <= 0) return false;
+    Vec2 a = ToOutput(m.Apply({quad.min.x, quad.max.y})), b = ToOutput(m.Apply({quad.max.x, quad.min.y}));
+    const uint8_t* coverage = text.coverage.data();
+    int w = text.w, h = text.h;
+    if (std::abs(m.a * scaleX_ - 1) > 1e-3f || std::abs(m.d * scaleY_ - 1) > 1e-3f) {
+        w = int(std::lround(b.x - a.x));
+        h = int(std::lround(b.y - a.y));
+        if (w <= 0 || h <= 0) return true;
+        if (w > 4096 || h > 4096) return false;
+        const TextTexture& cached = text;
+        if (cached.scaledW != w || cached.scaledH != h) {
+            cached.scaledCoverage.assign(size_t(w) * h, 0);
+            for (int y = 0; y < h; ++y) {
+                int y0 = y * text.h / h, y1 = std::max(y0 + 1, (y + 1) * text.h / h);
+                for (int x = 0; x < w; ++x) {
+                    int x0 = x * text.w / w, x1 = std::max(x0 + 1, (x + 1) * text.w / w);
+                    unsigned sum = 0, n = 0;
+                    for (int sy = y0; sy < y1; ++sy)
+                        for (int sx = x0; sx < x1; ++sx, ++n) sum += text.coverage[size_t(sy) * text.w + sx];
+                    cached.scaledCoverage[size_t(y) * w + x] = uint8_t(sum / n);
+                }
+            }
+            cached.scaledW = w;
+            cached.scaledH = h;
+        }
+        coverage = cached.scaledCoverage.data();
+    }
     Touch();
     canvas_.Clip(canvasClip_);
-    canvas_.Mask(text.coverage.data(), text.w, text.h, text.w, int(std::lround(a.x)), int(std::lround(a.y)),
-                 Tint::Of(color.r, color.g, color.b, color.a));
+    canvas_.Mask(coverage, w, h, w, int(std::lround(a.x)), int(std::lround(a.y)), Tint::Of(color.r, color.g, color.b, color.a));
     return true;
 }
 

@@ -46,7 +46,15 @@ public:
     bool FontsLoaded() const { return regular_ != nullptr; }
     // Clears to `clear` first, unless the first item is an opaque picture
     // covering the whole output.
+    // Draws the list. Through the software canvas only the area where the
+    // list differs from the last frame drawn into the same surface is drawn
+    // again, when that area is small and drawn by the canvas alone.
     void Draw(const platform::DrawList& list, platform::Color clear);
+    // Frames drawn only where something changed (for tests and figures).
+    uint64_t PartialFrames() const { return partialFrames_; }
+    // The next frame is drawn whole (the window system may have lost what
+    // the surface showed).
+    void ForgetLastFrame() { tracedPixels_ = nullptr; }
     platform::Vec2 MeasureText(std::string_view text, float fontSize, bool bold);
 
     static constexpr size_t kTextCacheLimit = 768;
@@ -83,6 +91,10 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         std::vector<uint8_t> coverage;  // the alpha of the white text, for the canvas
+        // The coverage resampled to the size the text is drawn at, when the
+        // window is scaled (made on first use, kept with the text).
+        mutable std::vector<uint8_t> scaledCoverage;
+        mutable int scaledW = 0, scaledH = 0;
     };
     // A picture (or, without one, solid white) at a drawn pixel size, for the
     // canvas.
@@ -158,6 +170,24 @@ private:
     int outputW_ = 0, outputH_ = 0;
     PixelRect canvasClip_;
     std::unordered_map<uint64_t, SpriteEntry> sprites_;
+
+    // What each item of the last frame drawn into the window surface looked
+    // like and where it could land (output pixels), so that the next frame
+    // redraws only the area where something changed.
+    struct ItemTrace {
+        uint64_t digest = 0;
+        PixelRect bounds;
+    };
+    std::vector<ItemTrace> traces_, lastTraces_;
+    void* tracedPixels_ = nullptr;  // the surface the last traces were drawn into
+    PixelRect dirty_;               // this frame's redraw area (output pixels)
+    bool partial_ = false;
+    uint64_t partialFrames_ = 0;
+    void TraceItems(const platform::DrawList& list);
+    bool PlanPartialFrame(const platform::DrawList& list);
+    bool NeedsSdl(const platform::DrawItem& item);
+    bool TextQuad(const platform::DrawItem& item, std::string_view text, const TextTexture*& texture,
+                  platform::Rect& quad);
     size_t spriteBytes_ = 0;
     // Reused per item.
     std::vector<platform::Vec2> shape_;

@@ -22,37 +22,45 @@ struct Hasher {
     }
 };
 
+void HashItem(Hasher& h, const DrawList& list, const DrawItem& item) {
+    h.Value(item.kind);
+    for (float f : {item.world.a, item.world.b, item.world.c, item.world.d, item.world.tx, item.world.ty}) h.Float(f);
+    for (float f : {item.local.min.x, item.local.min.y, item.local.max.x, item.local.max.y}) h.Float(f);
+    for (float f : {item.color.r, item.color.g, item.color.b, item.color.a}) h.Float(f);
+    h.Value(item.clipped);
+    if (item.clipped)
+        for (float f : {item.clip.min.x, item.clip.min.y, item.clip.max.x, item.clip.max.y}) h.Float(f);
+    if (item.kind == DrawItem::Kind::Image) {
+        const Picture* picture = item.picture.get();
+        h.Value(picture);
+        uint32_t version = picture ? picture->Version() : 0;
+        h.Value(version);
+        h.Value(item.fillMethod);
+        h.Value(item.fillOrigin);
+        h.Value(item.fillClockwise);
+        h.Float(item.fillAmount);
+        h.Value(item.preserveAspect);
+    } else {
+        std::string_view text = list.TextOf(item);
+        h.Value(text.size());
+        h.Bytes(text.data(), text.size());
+        h.Value(item.fontSize);
+        h.Value(item.alignment);
+        h.Value(item.bold);
+    }
+}
+
 } // namespace
+
+uint64_t FramePacer::ItemDigest(const DrawList& list, const DrawItem& item) {
+    Hasher h;
+    HashItem(h, list, item);
+    return h.h;
+}
 
 uint64_t FramePacer::Digest(const DrawList& list) {
     Hasher h;
-    for (const DrawItem& item : list.Items()) {
-        h.Value(item.kind);
-        for (float f : {item.world.a, item.world.b, item.world.c, item.world.d, item.world.tx, item.world.ty}) h.Float(f);
-        for (float f : {item.local.min.x, item.local.min.y, item.local.max.x, item.local.max.y}) h.Float(f);
-        for (float f : {item.color.r, item.color.g, item.color.b, item.color.a}) h.Float(f);
-        h.Value(item.clipped);
-        if (item.clipped)
-            for (float f : {item.clip.min.x, item.clip.min.y, item.clip.max.x, item.clip.max.y}) h.Float(f);
-        if (item.kind == DrawItem::Kind::Image) {
-            const Picture* picture = item.picture.get();
-            h.Value(picture);
-            uint32_t version = picture ? picture->Version() : 0;
-            h.Value(version);
-            h.Value(item.fillMethod);
-            h.Value(item.fillOrigin);
-            h.Value(item.fillClockwise);
-            h.Float(item.fillAmount);
-            h.Value(item.preserveAspect);
-        } else {
-            std::string_view text = list.TextOf(item);
-            h.Value(text.size());
-            h.Bytes(text.data(), text.size());
-            h.Value(item.fontSize);
-            h.Value(item.alignment);
-            h.Value(item.bold);
-        }
-    }
+    for (const DrawItem& item : list.Items()) HashItem(h, list, item);
     h.Value(list.Items().size());
     return h.h;
 }

@@ -38,8 +38,10 @@ public:
     uint64_t Presented() const { return presented_; }
     uint64_t Skipped() const { return skipped_; }
 
-    // A digest of everything in the list that changes what is drawn.
+    // A digest of everything in the list that changes what is drawn, and of
+    // one item (renderers that redraw only what changed compare these).
     static uint64_t Digest(const DrawList& list);
+    static uint64_t ItemDigest(const DrawList& list, const DrawItem& item);
 
 private:
     double period_;
