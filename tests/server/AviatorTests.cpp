@@ -394,5 +394,52 @@ TEST_F(Aviator, ARestartSettlesWhatCrashedWhileTheServerWasAway)
     ExpectLedgerMatchesBalance();
 }
 
+// On the wall clock a crash notice asked for during a flight is held until the
+// crash and then names it, instead of answering "pending" at once.
+class AviatorHeld : public ServerHarness {
+public:
+    void SetUp() override
+    {
+        ServerHarness::SetUp();
+        // Back on the wall clock, moved only by dev/clock.
+        Restart([](gameserver::ServerConfig& c) { c.nowSeconds = nullptr; });
+    }
+};
+
+TEST_F(AviatorHeld, ACrashNoticeAskedForDuringTheFlightArrivesWithTheCrash)
+{
+    auto wallMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    std::int64_t advanced = 0;  // what dev/clock has added to the wall clock
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Post("Aviator/game_starts_in", {});
+        std::string row = QueryText(
+            "SELECT period_id || ',' || crash_at FROM aviator_periods ORDER BY period_id DESC LIMIT 1");
+        std::int64_t id = std::stoll(row.substr(0, row.find(',')));
+        std::int64_t crashAt = std::stoll(row.substr(row.find(',') + 1));
+        std::int64_t now = wallMs() + advanced;
+        if (crashAt - now < 600) {
+            // Crashed or about to: on to the next period.
+            Post("dev/clock", {{"advance", "6"}});
+            advanced += 6000;
+            continue;
+        }
+        // Into the flight, a little before its crash.
+        std::int64_t step = crashAt - now - 400;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(step) / 1000);
+        ASSERT_EQ(Post("dev/clock", {{"advance", text}}).json.value("status", ""), "success");
+        advanced += step;
+        HttpReply notice = Post("Aviator/crash_at", {{"period_id", std::to_string(id)}});
+        EXPECT_EQ(notice.json.value("status", ""), "success") << notice.body;
+        EXPECT_TRUE(notice.json.contains("crash_at")) << notice.body;
+        EXPECT_EQ(notice.json.value("period_id", ""), std::to_string(id));
+        return;
+    }
+    FAIL() << "no flight found to ask about";
+}
+
 }  // namespace
 }  // namespace servertest

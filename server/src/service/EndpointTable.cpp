@@ -68,7 +68,6 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
         {"Aviator/game_starts_in", &AviatorEndpoints::StartsIn},
         {"Aviator/results", &AviatorEndpoints::Results},
-        {"Aviator/crash_at", &AviatorEndpoints::CrashAt},
         {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
         {"Aviator/cash_out", &AviatorEndpoints::CashOut},
         {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
@@ -86,7 +85,9 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
 
 const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
 {
-    static const std::unordered_map<std::string_view, HeldEndpointHandler> handlers = {};
+    static const std::unordered_map<std::string_view, HeldEndpointHandler> handlers = {
+        {"Aviator/crash_at", &AviatorEndpoints::CrashAtHeld},
+    };
     return handlers;
 }
 

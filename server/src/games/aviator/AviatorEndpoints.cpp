@@ -1,10 +1,13 @@
 #include "games/aviator/AviatorEndpoints.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 #include <variant>
 
 #include "accounts/Players.h"
+#include "http/HeldReply.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "games/Bets.h"
@@ -110,8 +113,6 @@ Reply AviatorEndpoints::CrashAt(const ServerContext& server, Database& database,
     if (auto* refusal = std::get_if<Reply>(&named))
         return *refusal;
     const AviatorPeriod& period = std::get<AviatorPeriod>(named);
-    // FIXME: with held replies this is where a request for a flight still
-    // under way waits for its crash (at most 25 s) instead of answering now.
     if (!period.Crashed(server.NowMilliseconds()))
         return Reply::Refusal("The flight is still under way")
             .With("status", "pending")
@@ -121,6 +122,22 @@ Reply AviatorEndpoints::CrashAt(const ServerContext& server, Database& database,
         .With("crash_at", AviatorGame::MultiplierText(period.crashPoint))
         .With("hash", period.hash)
         .With("seed", period.seedHex);
+}
+
+void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& database, const Form& form, HeldReply reply)
+{
+    auto named = NamedPeriod(server, database, form);
+    const AviatorPeriod* period = std::get_if<AviatorPeriod>(&named);
+    std::int64_t now = server.NowMilliseconds();
+    // A hand-stepped test clock does not pass in real time: nothing to wait for.
+    bool wallClock = !server.config.nowMilliseconds && !server.config.nowSeconds;
+    if (!period || period->Crashed(now) || !wallClock) {
+        reply.Answer(CrashAt(server, database, form));
+        return;
+    }
+    std::int64_t wait = std::min(period->crashAt - now, kLongestHoldMs) + 1;
+    reply.AnswerAfter(std::chrono::milliseconds(wait),
+                      [&server, form](Database& later) { return CrashAt(server, later, form); });
 }
 
 Reply AviatorEndpoints::Results(const ServerContext& server, Database& database, const Form&)

@@ -23,10 +23,18 @@ class Database;
 class Form;
 struct ServerContext;
 
+class HeldReply;
+
 class AviatorEndpoints {
 public:
     static Reply StartsIn(const ServerContext& server, Database& database, const Form& form);
     static Reply CrashAt(const ServerContext& server, Database& database, const Form& form);
+    // The crash notice as a held reply: a request for a flight still under
+    // way is answered at its crash (at most kLongestHoldMs later, then with
+    // "pending" as before), holding no thread. Servers on a test clock
+    // answer at once.
+    static void CrashAtHeld(const ServerContext& server, Database& database, const Form& form, HeldReply reply);
+    static constexpr std::int64_t kLongestHoldMs = 25'000;
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
     static Reply CashOut(const ServerContext& server, Database& database, const Form& form);
