@@ -1,6 +1,7 @@
 // The protection screens on a scripted transport, built by the builders the
 // main scene uses, with the engine's clock stepped by hand.
 
+#include "account/LoginManager.h"
 #include "net/NetFixture.h"
 #include "wallet/ToastStrip.h"
 
@@ -120,6 +121,24 @@ TEST(RealityCheck, TheIntervalIsASettingAndOnlyLoggedInPlayCounts) {
     EXPECT_FALSE(f.Modal()->ActiveSelf());
     protection::RealityCheck::SetIntervalMinutes(45);
     EXPECT_EQ(protection::RealityCheck::IntervalMinutes(), 60) << "only the offered intervals are kept";
+}
+
+TEST(RealityCheck, ALoginStartsTheCountAfreshAndShowsWhenARunningBreakEnds) {
+    RealityFixture f;
+    f.Play(50 * 60);
+    f.transport->QueueReplyFor(
+        ProtectionApi::Session(),
+        HttpResponse::Success(R"({"status":"success","seconds":0,"net":"0","excluded_until":1798797600,)"
+                              R"("excluded_until_text":"2027-01-01 10:00 UTC"})"));
+    LoginManager::loginSuccess.Invoke();
+    f.Settle();
+    EXPECT_TRUE(f.toasts.Shown());
+    EXPECT_EQ(f.toasts.Text(), "You are taking a break from play until 2027-01-01 10:00 UTC");
+    EXPECT_FALSE(f.Modal()->ActiveSelf()) << "a login answers the break, not the check";
+    f.Play(50 * 60);
+    EXPECT_FALSE(f.Modal()->ActiveSelf()) << "the hour restarted at the login";
+    f.Play(10 * 60 + 1);
+    EXPECT_TRUE(f.Modal()->ActiveSelf());
 }
 
 TEST(RealityCheck, DurationsReadAsPlayersSayThem) {
