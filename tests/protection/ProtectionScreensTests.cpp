@@ -333,3 +333,24 @@ TEST(BreakScreen, AsksForAPlainConfirmationBeforeSendingTheBreak) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RecallRow, BetsAndResultsReadAsEachGameNamesThem) {
+    auto bets = [](const char* json) {
+        std::vector<protection::RecallBet> list;
+        auto parsed = platform::FromJson<protection::RecallReply>(std::string(R"({"data":[{"bets":)") + json + "}]}");
+        return parsed ? parsed->data.at(0).bets : list;
+    };
+    using protection::RecallRow;
+    EXPECT_EQ(RecallRow::BetsText("aviator", bets(R"([{"choice":{"auto":"2.00","cash_out":"1.50"},"amount":"10"}])")),
+              "out at 1.50x (auto 2.00x) 10");
+    EXPECT_EQ(RecallRow::BetsText("aviator", bets(R"([{"choice":{},"amount":"5"}])")), "no cash-out 5");
+    EXPECT_EQ(RecallRow::BetsText("fun_target", bets(R"([{"choice":"7","amount":"10"},{"choice":"0","amount":"20"}])")),
+              "No. 7 10, No. 0 20");
+    EXPECT_EQ(RecallRow::ResultText("aviator", *platform::JsonValue::Parse(R"({"crash_at":"1.86"})")), "Crash 1.86x");
+    EXPECT_EQ(RecallRow::ResultText("fun_target", *platform::JsonValue::Parse("9")), "Number 9");
+    EXPECT_EQ(RecallRow::ResultText("dragon_tiger", platform::JsonValue()), "Not drawn yet");
+}
+
+} // namespace
