@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kStateChangingPaths = {
+constexpr std::array<std::string_view, 17> kStateChangingPaths = {
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -24,6 +24,8 @@ constexpr std::array<std::string_view, 15> kStateChangingPaths = {
     "Aviator/cash_out",
     "Funtarget/place_bet",
     "Gateway/check_transaction",
+    "player/limits",
+    "player/self_exclude",
 };
 
 } // namespace

@@ -16,6 +16,10 @@
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
 #include "profile/ProfilePanels.h"
+#include "protection/BreakScreen.h"
+#include "protection/LimitsScreen.h"
+#include "protection/ProtectionPanels.h"
+#include "protection/RecallScreen.h"
 #include "promo/BonusPanels.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -443,7 +447,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     }
 
     // Settings: sound switches, phone binding, logout.
-    Node* settings = kit.Popup(menu, "Settings", {900, 840}, "SETTINGS");
+    Node* settings = kit.Popup(menu, "Settings", {900, 960}, "SETTINGS");
     Node* settingsPanel = settings->Find("Panel");
     auto* musicSetting = settings->AddComponent<MusicSetting>();
     platform::Toggle* musicToggle = kit.Toggle(settingsPanel, "Music", "Mute music", {-40, 230});
@@ -460,7 +464,9 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {0, 25}, {420, 92}, "button_blue");
     Button* supportButton = kit.Button(settingsPanel, "Support", "SUPPORT", {0, -85}, {420, 92}, "button_green");
     Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -195}, {420, 92}, "button_red");
-    Button* settingsClose = kit.Button(settingsPanel, "Close", "CLOSE", {0, -320}, {300, 84}, "button_dark");
+    Button* limitsButton = kit.Button(settingsPanel, "Limits", "LIMITS", {-215, -305}, {400, 92}, "button_blue");
+    Button* breakButton = kit.Button(settingsPanel, "TakeABreak", "TAKE A BREAK", {215, -305}, {400, 92}, "button_blue");
+    Button* settingsClose = kit.Button(settingsPanel, "Close", "CLOSE", {0, -410}, {300, 84}, "button_dark");
     settings->SetActive(false);
     Handle<Node> settingsH(settings);
     OnClick(settingsButton, [settingsH] {
@@ -762,4 +768,22 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
 
     // The profile's popups draw above the menu.
     playerProfile->node().SetAsLastSibling();
+
+    // Player protection: limits and breaks from the settings, the round
+    // history from the profile, and the reality check above the games.
+    Handle<Node> limitsH(&protection::BuildLimitsScreen(*menu, kit)->node());
+    Handle<Node> breakH(&protection::BuildBreakScreen(*menu, kit)->node());
+    OnClick(limitsButton, [limitsH] { Click(); Show(limitsH, true); });
+    OnClick(breakButton, [breakH] { Click(); Show(breakH, true); });
+    Node& recall = protection::BuildHistoryScreen(*root, kit)->node();
+    Handle<Node> recallH(&recall);
+    OnClick(kit.Button(playerProfile->profilePanel->Find("Panel"), "History", "GAME HISTORY", {-400, -272}, {320, 76},
+                       "button_blue"),
+            [recallH] { Click(); Show(recallH, true); });
+    Node* guard = engine.CreateRoot("Protection");
+    guard->rect.anchorMin = {0, 0};
+    guard->rect.anchorMax = {1, 1};
+    guard->rect.sizeDelta = {0, 0};
+    guard->AddComponent<platform::Canvas>()->sortingOrder = 2;
+    protection::BuildRealityCheck(*guard, kit, [loginH] { if (loginH) loginH->LogOUT(); });
 }

@@ -4,6 +4,7 @@
 #include "db/SeedData.h"
 #include "promo/PromoSchema.h"
 #include "payments/PaymentsSchema.h"
+#include "protection/ProtectionSchema.h"
 
 namespace gameserver {
 
@@ -217,6 +218,7 @@ const Migration kMigrations[] = {
     {"aviator-1", kAviator1, nullptr},
     {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
     {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
+    {"protection-1", ProtectionSchema::kTables, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -5,6 +5,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "protection/Protection.h"
 #include "wallet/Ledger.h"
 #include "wallet/Money.h"
 
@@ -26,6 +27,8 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
         return Reply::Refusal("The smallest bet is " + Chips(limits.minStake) + " chips");
     if (limits.maxStake > 0 && stake > limits.maxStake)
         return Reply::Refusal("The largest bet is " + Chips(limits.maxStake) + " chips");
+    if (auto refusal = Protection::MayPlay(database, userId, server.Now()))
+        return Reply::Refusal(*refusal);
 
     Transaction transaction(database);
     if (!transaction.Began())

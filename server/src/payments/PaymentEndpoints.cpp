@@ -13,6 +13,7 @@
 #include "payments/DepositImage.h"
 #include "payments/Deposits.h"
 #include "payments/Withdrawals.h"
+#include "protection/Protection.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -193,6 +194,8 @@ Reply PaymentEndpoints::ManualDeposit(const ServerContext& server, Database& dat
     std::int64_t most = Setting(database, "max_deposit", 100000);
     if (*chips < least || *chips > most)
         return Reply::Refusal("Deposits are from " + std::to_string(least) + " to " + std::to_string(most) + " chips");
+    if (auto refusal = Protection::MayDeposit(database, player.id, *chips * Money::kHundredthsPerChip, server.Now()))
+        return Reply::Refusal(*refusal);
     const Form::FilePart* image = form.File("img");
     if (!image)
         return Reply::Refusal("Attach a screenshot of the payment");

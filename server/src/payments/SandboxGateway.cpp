@@ -5,6 +5,7 @@
 #include "http/Form.h"
 #include "payments/Deposits.h"
 #include "payments/HtmlPage.h"
+#include "protection/Protection.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -135,6 +136,8 @@ Reply SandboxGateway::Page(const ServerContext& server, Database& database, cons
 
     // The first opening records the transaction; a reload finds it again.
     std::int64_t now = server.Now();
+    if (auto refusal = Protection::MayDeposit(database, *userId, amount, now))
+        return Problem(*refusal, 403);
     Statement record = database.Prepare(
         "INSERT INTO deposits(user_id, method, tid, pack_id, amount, bonus, status, created_at, updated_at) "
         "VALUES(?1, 'gateway', ?2, ?3, ?4, ?5, 'Pending', ?6, ?6) ON CONFLICT(tid) DO NOTHING");
@@ -177,6 +180,12 @@ Reply SandboxGateway::Pay(const ServerContext& server, Database& database, const
 {
     if (!IsOffered(server))
         return Problem("The sandbox gateway is not offered by this server.", 404);
+    const std::string* tid = form.Find("transaction_id");
+    Deposits::Record record;
+    if (tid && IsTransactionId(*tid) && Deposits::ByTid(database, *tid, record) && record.status == "Pending") {
+        if (auto refusal = Protection::MayDeposit(database, record.userId, record.amount, server.Now()))
+            return Problem(*refusal, 403);
+    }
     return Finish(server, database, form, "Proccessing", "paid", "Payment made");
 }
 

@@ -14,6 +14,7 @@
 #include "payments/OperatorPage.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/SandboxGateway.h"
+#include "protection/ProtectionEndpoints.h"
 #include "wallet/WalletEndpoints.h"
 
 namespace gameserver {
@@ -79,6 +80,9 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {SandboxGateway::kPayPath, &SandboxGateway::Pay},
         {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
         {OperatorPage::kPath, &OperatorPage::Handle},
+        {"player/limits", &ProtectionEndpoints::Limits},
+        {"player/self_exclude", &ProtectionEndpoints::SelfExclude},
+        {"player/session", &ProtectionEndpoints::Session},
     };
     return handlers;
 }
@@ -105,7 +109,7 @@ constexpr std::array<std::string_view, 4> kGetPaths = {
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
-constexpr std::array<std::string_view, 15> kStateChangingPaths = {
+constexpr std::array<std::string_view, 17> kStateChangingPaths = {
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -121,6 +125,8 @@ constexpr std::array<std::string_view, 15> kStateChangingPaths = {
     "Aviator/cash_out",
     "Funtarget/place_bet",
     "Gateway/check_transaction",
+    "player/limits",
+    "player/self_exclude",
 };
 
 // Every path of the client's catalogue. A path here without a handler answers

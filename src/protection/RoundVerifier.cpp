@@ -1,0 +1,153 @@
+#include "protection/RoundVerifier.h"
+
+#include "platform/std/Sha256.h"
+
+#include <cmath>
+#include <numeric>
+
+namespace protection {
+
+namespace {
+
+const char* const kCheck = "\u2713 ";
+const char* const kWarning = "\u26a0 ";
+
+std::string Multiplier(int64_t hundredths) {
+    std::string cents = std::to_string(hundredths % 100);
+    if (cents.size() < 2) cents.insert(0, "0");
+    return std::to_string(hundredths / 100) + "." + cents + "x";
+}
+
+// "1.86", "2", "1.5" as hundredths; -1 for anything else.
+int64_t ParseMultiplier(const std::string& text) {
+    int64_t whole = 0, cents = 0;
+    std::size_t i = 0;
+    if (text.empty()) return -1;
+    for (; i < text.size() && text[i] != '.'; ++i) {
+        if (text[i] < '0' || text[i] > '9' || i > 9) return -1;
+        whole = whole * 10 + (text[i] - '0');
+    }
+    if (i < text.size()) {
+        std::string fraction = text.substr(i + 1);
+        if (fraction.empty() || fraction.size() > 2) return -1;
+        for (char c : fraction)
+            if (c < '0' || c > '9') return -1;
+        cents = std::stoll(fraction) * (fraction.size() == 1 ? 10 : 1);
+    }
+    return whole * 100 + cents;
+}
+
+Verdict Mismatch(const std::string& expected, const std::string& shown) {
+    return {false, kWarning + std::string("Result does not match the seed: the seed gives ") + expected +
+                       ", the server shows " + shown};
+}
+
+} // namespace
+
+RoundStream::RoundStream(std::string seed, std::string game, int64_t roundId)
+    : seed_(std::move(seed)), prefix_(std::move(game) + ":" + std::to_string(roundId) + ":") {}
+
+uint8_t RoundStream::NextByte() {
+    if (used_ == block_.size()) {
+        auto digest = platform::Sha256::Hmac(seed_, prefix_ + std::to_string(index_++));
+        block_.assign(reinterpret_cast<const char*>(digest.data()), digest.size());
+        used_ = 0;
+    }
+    return static_cast<uint8_t>(block_[used_++]);
+}
+
+uint32_t RoundStream::Uniform(uint32_t n) {
+    const uint64_t bound = static_cast<uint64_t>(n) * ((uint64_t{1} << 32) / n);
+    for (;;) {
+        uint64_t x = 0;
+        for (int i = 0; i < 4; ++i) x = (x << 8) | NextByte();
+        if (x < bound) return static_cast<uint32_t>(x % n);
+    }
+}
+
+std::array<int, 2> RoundVerifier::DragonTigerCards(const std::string& seed, int64_t roundId) {
+    RoundStream stream(seed, "dragon_tiger", roundId);
+    std::array<int, 52> deck{};
+    std::iota(deck.begin(), deck.end(), 1);
+    for (uint32_t i = 51; i >= 1; --i) std::swap(deck[i], deck[stream.Uniform(i + 1)]);
+    return {deck[0], deck[1]};
+}
+
+int RoundVerifier::FunTargetNumber(const std::string& seed, int64_t roundId) {
+    RoundStream stream(seed, "fun_target", roundId);
+    return static_cast<int>(stream.Uniform(10));
+}
+
+int64_t RoundVerifier::AviatorCrashPoint(const std::string& seed, int64_t roundId, int64_t houseEdgeBasisPoints) {
+    RoundStream stream(seed, "aviator", roundId);
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | stream.NextByte();
+    double u = static_cast<double>(bits >> 12) / 4503599627370496.0;  // 2^52
+    double edge = static_cast<double>(houseEdgeBasisPoints) / 10000.0;
+    int64_t point = static_cast<int64_t>(std::floor(100.0 * (1.0 - edge) / (1.0 - u)));
+    return point < 100 ? 100 : point;
+}
+
+std::string RoundVerifier::DragonTigerWinner(int dragon, int tiger) {
+    int dragonRank = (dragon - 1) % 13, tigerRank = (tiger - 1) % 13;
+    return dragonRank > tigerRank ? "Dragon" : tigerRank > dragonRank ? "Tiger" : "Tie";
+}
+
+std::string RoundVerifier::CardName(int card) {
+    static const char* suits[] = {"Hearts", "Diamonds", "Clubs", "Spades"};
+    static const char* ranks[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
+    if (card < 1 || card > 52) return "?";
+    return std::string(suits[(card - 1) / 13]) + " " + ranks[(card - 1) % 13];
+}
+
+Verdict RoundVerifier::Verify(std::string_view game, int64_t roundId, std::string_view seedHex,
+                              std::string_view hashHex, const platform::JsonValue& result) {
+    if (seedHex.empty()) return {false, kWarning + std::string("The seed is not public yet")};
+    auto seed = platform::Sha256::FromHex(seedHex);
+    if (!seed || seed->size() != 32) return {false, kWarning + std::string("The seed is not a valid seed")};
+    std::string commitment = platform::Sha256::Hex(platform::Sha256::Of(*seed));
+    std::string shownHash(hashHex);
+    for (char& c : shownHash)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (commitment != shownHash)
+        return {false, kWarning + std::string("The seed does not match the hash shown before the round")};
+
+    if (game == "dragon_tiger") {
+        auto cards = DragonTigerCards(*seed, roundId);
+        std::string winner = DragonTigerWinner(cards[0], cards[1]);
+        std::string expected = "Dragon " + CardName(cards[0]) + ", Tiger " + CardName(cards[1]) + ", " + winner;
+        const platform::JsonValue* dragon = result.Find("dragon_card_id");
+        const platform::JsonValue* tiger = result.Find("tiger_card_id");
+        const platform::JsonValue* win = result.Find("win_card");
+        if (!dragon || !tiger || !win || !dragon->IsInteger() || !tiger->IsInteger() || !win->IsString())
+            return {false, kWarning + std::string("The server gave no result for this round")};
+        if (dragon->AsInteger() != cards[0] || tiger->AsInteger() != cards[1] || win->AsString() != winner) {
+            std::string shown = "Dragon " + CardName(static_cast<int>(dragon->AsInteger())) + ", Tiger " +
+                                CardName(static_cast<int>(tiger->AsInteger())) + ", " + win->AsString();
+            return Mismatch(expected, shown);
+        }
+        return {true, kCheck + std::string("Verified: ") + expected + (winner == "Tie" ? "" : " wins")};
+    }
+    if (game == "fun_target") {
+        int number = FunTargetNumber(*seed, roundId);
+        int64_t shown = -1;
+        if (result.IsInteger()) shown = result.AsInteger();
+        else if (result.IsString() && result.AsString().size() == 1 && result.AsString()[0] >= '0' &&
+                 result.AsString()[0] <= '9')
+            shown = result.AsString()[0] - '0';
+        if (shown < 0) return {false, kWarning + std::string("The server gave no result for this round")};
+        if (shown != number) return Mismatch("number " + std::to_string(number), "number " + std::to_string(shown));
+        return {true, kCheck + std::string("Verified: number ") + std::to_string(number)};
+    }
+    if (game == "aviator") {
+        int64_t point = AviatorCrashPoint(*seed, roundId);
+        const platform::JsonValue* crash = result.Find("crash_at");
+        int64_t shown = crash && crash->IsString() ? ParseMultiplier(crash->AsString()) : -1;
+        if (shown < 0) return {false, kWarning + std::string("The server gave no result for this round")};
+        if (shown != point) return Mismatch("a crash at " + Multiplier(point), "a crash at " + Multiplier(shown));
+        return {true, kCheck + std::string("Verified: crash at ") + Multiplier(point)};
+    }
+    return {false, kWarning + std::string("This game cannot be verified here")};
+}
+
+} // namespace protection

@@ -1,0 +1,62 @@
+#pragma once
+// RoundVerifier: checks a past round on the player's own machine. The seed
+// must hash (SHA-256) to the commitment the server showed before the round,
+// and the result must follow from the seed by the published formulas: the
+// round's random stream is HMAC-SHA256(seed, "<game>:<round id>:<i>") for
+// i = 0, 1, ... laid end to end; uniform(n) takes 4 big-endian bytes and
+// rejects values at or above n * floor(2^32 / n). Dragon Tiger shuffles the
+// cards 1..52 with it (Fisher-Yates from the top), Fun Target draws
+// uniform(10), Aviator turns the first 52 bits into its crash point with the
+// published house edge.
+
+#include "platform/json/JsonValue.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace protection {
+
+class RoundStream {
+public:
+    RoundStream(std::string seed, std::string game, int64_t roundId);
+    uint8_t NextByte();
+    uint32_t Uniform(uint32_t n);
+
+private:
+    std::string seed_, prefix_;
+    std::string block_;
+    std::size_t used_ = 0;
+    int64_t index_ = 0;
+};
+
+struct Verdict {
+    bool verified = false;
+    // What the player reads next to the round.
+    std::string text;
+};
+
+class RoundVerifier {
+public:
+    // The house edge the server publishes for Aviator, in hundredths of a percent.
+    static constexpr int64_t kAviatorHouseEdgeBasisPoints = 300;
+
+    // `seed` is the raw seed (32 bytes).
+    static std::array<int, 2> DragonTigerCards(const std::string& seed, int64_t roundId);
+    static int FunTargetNumber(const std::string& seed, int64_t roundId);
+    // The crash point in hundredths (186 for 1.86x).
+    static int64_t AviatorCrashPoint(const std::string& seed, int64_t roundId,
+                                     int64_t houseEdgeBasisPoints = kAviatorHouseEdgeBasisPoints);
+    // "Dragon", "Tiger" or "Tie" for two card ids.
+    static std::string DragonTigerWinner(int dragon, int tiger);
+    // "Diamonds 3" for card 16.
+    static std::string CardName(int card);
+
+    // `game` is the server's game name, `seedHex` and `hashHex` as the recall
+    // lists them, `result` the round's stored result.
+    static Verdict Verify(std::string_view game, int64_t roundId, std::string_view seedHex, std::string_view hashHex,
+                          const platform::JsonValue& result);
+};
+
+} // namespace protection
