@@ -384,12 +384,16 @@ bool SdlRenderer::DrawScaledCopy(const DrawItem& item, const Rect& local, SDL_Co
 
 // Where a text's picture lands in the item's local space (it may overflow
 // the item's box), and the picture.
-bool SdlRenderer::TextQuad(const DrawItem& item, std::string_view text, const TextTexture*& t, Rect& quad) {
+// `wrap`, when given, carries the wrap width measured earlier in the frame
+// (negative: not yet), so a text is measured once a frame.
+bool SdlRenderer::TextQuad(const DrawItem& item, std::string_view text, const TextTexture*& t, Rect& quad, int* known) {
     if (text.empty() || item.fontSize <= 0) return false;
     Vec2 box = item.local.Size();
-    int wrap = 0;
-    if (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f)
+    int wrap = known && *known >= 0 ? *known : 0;
+    if ((!known || *known < 0) &&
+        (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f))
         wrap = std::max(1, static_cast<int>(std::floor(box.x)));
+    if (known) *known = wrap;
     t = TextFor(text, item.fontSize, item.bold, wrap);
     if (!t) return false;
     float across = platform::AnchorAcross(item.alignment), down = platform::AnchorDown(item.alignment);
@@ -399,12 +403,12 @@ bool SdlRenderer::TextQuad(const DrawItem& item, std::string_view text, const Te
     return true;
 }
 
-void SdlRenderer::DrawText(const DrawItem& item, std::string_view text) {
+void SdlRenderer::DrawText(const DrawItem& item, std::string_view text, int* wrap) {
     SDL_Color color = ToSdl(item.color);
     if (color.a == 0) return;
     const TextTexture* t = nullptr;
     Rect quad;
-    if (!TextQuad(item, text, t, quad)) return;
+    if (!TextQuad(item, text, t, quad, wrap)) return;
     if (canvasOn_ && CanvasText(item, *t, quad, color)) return;
     Quad(t->texture, item.world, quad, {{0, 0}, {1, 1}}, color);
 }
@@ -435,7 +439,7 @@ void SdlRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
         SetClip(item);
         if (partial_) canvasClip_ = canvasClip_.Intersect(dirty_);
         if (item.kind == DrawItem::Kind::Image) DrawImage(item);
-        else DrawText(item, list.TextOf(item));
+        else DrawText(item, list.TextOf(item), i < traces_.size() ? &traces_[i].wrap : nullptr);
     }
     canvas_.Flush();
     if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
@@ -451,11 +455,12 @@ void SdlRenderer::TraceItems(const platform::DrawList& list) {
         const DrawItem& item = list.Items()[i];
         ItemTrace& trace = traces_[i];
         trace.digest = platform::FramePacer::ItemDigest(list, item);
+        trace.wrap = -1;
         Rect local = item.local;
         if (item.kind == DrawItem::Kind::Text) {
             const TextTexture* t = nullptr;
             Rect quad;
-            if (TextQuad(item, list.TextOf(item), t, quad))
+            if (TextQuad(item, list.TextOf(item), t, quad, &trace.wrap))
                 local = {{std::min(local.min.x, quad.min.x), std::min(local.min.y, quad.min.y)},
                          {std::max(local.max.x, quad.max.x), std::max(local.max.y, quad.max.y)}};
         }
@@ -486,6 +491,7 @@ bool SdlRenderer::NeedsSdl(const DrawItem& item) {
 
 bool SdlRenderer::PlanPartialFrame(const platform::DrawList& list) {
     if (!canvasOn_) {
+        traces_.clear();
         lastTraces_.clear();
         tracedPixels_ = nullptr;
         return false;

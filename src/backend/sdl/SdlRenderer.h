@@ -112,7 +112,8 @@ private:
     TTF_Font* Font(int size, bool bold);
     void SetClip(const platform::DrawItem& item);
     void DrawImage(const platform::DrawItem& item);
-    void DrawText(const platform::DrawItem& item, std::string_view text);
+    // `wrap`: the wrap width measured earlier this frame (see TextQuad).
+    void DrawText(const platform::DrawItem& item, std::string_view text, int* wrap = nullptr);
     void Quad(SDL_Texture* texture, const platform::Affine& world, const platform::Rect& local, platform::Rect uv,
               SDL_Color color);
     SDL_FPoint ToScreen(platform::Vec2 world) const { return {world.x, reference_.y - world.y}; }
@@ -177,6 +178,7 @@ private:
     struct ItemTrace {
         uint64_t digest = 0;
         PixelRect bounds;
+        int wrap = -1;  // a text's wrap width, once measured this frame
     };
     std::vector<ItemTrace> traces_, lastTraces_;
     void* tracedPixels_ = nullptr;  // the surface the last traces were drawn into
@@ -187,7 +189,7 @@ private:
     bool PlanPartialFrame(const platform::DrawList& list);
     bool NeedsSdl(const platform::DrawItem& item);
     bool TextQuad(const platform::DrawItem& item, std::string_view text, const TextTexture*& texture,
-                  platform::Rect& quad);
+                  platform::Rect& quad, int* wrap = nullptr);
     size_t spriteBytes_ = 0;
     // Reused per item.
     std::vector<platform::Vec2> shape_;
