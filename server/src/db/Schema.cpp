@@ -217,6 +217,7 @@ const Migration kMigrations[] = {
     {"aviator-1", kAviator1, nullptr},
     {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
     {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
+    {"promo-2", PromoSchema::kSpinAndTournaments, &PromoSchema::SeedTournaments},
 };
 
 constexpr const char* kMigrationTable = R"sql(
