@@ -164,6 +164,9 @@ void BonusWheel::Spin(bool paid) {
     finalAngle = 1800.f + static_cast<float>(SectorAngle(static_cast<int>(Sectors.size()), finalSector));
     started = true;
     previousCoins = currentCoins;
+    // The same picture as the angle the last spin stopped at; a spin to the
+    // same sector then still turns its five turns.
+    if (Circle) Circle->rect.localRotation.z = startAngle;
     if (paid) {
         currentCoins -= TurnCost;
         SetText(DeltaCoinsText, "-" + std::to_string(TurnCost));
