@@ -361,7 +361,12 @@ void BuildPromotionsMenu(Node& menuPanel, Node& popupParent, const UiKit& kit) {
         OnClick(open, [popupH, listsTournaments, tournamentsH] {
             Click();
             if (popupH) popupH->SetActive(true);
-            if (listsTournaments && tournamentsH) tournamentsH->SetCurrtentActiveTornaments();
+            if (!listsTournaments || !tournamentsH) return;
+            // The tournament screen opens on its current list, loaded afresh.
+            Node* tab = tournamentsH->node().Find("Panel/Tabs/Current");
+            Toggle* current = tab ? tab->GetComponent<Toggle>() : nullptr;
+            if (current && !current->IsOn()) current->SetIsOn(true);
+            else tournamentsH->SetCurrtentActiveTornaments();
         });
     }
 }
