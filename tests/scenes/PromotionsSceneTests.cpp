@@ -114,42 +114,38 @@ TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
 TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndTicket) {
     StartApp();
     LogIn(kDemoPhone, kDemoPassword);
-    auto chips = [this] {
-        Press("Main/Menu/BottomBar/Wallet");
-        Advance(0.5);
-        EXPECT_TRUE(Settle());
-        std::string shown = TextOf(kWallet + "Balances/Chips/Amount");
-        Press(kWallet + "Close");
-        return shown;
-    };
-    ASSERT_EQ(chips(), "1000");
+    const std::string chips = kWallet + "Balances/Chips/Amount";
+    Press("Main/Menu/BottomBar/Wallet");
+    ASSERT_TRUE(Until([&] { return TextOf(chips) == "1000"; })) << TextOf(chips);
+    Press(kWallet + "Close");
 
     const std::string tournaments = "Main/Menu/Tournaments/Panel/";
     OpenPromotion("Tournaments");
     ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
     Press(tournaments + "Pages/Current/List/Content/Tournament");
-    ASSERT_TRUE(Settle());
     const std::string details = "Main/Menu/Tournaments/Details/Panel/";
+    ASSERT_TRUE(Until([&] { return TextOf(details + "Facts/Fee/Value") == "100 Chips"; }));
     EXPECT_EQ(TextOf(details + "Title"), "Dragon Tiger");
-    EXPECT_EQ(TextOf(details + "Facts/Fee/Value"), "100 Chips");
     EXPECT_EQ(TextOf(details + "Facts/Players/Value"), "0");
     Press(details + "Register");
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Toast(), "You are registered for the Dragon Tiger tournament. Your ticket is TK100001");
+    EXPECT_TRUE(Until([&] { return Toast() == "You are registered for the Dragon Tiger tournament. Your ticket is TK100001"; }))
+        << Toast();
     Press(details + "Register");
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(Toast(), "You are already registered for this tournament");
+    EXPECT_TRUE(Until([&] { return Toast() == "You are already registered for this tournament"; })) << Toast();
     Press(details + "Close");
 
     Press(tournaments + "Tabs/Tickets");
-    ASSERT_TRUE(Settle());
     const std::string ticket = tournaments + "Pages/Tickets/List/Content/Row/";
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Tickets/List/Content/Row"); }));
     EXPECT_EQ(TextOf(ticket + "C0"), "TK100001");
     EXPECT_EQ(TextOf(ticket + "C1"), "Dragon Tiger");
     EXPECT_EQ(TextOf(ticket + "C5"), "Active");
     Press(tournaments + "Close");
     Press("Main/Menu/Promotions/Panel/Close");
-    EXPECT_EQ(chips(), "900") << "the fee left the balance once";
+    Press("Main/Menu/BottomBar/Wallet");
+    EXPECT_TRUE(Until([&] { return TextOf(chips) == "900"; })) << "the fee leaves the balance once: " << TextOf(chips);
+    Advance(1);
+    EXPECT_EQ(TextOf(chips), "900");
 }
 
 }  // namespace
