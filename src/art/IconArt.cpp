@@ -186,6 +186,36 @@ platform::PictureRef Wheel() {
     return p.ToPicture("wheel");
 }
 
+// The bonus wheel: eight plain sectors, sector k centred 45 * k degrees
+// clockwise from the top; the prizes are labels on top of it.
+platform::PictureRef BonusWheelPicture() {
+    const int n = 8;
+    const float size = 512;
+    const Vec2 c{size / 2, size / 2};
+    Painter p(static_cast<int>(size), static_cast<int>(size));
+    p.Fill(Path().AddCircle({c.x, c.y + 6}, 252), Paint::Solid(palette::WithAlpha(palette::kInk, 0.5f)));
+    p.Fill(Path().AddCircle(c, 250), Paint::Linear({0, 0}, {0, size}, palette::kGoldLight, palette::kGoldDark));
+    const unsigned colours[] = {0xd7263d, 0x2f7de1, 0x2fae5a, 0x8a3fd1};
+    const float r = 226;
+    for (int i = 0; i < n; ++i) {
+        float mid = -kPi / 2 + 2 * kPi * float(i) / n;
+        float a0 = mid - kPi / n, a1 = mid + kPi / n;
+        Path sector;
+        sector.MoveTo(c).ArcTo(c, {r, r}, a0, a1).Close();
+        Color col = Color::Rgb(colours[i % 4]);
+        p.Fill(sector.Positive(), Paint::Radial(c, r, palette::Mix(col, palette::kInk, 0.4f), col));
+        Path divider;
+        divider.MoveTo(c).LineTo({c.x + std::cos(a0) * r, c.y + std::sin(a0) * r});
+        p.Stroke(divider, 4, Paint::Solid(palette::kGold));
+        Vec2 stud{c.x + std::cos(a0) * 238, c.y + std::sin(a0) * 238};
+        p.Fill(Path().AddCircle(stud, 6), Paint::Radial({stud.x - 2, stud.y - 2}, 8, palette::kWhite, palette::kGoldDark));
+    }
+    p.Stroke(Path().AddCircle(c, r), 4, Paint::Solid(palette::kGoldDark));
+    p.Fill(Path().AddCircle(c, 52), Paint::Radial({c.x - 12, c.y - 14}, 66, palette::kGoldLight, palette::kGoldDark));
+    p.Fill(Star(c, 32, 14), Paint::Solid(palette::kRedDark));
+    return p.ToPicture("bonus_wheel");
+}
+
 platform::PictureRef WheelPointer() {
     Painter p(64, 96);
     Path tri;
@@ -238,6 +268,7 @@ void AddIcons(Pictures& out) {
     out.push_back(Flame());
     out.push_back(Wheel());
     out.push_back(WheelPointer());
+    out.push_back(BonusWheelPicture());
     out.push_back(Coin());
     out.push_back(Logo());
     out.push_back(StarPicture());

@@ -18,6 +18,9 @@
 #include "promo/ReferAndEarn.h"
 #include "promo/ReferWinManager.h"
 #include "promo/SocialShareing.h"
+#include "promo/WheelAndTournamentPanels.h"
+#include "promo/BonusWheel.h"
+#include "promo/TornamentManager.h"
 #include "shell/SoundManager.h"
 
 #include <array>
@@ -332,26 +335,38 @@ ReferAndEarn* BuildReferAndEarn(Node& parent, const UiKit& kit) {
 void BuildPromotionsMenu(Node& menuPanel, Node& popupParent, const UiKit& kit) {
     DailyBounsManager* daily = BuildDailyBonus(popupParent, kit);
     ReferAndEarn* refer = BuildReferAndEarn(popupParent, kit);
+    BonusWheel* wheel = BuildBonusWheel(popupParent, kit);
+    TornamentManager* tournaments = BuildTournaments(popupParent, kit);
     struct Entry {
         const char* name;
         const char* caption;
         const char* about;
         const char* picture;
-        float x;
+        Vec2 at;
         Node* popup;
     };
     const Entry entries[] = {
-        {"DailyBonus", "DAILY BONUS", "A bonus every day of the week", "button_green", -270, &daily->node()},
-        {"ReferEarn", "REFER & EARN", "Invite friends, earn from their play", "button_blue", 270, &refer->node()},
+        {"DailyBonus", "DAILY BONUS", "A bonus every day of the week", "button_green", {-270, 180}, &daily->node()},
+        {"ReferEarn", "REFER & EARN", "Invite friends, earn from their play", "button_blue", {270, 180}, &refer->node()},
+        {"BonusWheel", "BONUS WHEEL", "A free spin every 3 hours", "button_gold", {-270, -30}, &wheel->node()},
+        {"Tournaments", "TOURNAMENTS", "Play for the prize pool", "button_blue", {270, -30}, &tournaments->node()},
     };
+    Handle<TornamentManager> tournamentsH(tournaments);
     for (const Entry& entry : entries) {
-        Button* open = kit.Button(&menuPanel, entry.name, entry.caption, {entry.x, 60}, {460, 200}, entry.picture);
-        UiKit::Label(&menuPanel, std::string(entry.name) + "About", entry.about, {entry.x, -80}, {480, 44}, 26,
-                     UiKit::kMuted);
+        Button* open = kit.Button(&menuPanel, entry.name, entry.caption, entry.at, {460, 120}, entry.picture);
+        UiKit::Label(&menuPanel, std::string(entry.name) + "About", entry.about, {entry.at.x, entry.at.y - 88},
+                     {480, 40}, 24, UiKit::kMuted);
         Handle<Node> popupH(entry.popup);
-        OnClick(open, [popupH] {
+        const bool listsTournaments = entry.popup == &tournaments->node();
+        OnClick(open, [popupH, listsTournaments, tournamentsH] {
             Click();
             if (popupH) popupH->SetActive(true);
+            if (!listsTournaments || !tournamentsH) return;
+            // The tournament screen opens on its current list, loaded afresh.
+            Node* tab = tournamentsH->node().Find("Panel/Tabs/Current");
+            Toggle* current = tab ? tab->GetComponent<Toggle>() : nullptr;
+            if (current && !current->IsOn()) current->SetIsOn(true);
+            else tournamentsH->SetCurrtentActiveTornaments();
         });
     }
 }

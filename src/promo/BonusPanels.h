@@ -18,8 +18,9 @@
 //                                     Label, Choices/{Last7Days,LastMonth}
 //     Panel/Close
 //
-// BuildPromotionsMenu adds the DailyBonus and ReferEarn buttons to a menu
-// panel and builds both popups under popupParent.
+// BuildPromotionsMenu adds the DailyBonus, ReferEarn, BonusWheel and
+// Tournaments buttons to a menu panel and builds their popups under
+// popupParent (the last two in WheelAndTournamentPanels).
 
 #include "uikit/UiKit.h"
 

@@ -111,5 +111,42 @@ TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
     EXPECT_EQ(TextOf(kRefer + "Pages/Team/List/Content/Row/TodayB"), "0");
 }
 
+TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndTicket) {
+    StartApp();
+    LogIn(kDemoPhone, kDemoPassword);
+    const std::string chips = kWallet + "Balances/Chips/Amount";
+    Press("Main/Menu/BottomBar/Wallet");
+    ASSERT_TRUE(Until([&] { return TextOf(chips) == "1000"; })) << TextOf(chips);
+    Press(kWallet + "Close");
+
+    const std::string tournaments = "Main/Menu/Tournaments/Panel/";
+    OpenPromotion("Tournaments");
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
+    Press(tournaments + "Pages/Current/List/Content/Tournament");
+    const std::string details = "Main/Menu/Tournaments/Details/Panel/";
+    ASSERT_TRUE(Until([&] { return TextOf(details + "Facts/Fee/Value") == "100 Chips"; }));
+    EXPECT_EQ(TextOf(details + "Title"), "Dragon Tiger");
+    EXPECT_EQ(TextOf(details + "Facts/Players/Value"), "0");
+    Press(details + "Register");
+    EXPECT_TRUE(Until([&] { return Toast() == "You are registered for the Dragon Tiger tournament. Your ticket is TK100001"; }))
+        << Toast();
+    Press(details + "Register");
+    EXPECT_TRUE(Until([&] { return Toast() == "You are already registered for this tournament"; })) << Toast();
+    Press(details + "Close");
+
+    Press(tournaments + "Tabs/Tickets");
+    const std::string ticket = tournaments + "Pages/Tickets/List/Content/Row/";
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Tickets/List/Content/Row"); }));
+    EXPECT_EQ(TextOf(ticket + "C0"), "TK100001");
+    EXPECT_EQ(TextOf(ticket + "C1"), "Dragon Tiger");
+    EXPECT_EQ(TextOf(ticket + "C5"), "Active");
+    Press(tournaments + "Close");
+    Press("Main/Menu/Promotions/Panel/Close");
+    Press("Main/Menu/BottomBar/Wallet");
+    EXPECT_TRUE(Until([&] { return TextOf(chips) == "900"; })) << "the fee leaves the balance once: " << TextOf(chips);
+    Advance(1);
+    EXPECT_EQ(TextOf(chips), "900");
+}
+
 }  // namespace
 }  // namespace scenetest

@@ -213,8 +213,8 @@ TEST_F(Lobby, OtherEndpointsRefuseUntilBuilt)
         const char* message;
     };
     const Case cases[] = {
-        {"POST", "tournament/details/7", 200, "This feature is not available yet"},
-        {"GET", "tournament/rank_data", 200, "This feature is not available yet"},
+        {"POST", "tournament/details/7", 200, "Unknown tournament"},
+        {"GET", "tournament/rank_data", 405, "Send this request as a form POST"},
         {"GET", "Funtarget/place_bet", 405, "Send this request as a form POST"},
         {"POST", "Auth/Register", 404, "Unknown endpoint"},
         {"POST", "no/such/endpoint", 404, "Unknown endpoint"},

@@ -186,6 +186,8 @@ TEST_F(Protection, SelfExclusionStopsBetsAndDepositsButNotLoginOrWithdrawals)
     HttpReply session = Post("player/session", {{"userid", userId}}, fresh);
     EXPECT_EQ(session.json.value("excluded_until", 0LL), ends);
     EXPECT_EQ(Post("player/self_exclude", {{"userid", userId}}, fresh).json.value("ends_at", 0LL), ends);
+    HttpReply joined = Post("tournament/register", {{"userid", userId}, {"tournament_id", "1"}}, fresh);
+    EXPECT_EQ(joined.json.value("message", "").rfind("You are taking a break", 0), 0u) << joined.body;
 
     ExecSql("UPDATE users SET is_bounded = 1, winning_wallet = 100000, upi_id = 'player@upi' WHERE id = " + userId);
     EXPECT_EQ(Post("Wallet/withdraw", {{"phone", kDemoPhone}, {"amount", "500"}}, fresh).json.value("message", ""),

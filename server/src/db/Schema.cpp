@@ -219,6 +219,7 @@ const Migration kMigrations[] = {
     {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
     {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
     {"protection-1", ProtectionSchema::kTables, nullptr},
+    {"promo-2", PromoSchema::kSpinAndTournaments, &PromoSchema::SeedTournaments},
 };
 
 constexpr const char* kMigrationTable = R"sql(

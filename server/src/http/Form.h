@@ -57,6 +57,15 @@ public:
     }
     const std::string& Peer() const { return peer; }
 
+    // The endpoint path the request was sent to (no leading "/"), so a
+    // handler of "<path>/<id>" can read its id.
+    Form& WithPath(std::string value)
+    {
+        path = std::move(value);
+        return *this;
+    }
+    const std::string& Path() const { return path; }
+
     // Request headers the transport hands on, by lower-case name.
     Form& WithHeader(std::string name, std::string value)
     {
@@ -92,6 +101,7 @@ private:
     std::map<std::string, std::string, std::less<>> fields;
     std::string authorization;
     std::string peer;
+    std::string path;
     std::map<std::string, std::string, std::less<>> headers;
     std::map<std::string, FilePart, std::less<>> files;
 };

@@ -79,3 +79,92 @@ bool PromoSchema::Seed(Database& database, std::int64_t)
 }
 
 }  // namespace gameserver
+
+namespace gameserver {
+
+// A player's row in `spin_players` holds the time of the last credited spin.
+// A tournament leaves 'open' once, to 'finished' or 'cancelled'; its
+// entries are unique per player and their id is the ticket.
+const char* const PromoSchema::kSpinAndTournaments = R"sql(
+CREATE TABLE spin_players(
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  last_win_at INTEGER NOT NULL
+) STRICT;
+
+CREATE TABLE tournaments(
+  id INTEGER PRIMARY KEY,
+  game TEXT NOT NULL,
+  game_name TEXT NOT NULL,
+  game_id TEXT NOT NULL,
+  register_fee INTEGER NOT NULL CHECK(register_fee >= 0),
+  prize_pool INTEGER NOT NULL CHECK(prize_pool >= 0),
+  starts_at INTEGER NOT NULL,
+  ends_at INTEGER NOT NULL CHECK(ends_at > starts_at),
+  min_players INTEGER NOT NULL CHECK(min_players >= 1),
+  max_players INTEGER NOT NULL CHECK(max_players >= min_players),
+  state TEXT NOT NULL DEFAULT 'open' CHECK(state IN ('open', 'finished', 'cancelled')),
+  settled_at INTEGER
+) STRICT;
+CREATE INDEX tournaments_by_state ON tournaments(state, starts_at);
+
+CREATE TABLE tournament_rewards(
+  tournament_id INTEGER NOT NULL REFERENCES tournaments(id),
+  rank INTEGER NOT NULL CHECK(rank >= 1),
+  amount INTEGER NOT NULL CHECK(amount >= 0),
+  PRIMARY KEY(tournament_id, rank)
+) STRICT;
+
+CREATE TABLE tournament_entries(
+  id INTEGER PRIMARY KEY,
+  tournament_id INTEGER NOT NULL REFERENCES tournaments(id),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  fee INTEGER NOT NULL CHECK(fee >= 0),
+  registered_at INTEGER NOT NULL,
+  state TEXT NOT NULL DEFAULT 'registered' CHECK(state IN ('registered', 'finished', 'refunded')),
+  score INTEGER,
+  rank INTEGER,
+  reward INTEGER NOT NULL DEFAULT 0 CHECK(reward >= 0),
+  UNIQUE(tournament_id, user_id)
+) STRICT;
+CREATE INDEX tournament_entries_by_user ON tournament_entries(user_id);
+
+INSERT INTO settings(key, value) VALUES
+  ('spin.prizes', '10,20,50,100,5,200,25,500'),
+  ('spin.interval_seconds', '10800')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
+bool PromoSchema::SeedTournaments(Database& database, std::int64_t now)
+{
+    struct Seeded {
+        const char *game, *name;
+        std::int64_t fee, pool, startsIn, length, minPlayers, maxPlayers;
+        std::int64_t rewards[3];
+    };
+    static constexpr Seeded kSeeded[] = {
+        {"dragon_tiger", "Dragon Tiger", 10000, 100000, 300, 1800, 2, 50, {50000, 30000, 20000}},
+        {"fun_target", "Fun Target", 5000, 50000, 7200, 3600, 2, 100, {25000, 15000, 10000}},
+    };
+    for (const Seeded& t : kSeeded) {
+        Statement insert = database.Prepare(
+            "INSERT INTO tournaments(game, game_name, game_id, register_fee, prize_pool, starts_at, ends_at, "
+            "min_players, max_players) VALUES(?1, ?2, ?1, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id");
+        insert.Bind(1, std::string_view(t.game)).Bind(2, std::string_view(t.name)).Bind(3, t.fee).Bind(4, t.pool);
+        insert.Bind(5, now + t.startsIn).Bind(6, now + t.startsIn + t.length).Bind(7, t.minPlayers).Bind(8, t.maxPlayers);
+        if (insert.Step() != Statement::Result::Row)
+            return false;
+        std::int64_t id = insert.Int(0);
+        if (insert.Step() != Statement::Result::Done)
+            return false;
+        for (std::int64_t rank = 1; rank <= 3; ++rank) {
+            Statement reward = database.Prepare(
+                "INSERT INTO tournament_rewards(tournament_id, rank, amount) VALUES(?1, ?2, ?3)");
+            reward.Bind(1, id).Bind(2, rank).Bind(3, t.rewards[rank - 1]);
+            if (!reward.Run())
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace gameserver

@@ -19,6 +19,11 @@ class PromoSchema {
 public:
     static const char* const kTables;
     static bool Seed(Database& database, std::int64_t now);
+
+    // The bonus wheel and the tournaments, with two tournaments to start
+    // with (Dragon Tiger in five minutes, Fun Target in two hours).
+    static const char* const kSpinAndTournaments;
+    static bool SeedTournaments(Database& database, std::int64_t now);
 };
 
 }  // namespace gameserver

@@ -6,6 +6,7 @@
 #include "games/aviator/AviatorRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
 #include "games/funtarget/FunTargetGame.h"
+#include "promo/TournamentRunner.h"
 
 namespace gameserver {
 
@@ -44,6 +45,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
     start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
     start(std::make_unique<AviatorRunner>(server, databasePath, error));
+    start(std::make_unique<TournamentRunner>(server, databasePath, error));
     if (!error.empty())
         return {};
     return services;

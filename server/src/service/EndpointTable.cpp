@@ -11,6 +11,8 @@
 #include "lobby/LobbyEndpoints.h"
 #include "promo/DailyBonus.h"
 #include "promo/Referrals.h"
+#include "promo/SpinWheel.h"
+#include "promo/Tournaments.h"
 #include "payments/OperatorPage.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/SandboxGateway.h"
@@ -53,6 +55,15 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Reffer_earn/my_bonus_records", &Referrals::RecentRecords},
         {"Reffer_earn/claim_bonus", &Referrals::Claim},
         {"Reffer_earn/reffer_text", &Referrals::InvitationText},
+        {"Game_settings/spin_values", &SpinWheel::Values},
+        {"Wallet/spin_winning", &SpinWheel::Win},
+        {"tournament", &Tournaments::Current},
+        {"tournament/register", &Tournaments::Register},
+        {"tournament/rank_data", &Tournaments::Ranking},
+        {"tournament/my_tickets", &Tournaments::MyTickets},
+        {"tournament/my_tournaments", &Tournaments::MyTournaments},
+        {"tournament/details", &Tournaments::Details},
+        {"tournament/reward_data", &Tournaments::Rewards},
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
@@ -197,6 +208,12 @@ constexpr std::array kCatalogue = {
 
 EndpointHandler EndpointTable::Find(std::string_view path)
 {
+    // The tournament details and rewards name their tournament after a "/";
+    // the handler reads and checks the id.
+    if (path.starts_with("tournament/details/"))
+        return &Tournaments::Details;
+    if (path.starts_with("tournament/reward_data/"))
+        return &Tournaments::Rewards;
     auto found = Handlers().find(path);
     return found == Handlers().end() ? nullptr : found->second;
 }

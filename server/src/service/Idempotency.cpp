@@ -21,9 +21,11 @@ bool IsValidKey(const std::string& key)
 
 }  // namespace
 
-Reply Idempotency::Run(const ServerContext& server, Database& database, std::string_view path, const Form& form,
+Reply Idempotency::Run(const ServerContext& server, Database& database, std::string_view path, const Form& request,
                        EndpointHandler handler)
 {
+    Form form(request);
+    form.WithPath(std::string(path));
     const std::string* key = form.Header("idempotency-key");
     if (!key || !EndpointTable::ChangesState(path))
         return handler(server, database, form);

@@ -1,0 +1,222 @@
+#include "PromoFixture.h"
+
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/std/TickSource.h"
+#include "promo/BonusWheel.h"
+#include "promo/SpinManager.h"
+#include "promo/WheelAndTournamentPanels.h"
+
+#include <gtest/gtest.h>
+
+namespace promotest {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string Prizes(const std::vector<std::string>& amounts) {
+    std::string body = R"({"status":"success","data":[)";
+    for (size_t i = 0; i < amounts.size(); ++i)
+        body += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i + 1) + R"(","amount":")" + amounts[i] + "\"}";
+    return body + "]}";
+}
+
+struct WheelFixture : PromoFixture {
+    platform::ManualTickSource ticks{*platform::TicksFromCivil(2026, 12, 25, 10, 0, 0)};
+    BonusWheel* wheel = Add(promo::BuildBonusWheel);
+
+    WheelFixture() {
+        wheel->clock = &ticks;
+        wheel->TimerMaxHours = 0;
+        wheel->TimerMaxSeconds = 10;
+    }
+    // Opens the wheel with this prize reply.
+    void Open(const std::string& prizes) {
+        transport->QueueReplyFor(GameAPIs::getSpinValuesAPi, Reply(prizes));
+        wheel->node().SetActive(true);
+        Settle();
+    }
+    // Frames of 1/60 s; the wall clock moves with them.
+    void Run(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) Step();
+    }
+    void Step() {
+        ticks.Set(ticks.NowLocalTicks() + platform::TicksPerSecond / 60);
+        engine.Frame(1.0 / 60);
+    }
+    // Only sector `k` can win.
+    void OnlySector(size_t k) {
+        for (size_t i = 0; i < wheel->Sectors.size(); ++i) wheel->Sectors[i].Probability = i == k ? 100 : 0;
+    }
+    std::string Label(const std::string& path) const { return TextAt(&wheel->node(), "Panel/" + path); }
+    bool Active(const std::string& path) const { return wheel->node().Find("Panel/" + path)->ActiveSelf(); }
+    float Angle() const { return wheel->Circle->rect.localRotation.z; }
+    bool PaidPressable() const { return wheel->PaidTurnButton->interactable; }
+};
+
+TEST(BonusWheel, WeightedDrawPicksTheFirstSectorWhoseRunningTotalReachesTheTicket) {
+    WheelFixture f;
+    f.wheel->Sectors.resize(3);
+    for (auto& sector : f.wheel->Sectors) sector.Probability = 100;
+    const std::pair<int, int> cases[] = {{1, 0}, {100, 0}, {101, 1}, {200, 1}, {201, 2}, {299, 2}, {300, 2}, {301, 0}};
+    for (auto [r, sector] : cases) EXPECT_EQ(BonusWheel::SectorFor(f.wheel->Sectors, r), sector) << r;
+    int lowest = 1000, highest = 0;
+    for (int i = 0; i < 5000; ++i) {
+        int r = f.wheel->DrawTicket();
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+    }
+    EXPECT_EQ(lowest, 1);
+    EXPECT_EQ(highest, 299) << "r runs from 1 to S - 1";
+    f.wheel->Sectors.resize(1);
+    f.wheel->Sectors[0].Probability = 1;
+    EXPECT_EQ(f.wheel->DrawTicket(), 1);
+}
+
+TEST(BonusWheel, SectorAnglesStepByWholeDegrees) {
+    struct Case {
+        int sectors, index, angle;
+    };
+    const Case cases[] = {{8, 0, 45}, {8, 2, 135}, {8, 7, 360}, {7, 0, 51}, {7, 6, 357}, {3, 1, 240}};
+    for (const Case& c : cases) EXPECT_EQ(BonusWheel::SectorAngle(c.sectors, c.index), c.angle) << c.sectors << " " << c.index;
+}
+
+TEST(BonusWheel, EightSectorsStopAtFiveTurnsPlusTheSectorAndTheNextSpinStartsThere) {
+    WheelFixture f;
+    f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
+    f.OnlySector(2);
+    f.Step();
+    ASSERT_TRUE(f.wheel->FreeSpinAvailable()) << "a fresh wheel offers the free spin at once";
+    f.wheel->TurnWheelButtonClick();
+    EXPECT_EQ(f.wheel->FinalAngle(), 1935);
+    f.Run(2);
+    EXPECT_GT(f.Angle(), 0);
+    EXPECT_LT(f.Angle(), 1935);
+    EXPECT_TRUE(f.wheel->IsSpinning());
+    f.Run(2.1);
+    EXPECT_FALSE(f.wheel->IsSpinning());
+    EXPECT_EQ(f.Angle(), 1935);
+    EXPECT_EQ(f.wheel->StartAngle(), 135);
+    EXPECT_EQ(f.wheel->currentAwardCoins, 50);
+
+    // The next spin turns on from 135 degrees.
+    f.wheel->TurnWheelForFree();
+    f.Step();
+    EXPECT_TRUE(f.wheel->IsSpinning()) << "a spin to the sector it stands on still turns";
+    EXPECT_GE(f.Angle(), 135);
+    EXPECT_LT(f.Angle(), 136);
+}
+
+TEST(BonusWheel, PrizeIsReportedAndTheTallyCountsUpInHalfASecond) {
+    WheelFixture f;
+    f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
+    ASSERT_EQ(f.SentTo(GameAPIs::getSpinValuesAPi).size(), 1u);
+    EXPECT_TRUE(PromoFixture::FieldsOf(*f.SentTo(GameAPIs::getSpinValuesAPi)[0]).empty());
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector2/Value"), "50");
+    f.OnlySector(2);
+    f.Step();
+    f.wheel->TurnWheelButtonClick();
+    // Frames until the stop, then the count-up.
+    while (f.wheel->IsSpinning()) f.Step();
+    EXPECT_EQ(f.Label("Side/Delta"), "+50");
+    EXPECT_TRUE(f.Active("Side/Delta"));
+    std::vector<int> shown;
+    for (int i = 0; i < 40; ++i) {
+        shown.push_back(std::stoi(f.Label("Side/Coins")));
+        f.Step();
+    }
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 50; }), 10);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(f.Label("Side/Coins"), "50");
+    EXPECT_EQ(f.prefs.GetInt("Spin"), 1);
+    f.Settle();
+    auto reports = f.SentTo(GameAPIs::spinWinAPi);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(PromoFixture::FieldsOf(*reports[0]), (Fields{{"userid", "17"}, {"amount", "50"}}));
+    f.Run(1);
+    EXPECT_FALSE(f.Active("Side/Delta")) << "the delta hides after a second";
+}
+
+TEST(BonusWheel, FreeSpinCountdownRunsFromNineToOneThenReady) {
+    WheelFixture f;
+    f.Open(Prizes({"10"}));
+    f.Step();
+    f.wheel->TurnWheelForFree();
+    EXPECT_FALSE(f.prefs.GetString("LastFreeTurnTimeTicks").empty());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 11 * 60 && (texts.empty() || texts.back() != "Ready!"); ++i) {
+        f.Step();
+        std::string text = f.Label("Side/Timer/Text");
+        if (texts.empty() || texts.back() != text) texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"00:00:09", "00:00:08", "00:00:07", "00:00:06", "00:00:05", "00:00:04",
+                                               "00:00:03", "00:00:02", "00:00:01", "Ready!"}));
+    EXPECT_EQ(f.prefs.GetInt("Spin"), 0);
+    f.Step();
+    EXPECT_TRUE(f.Active("Side/FreeSpin"));
+    EXPECT_FALSE(f.Active("Side/PaidSpin"));
+}
+
+TEST(BonusWheel, StoredSpinResumesTheCountdownFromTheStoredTime) {
+    WheelFixture f;
+    f.prefs.SetInt("Spin", 1);
+    f.prefs.SetString("LastFreeTurnTimeTicks", std::to_string(f.ticks.NowLocalTicks() - 4 * platform::TicksPerSecond));
+    f.Open(Prizes({"10"}));
+    f.Step();
+    EXPECT_EQ(f.Label("Side/Timer/Text"), "00:00:05");
+    EXPECT_FALSE(f.wheel->FreeSpinAvailable());
+    EXPECT_TRUE(f.Active("Side/PaidSpin"));
+    EXPECT_FALSE(f.PaidPressable()) << "no wheel coins for a paid spin";
+    f.wheel->TurnWheelButtonClick();
+    EXPECT_FALSE(f.wheel->IsSpinning());
+}
+
+TEST(BonusWheel, FewerPrizeRecordsThanSectorsChangeOnlyTheFirstSectors) {
+    WheelFixture f;
+    f.Open(Prizes({"7", "8"}));
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector0/Value"), "7");
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector1/Value"), "8");
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector2/Value"), "50");
+    EXPECT_EQ(f.wheel->Sectors[7].RewardValue, 500);
+}
+
+TEST(BonusWheel, NonIntegerPrizeStopsTheLoadingAndAttachesNoAward) {
+    WheelFixture f;
+    f.Open(Prizes({"7", "8.5", "9"}));
+    EXPECT_EQ(f.wheel->Sectors[0].RewardValue, 7);
+    EXPECT_EQ(f.wheel->Sectors[1].RewardValue, 20);
+    EXPECT_EQ(f.wheel->Sectors[2].RewardValue, 50);
+    EXPECT_FALSE(f.wheel->RewardsSet());
+    f.OnlySector(0);
+    f.Step();
+    f.wheel->TurnWheelButtonClick();
+    f.Run(4.5);
+    f.Settle();
+    EXPECT_EQ(f.wheel->CurrentCoins(), 0);
+    EXPECT_TRUE(f.SentTo(GameAPIs::spinWinAPi).empty());
+}
+
+TEST(BonusWheel, PaidSpinCostsTheTurnCostOfTheLocalTally) {
+    WheelFixture f;
+    f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
+    f.OnlySector(7);
+    f.Step();
+    f.wheel->TurnWheelButtonClick();
+    f.Run(4.5);
+    ASSERT_EQ(f.wheel->CurrentCoins(), 500);
+    f.Step();
+    ASSERT_TRUE(f.Active("Side/PaidSpin"));
+    EXPECT_TRUE(f.PaidPressable());
+    f.OnlySector(0);
+    f.wheel->TurnWheelButtonClick();
+    EXPECT_EQ(f.wheel->CurrentCoins(), 200);
+    EXPECT_EQ(f.Label("Side/Delta"), "-300");
+    f.Step();
+    EXPECT_FALSE(f.PaidPressable()) << "disabled while the wheel turns";
+    f.Run(4.5);
+    EXPECT_EQ(f.wheel->CurrentCoins(), 210);
+    EXPECT_FALSE(f.PaidPressable()) << "210 coins are less than a paid spin";
+}
+
+} // namespace
+} // namespace promotest

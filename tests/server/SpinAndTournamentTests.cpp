@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <vector>
+
+#include "ServerHarness.h"
+#include "games/Fairness.h"
+#include "games/dragontiger/DragonTigerGame.h"
+
+namespace servertest {
+namespace {
+
+using gameserver::DragonTigerGame;
+using gameserver::Fairness;
+
+constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+constexpr std::int64_t kRoundMs = 30'000;
+constexpr std::int64_t kHour = 3600;
+
+std::string StatusOf(const HttpReply& reply) { return reply.json.value("status", "<none>"); }
+std::string MessageOf(const HttpReply& reply) { return reply.json.value("message", "<none>"); }
+
+// The promotions on a hand-stepped millisecond clock with the development
+// seed, so that the Dragon Tiger rounds a tournament scores are known.
+class SpinAndTournaments : public ServerHarness {
+public:
+    void SetUp() override
+    {
+        config.developmentSeed = kSeed;
+        config.nowMilliseconds = [this] { return nowMs.load(); };
+        ServerHarness::SetUp();
+        HttpReply login = Login(kDemoPhone, kDemoPassword);
+        ASSERT_EQ(StatusOf(login), "success") << login.body;
+        demoId = login.json["data"].value("id", "");
+        demoToken = login.json.value("token", "");
+        demoStart = StoredBalances(demoId).wallet;
+        ASSERT_GE(demoStart, 100000) << "the demo player starts with chips";
+    }
+
+    void AdvanceSeconds(std::int64_t seconds) { nowMs += seconds * 1000; }
+    std::int64_t NowSeconds() const { return nowMs / 1000; }
+
+    // Gives a player chips the way a deposit would: the balance with its ledger row.
+    void Fund(const std::string& id, std::int64_t hundredths) const
+    {
+        std::string after = "(SELECT wallet FROM users WHERE id = " + id + ")";
+        ExecSql("UPDATE users SET wallet = wallet + " + std::to_string(hundredths) + " WHERE id = " + id);
+        ExecSql("INSERT INTO ledger(user_id, account, delta, balance_after, reason, created_at) VALUES(" + id
+                + ", 'wallet', " + std::to_string(hundredths) + ", " + after + ", 'test deposit', 0)");
+    }
+
+    // A Dragon Tiger tournament of our own; its id.
+    std::string AddTournament(std::int64_t startsAt, std::int64_t endsAt, int minPlayers, int maxPlayers,
+                              std::int64_t fee = 10000) const
+    {
+        ExecSql("INSERT INTO tournaments(game, game_name, game_id, register_fee, prize_pool, starts_at, ends_at, "
+                "min_players, max_players) VALUES('dragon_tiger', 'Dragon Tiger', 'dragon_tiger', "
+                + std::to_string(fee) + ", 100000, " + std::to_string(startsAt) + ", " + std::to_string(endsAt) + ", "
+                + std::to_string(minPlayers) + ", " + std::to_string(maxPlayers) + ")");
+        std::string id = QueryText("SELECT MAX(id) FROM tournaments");
+        ExecSql("INSERT INTO tournament_rewards(tournament_id, rank, amount) VALUES(" + id + ", 1, 50000), (" + id
+                + ", 2, 30000)");
+        return id;
+    }
+
+    HttpReply Register(const std::string& id, const std::string& token, const std::string& tournament) const
+    {
+        return Post("tournament/register", {{"userid", id}, {"tournament_id", tournament}}, token);
+    }
+
+    void ExpectLedgerMatches(const std::string& id) const
+    {
+        Balances stored = StoredBalances(id), sums = LedgerSums(id);
+        EXPECT_EQ(stored.wallet, sums.wallet) << id;
+        EXPECT_EQ(stored.bonus, sums.bonus) << id;
+    }
+
+    static std::string Winner(std::int64_t round)
+    {
+        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round);
+        return DragonTigerGame::Deal(seed, round).winner;
+    }
+
+    std::atomic<std::int64_t> nowMs{56'666'700LL * kRoundMs + 1000};
+    std::string demoId, demoToken;
+    std::int64_t demoStart = 0;
+};
+
+TEST_F(SpinAndTournaments, WheelListsTheSectorPrizesInWheelOrder)
+{
+    HttpReply reply = Post("Game_settings/spin_values", {});
+    ASSERT_EQ(StatusOf(reply), "success") << reply.body;
+    std::vector<std::string> amounts;
+    for (const auto& sector : reply.json["data"])
+        amounts.push_back(sector.value("amount", ""));
+    EXPECT_EQ(amounts, (std::vector<std::string>{"10", "20", "50", "100", "5", "200", "25", "500"}));
+}
+
+TEST_F(SpinAndTournaments, SpinCreditsOnlyAPrizeOnlyOncePerInterval)
+{
+    auto [id, token] = NewPlayer("9822200001", "Secret-one-1");
+    for (const char* amount : {"7", "-50", "50.5", "abc", "", "1000000", "99999999999999999999", " 5 0"}) {
+        HttpReply reply = Post("Wallet/spin_winning", {{"userid", id}, {"amount", amount}}, token);
+        EXPECT_EQ(reply.status, 200) << amount;
+        EXPECT_EQ(MessageOf(reply), "This is not a prize of the wheel") << amount << " " << reply.body;
+    }
+    EXPECT_EQ(MessageOf(Post("Wallet/spin_winning", {{"userid", id}, {"amount", "50"}}, demoToken)),
+              "Session expired, please log in again");
+    EXPECT_EQ(StoredBalances(id).bonus, 0);
+
+    HttpReply won = Post("Wallet/spin_winning", {{"userid", id}, {"amount", "50"}}, token);
+    EXPECT_EQ(MessageOf(won), "Spin prize of 50 chips added to your bonus balance") << won.body;
+    struct Step {
+        std::int64_t advance;
+        const char* amount;
+        bool credited;
+    };
+    const Step steps[] = {{0, "500", false}, {kHour, "10", false}, {2 * kHour - 1, "10", false},
+                          {1, "10", true}, {1, "10", false}};
+    std::int64_t expected = 5000;
+    for (const Step& step : steps) {
+        AdvanceSeconds(step.advance);
+        HttpReply reply = Post("Wallet/spin_winning", {{"userid", id}, {"amount", step.amount}}, token);
+        if (step.credited)
+            expected += std::stoll(step.amount) * 100;
+        else
+            EXPECT_EQ(MessageOf(reply), "Your next free spin is not ready yet") << reply.body;
+        EXPECT_EQ(StoredBalances(id).bonus, expected);
+    }
+    ExpectLedgerMatches(id);
+}
+
+TEST_F(SpinAndTournaments, TwentyConcurrentSpinReportsCreditOnce)
+{
+    auto [id, token] = NewPlayer("9822200002", "Secret-one-1");
+    std::vector<std::future<HttpReply>> reports;
+    for (int i = 0; i < 20; ++i)
+        reports.push_back(std::async(std::launch::async, [&, this] {
+            return Post("Wallet/spin_winning", {{"userid", id}, {"amount", "500"}}, token);
+        }));
+    int credited = 0;
+    for (auto& report : reports)
+        credited += StatusOf(report.get()) == "success";
+    EXPECT_EQ(credited, 1);
+    EXPECT_EQ(StoredBalances(id).bonus, 50000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE user_id = " + id + " AND account = 'bonus'"), "1");
+    ExpectLedgerMatches(id);
+}
+
+TEST_F(SpinAndTournaments, NewPlayersSeeTheSeededTournaments)
+{
+    HttpReply current = Post("tournament", {});
+    ASSERT_EQ(StatusOf(current), "success") << current.body;
+    ASSERT_EQ(current.json["games"].size(), 2u) << current.body;
+    EXPECT_EQ(current.json["games"][0].value("game_name", ""), "Dragon Tiger");
+    EXPECT_EQ(current.json["games"][1].value("game_name", ""), "Fun Target");
+
+    std::string id = current.json["games"][0].value("id", "");
+    HttpReply details = Post("tournament/details/" + id, {});
+    ASSERT_EQ(StatusOf(details), "success") << details.body;
+    EXPECT_TRUE(details.json["registered_players"].is_number_integer()) << details.body;
+    EXPECT_EQ(details.json["registered_players"], 0);
+    const auto& data = details.json["tournament_data"];
+    EXPECT_EQ(data.value("id", ""), id);
+    EXPECT_EQ(data.value("register_fee", ""), "100");
+    EXPECT_EQ(data.value("prize_pool", ""), "1000");
+    EXPECT_EQ(data.value("min_player", ""), "2");
+    EXPECT_EQ(data.value("max_player", ""), "50");
+    EXPECT_EQ(data.value("status", ""), "Upcoming");
+
+    HttpReply rewards = Post("tournament/reward_data/" + id, {});
+    EXPECT_EQ(rewards.json["rank_rewards"], (nlohmann::json{{"1", "500"}, {"2", "300"}, {"3", "200"}})) << rewards.body;
+}
+
+TEST_F(SpinAndTournaments, AddressesWithoutANumericIdAreRefused)
+{
+    for (const char* path : {"tournament/details/abc", "tournament/details/1;DROP TABLE users",
+                             "tournament/details/%2e%2e%2fsettings", "tournament/details/1%2f..", "tournament/details/",
+                             "tournament/details", "tournament/reward_data/..", "tournament/reward_data/-1",
+                             "tournament/details/999999", "tournament/reward_data/99999999999999999999"}) {
+        HttpReply reply = Post(path, {});
+        EXPECT_LT(reply.status, 500) << path;
+        EXPECT_NE(StatusOf(reply), "success") << path << " " << reply.body;
+        EXPECT_FALSE(reply.json.contains("tournament_data")) << path;
+    }
+    EXPECT_NE(QueryText("SELECT COUNT(*) FROM users"), "");
+}
+
+TEST_F(SpinAndTournaments, RegistrationDebitsTheFeeOnceAndRefusesWhatItMust)
+{
+    auto [poorId, poorToken] = NewPlayer("9822200003", "Secret-one-1");
+    auto [otherId, otherToken] = NewPlayer("9822200004", "Secret-one-1");
+    Fund(otherId, 100000 - StoredBalances(otherId).wallet);
+    std::string open = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 2);
+    std::string single = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 1);
+    std::string started = AddTournament(NowSeconds() - 10, NowSeconds() + 1200, 1, 10);
+    std::string ended = AddTournament(NowSeconds() - 1200, NowSeconds() - 600, 1, 10);
+    // A player already in keeps these two from being cancelled for want of players.
+    for (const std::string& t : {started, ended})
+        ExecSql("INSERT INTO tournament_entries(tournament_id, user_id, fee, registered_at) VALUES(" + t + ", " + poorId
+                + ", 0, 0)");
+
+    HttpReply first = Register(demoId, demoToken, open);
+    ASSERT_EQ(StatusOf(first), "success") << first.body;
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000);
+    ASSERT_EQ(StatusOf(Register(demoId, demoToken, single)), "success");
+    std::string pricey = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 10,
+                                       StoredBalances(poorId).wallet + 100);
+    std::string cancelled = AddTournament(NowSeconds() - 10, NowSeconds() + 1200, 5, 10);
+
+    struct Case {
+        std::string id, token, tournament, message;
+    };
+    const std::vector<Case> cases = {
+        {demoId, demoToken, open, "You are already registered for this tournament"},
+        {otherId, otherToken, single, "This tournament is full"},
+        {otherId, otherToken, started, "This tournament has already started"},
+        {otherId, otherToken, ended, "This tournament has ended"},
+        {otherId, otherToken, cancelled, "This tournament was cancelled"},
+        {otherId, otherToken, "424242", "Unknown tournament"},
+        {otherId, otherToken, "1 OR 1=1", "Unknown tournament"},
+        {otherId, otherToken, "", "Unknown tournament"},
+        {poorId, poorToken, pricey, "Not enough chips"},
+        {otherId, demoToken, open, "Session expired, please log in again"},
+    };
+    for (const Case& c : cases) {
+        HttpReply reply = Register(c.id, c.token, c.tournament);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(MessageOf(reply), c.message) << c.tournament << " " << reply.body;
+    }
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 20000);
+    EXPECT_EQ(StoredBalances(otherId).wallet, 100000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = " + pricey), "0");
+    for (const std::string& id : {demoId, otherId, poorId})
+        ExpectLedgerMatches(id);
+
+    HttpReply mine = Post("tournament/my_tickets", {{"userid", demoId}}, demoToken);
+    ASSERT_EQ(mine.json["data"].size(), 2u) << mine.body;
+    EXPECT_EQ(mine.json["data"][1].value("tournament_id", ""), open);
+    EXPECT_EQ(mine.json["data"][1].value("status", ""), "Active");
+}
+
+TEST_F(SpinAndTournaments, TwentyConcurrentRegistrationsTakeOneFee)
+{
+    std::string tournament = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 50);
+    std::vector<std::future<HttpReply>> registrations;
+    for (int i = 0; i < 20; ++i)
+        registrations.push_back(std::async(std::launch::async, [&, this] { return Register(demoId, demoToken, tournament); }));
+    int accepted = 0;
+    for (auto& registration : registrations)
+        accepted += StatusOf(registration.get()) == "success";
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = " + tournament), "1");
+    ExpectLedgerMatches(demoId);
+}
+
+TEST_F(SpinAndTournaments, TournamentRunsFromRegistrationToPayoutOnTheServersClock)
+{
+    // Two Dragon Tiger rounds: the demo player wins one, the other player loses one.
+    std::int64_t round = nowMs / kRoundMs + 2;
+    while (Winner(round) != "Dragon")
+        ++round;
+    std::int64_t startsAt = round * kRoundMs / 1000;
+    std::string tournament = AddTournament(startsAt, startsAt + 30, 2, 10);
+    auto [otherId, otherToken] = NewPlayer("9822200005", "Secret-one-1");
+    Fund(otherId, 100000 - StoredBalances(otherId).wallet);
+    ASSERT_EQ(StatusOf(Register(demoId, demoToken, tournament)), "success");
+    ASSERT_EQ(StatusOf(Register(otherId, otherToken, tournament)), "success");
+    EXPECT_EQ(Post("tournament/details/" + tournament, {}).json["registered_players"], 2);
+
+    // A bet before the start does not count.
+    nowMs = (round - 1) * kRoundMs + 8000;
+    ASSERT_EQ(StatusOf(Post("dragon_tiger/place_bet", {{"userid", otherId}, {"card", "Dragon"}, {"amount", "10"}},
+                            otherToken)),
+              "success");
+    nowMs = round * kRoundMs + 8000;
+    ASSERT_EQ(StatusOf(Post("dragon_tiger/place_bet", {{"userid", demoId}, {"card", "Dragon"}, {"amount", "10"}},
+                            demoToken)),
+              "success");
+    ASSERT_EQ(StatusOf(Post("dragon_tiger/place_bet", {{"userid", otherId}, {"card", "Tiger"}, {"amount", "10"}},
+                            otherToken)),
+              "success");
+    EXPECT_EQ(Register(otherId, otherToken, tournament).json.value("message", ""), "This tournament has already started");
+    HttpReply running = Post("tournament/my_tournaments", {{"userid", demoId}}, demoToken);
+    EXPECT_EQ(running.json["data"][0].value("status", ""), "Running") << running.body;
+
+    // The round settles at second 25; the tournament ends at second 30.
+    nowMs = (round + 1) * kRoundMs + 100;
+    HttpReply mine = Post("tournament/my_tournaments", {{"userid", demoId}}, demoToken);
+    ASSERT_EQ(mine.json["data"].size(), 1u) << mine.body;
+    EXPECT_EQ(mine.json["data"][0].value("status", ""), "Finished");
+    EXPECT_EQ(mine.json["data"][0].value("rank", ""), "1");
+    EXPECT_EQ(mine.json["data"][0].value("winning_amount", ""), "500");
+    HttpReply theirs = Post("tournament/my_tournaments", {{"userid", otherId}}, otherToken);
+    EXPECT_EQ(theirs.json["data"][0].value("rank", ""), "2");
+    EXPECT_EQ(theirs.json["data"][0].value("winning_amount", ""), "300");
+
+    // Fee 100, bet 10 won 20, reward 500; the other: fee 100, two bets of 10, reward 300.
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000 - 1000 + 2000 + 50000);
+    std::int64_t otherWallet = StoredBalances(otherId).wallet;
+    EXPECT_EQ(otherWallet, 100000 - 10000 - 2000 + 30000 + (Winner(round - 1) == "Dragon" ? 2000 : Winner(round - 1) == "Tie" ? 500 : 0));
+
+    // Catching up again pays nothing more.
+    AdvanceSeconds(3600);
+    Post("tournament", {});
+    EXPECT_EQ(StoredBalances(otherId).wallet, otherWallet);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE reason LIKE 'tournament " + tournament + " rank%'"), "2");
+    for (const std::string& id : {demoId, otherId})
+        ExpectLedgerMatches(id);
+
+    HttpReply ranking = Post("tournament/rank_data", {});
+    ASSERT_GE(ranking.json["data"].size(), 2u) << ranking.body;
+    EXPECT_EQ(ranking.json["data"][0].value("awards", ""), "500");
+    EXPECT_EQ(ranking.json["data"][1].value("awards", ""), "300");
+    EXPECT_EQ(ranking.json["data"][1].value("userid", ""), otherId);
+}
+
+TEST_F(SpinAndTournaments, TournamentShortOfPlayersIsCancelledAndEveryFeeRefunded)
+{
+    std::string tournament = AddTournament(NowSeconds() + 60, NowSeconds() + 600, 3, 10);
+    auto [otherId, otherToken] = NewPlayer("9822200006", "Secret-one-1");
+    Fund(otherId, 100000 - StoredBalances(otherId).wallet);
+    ASSERT_EQ(StatusOf(Register(demoId, demoToken, tournament)), "success");
+    ASSERT_EQ(StatusOf(Register(otherId, otherToken, tournament)), "success");
+    EXPECT_EQ(StoredBalances(otherId).wallet, 90000);
+
+    AdvanceSeconds(61);
+    HttpReply details = Post("tournament/details/" + tournament, {});
+    EXPECT_EQ(details.json["tournament_data"].value("status", ""), "Cancelled") << details.body;
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart);
+    EXPECT_EQ(StoredBalances(otherId).wallet, 100000);
+    for (const std::string& id : {demoId, otherId})
+        ExpectLedgerMatches(id);
+    HttpReply tickets = Post("tournament/my_tickets", {{"userid", otherId}}, otherToken);
+    EXPECT_EQ(tickets.json["data"][0].value("status", ""), "Refunded") << tickets.body;
+    HttpReply current = Post("tournament", {});
+    for (const auto& entry : current.json["games"])
+        EXPECT_NE(entry.value("id", ""), tournament);
+    AdvanceSeconds(3600);
+    Post("tournament", {});
+    EXPECT_EQ(StoredBalances(otherId).wallet, 100000) << "refunded once";
+}
+
+}  // namespace
+}  // namespace servertest
