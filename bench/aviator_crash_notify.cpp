@@ -1,14 +1,11 @@
 // How soon waiting clients learn of an Aviator crash: an in-process server on
 // loopback with the development seed (so every crash time is known ahead) and
 // a clock that runs in real time from a fixed start; for each of 20 periods
-// the clock is moved to just before the crash with `dev/clock`, and 200
-// clients ask for the crash point the way the app does today: at once, then
-// again 2 s after each "pending" answer, from a random phase. The figure is
-// the median over the periods of the median delay, per client, from the
-// crash by the server's clock to the answer that names it.
-//
-// The server answers the crash notice at once; a request held open until
-// the crash would bring this figure down to the loopback round trip.
+// the clock is moved to 300 ms before the crash with `dev/clock`, and 200
+// clients ask for the crash point at once (asking again after a "pending"
+// answer, as the app does), so each waits on a held reply. The figure is the
+// median over the periods of the median delay, per client, from the crash by
+// the server's clock to the answer that names it.
 
 #include "Figures.h"
 
@@ -21,7 +18,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +75,7 @@ void BM_AviatorCrashNotify(benchmark::State& state)
     config.dataDir = dir.string();
     config.quiet = true;
     config.threads = 16;
+    config.developmentMode = true;
     config.developmentSeed = kSeed;
     config.nowMilliseconds = BaseNow;
     auto server = gameserver::EmbeddedServer::Start(config);
@@ -114,8 +111,6 @@ void BM_AviatorCrashNotify(benchmark::State& state)
                 clients.emplace_back([&, c] {
                     httplib::Client client("127.0.0.1", port);
                     client.set_keep_alive(true);
-                    std::mt19937 rng(static_cast<unsigned>(id * 1000 + c));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % kPollMs));
                     const std::string body = "period_id=" + std::to_string(id);
                     for (int attempt = 0; attempt < 10; ++attempt) {
                         auto reply = client.Post("/Aviator/crash_at", body, "application/x-www-form-urlencoded");

@@ -58,6 +58,45 @@ void HeldReply::AnswerAfter(std::chrono::milliseconds delay, std::function<Reply
     });
 }
 
+namespace {
+
+using StepFunction = std::function<HeldReply::Step(Database&)>;
+
+}  // namespace
+
+void HeldReply::AnswerWhen(std::chrono::milliseconds delay, std::function<Step(Database&)> step) const
+{
+    Arm(state, state->host, delay, std::make_shared<StepFunction>(std::move(step)));
+}
+
+void HeldReply::Arm(std::shared_ptr<State> state, std::weak_ptr<HeldReplyHost> weakHost, std::chrono::milliseconds delay,
+                    std::shared_ptr<std::function<Step(Database&)>> step)
+{
+    auto host = weakHost.lock();
+    if (!host)
+        return;  // the server stopped; the last copy answers 503
+    host->RunAfter(delay, [state = std::move(state), weakHost, step = std::move(step)]() mutable {
+        if (state->answered)
+            return;
+        auto host = weakHost.lock();
+        if (!host)
+            return;
+        host->RunOnWorker([state = std::move(state), weakHost, step = std::move(step)](Database& database) mutable {
+            if (state->answered)
+                return;
+            try {
+                Step next = (*step)(database);
+                if (auto* reply = std::get_if<Reply>(&next))
+                    state->Deliver(*reply);
+                else
+                    Arm(std::move(state), weakHost, std::get<std::chrono::milliseconds>(next), std::move(step));
+            } catch (...) {
+                state->Deliver(Reply::Refusal("Internal server error", 500));
+            }
+        });
+    });
+}
+
 bool HeldReply::Answered() const { return state->answered; }
 
 }  // namespace gameserver

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <variant>
 
 #include "http/Exchange.h"
+#include "http/Reply.h"
 
 namespace gameserver {
 
@@ -43,10 +45,17 @@ public:
     // After `delay`, unless answered before, answers what `then` returns; it
     // runs on a worker with its database connection.
     void AnswerAfter(std::chrono::milliseconds delay, std::function<Reply(Database&)> then) const;
+    // After `delay`, unless answered before, runs `step` on a worker: it
+    // answers with the Reply `step` returns, or looks again after the delay
+    // it returns instead (for a state the endpoint waits to change).
+    using Step = std::variant<Reply, std::chrono::milliseconds>;
+    void AnswerWhen(std::chrono::milliseconds delay, std::function<Step(Database&)> step) const;
     bool Answered() const;
 
 private:
     struct State;
+    static void Arm(std::shared_ptr<State> state, std::weak_ptr<HeldReplyHost> host, std::chrono::milliseconds delay,
+                    std::shared_ptr<std::function<Step(Database&)>> step);
     std::shared_ptr<State> state;
 };
 

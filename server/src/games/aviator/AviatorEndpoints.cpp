@@ -128,16 +128,25 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
 {
     auto named = NamedPeriod(server, database, form);
     const AviatorPeriod* period = std::get_if<AviatorPeriod>(&named);
-    std::int64_t now = server.NowMilliseconds();
-    // A hand-stepped test clock does not pass in real time: nothing to wait for.
-    bool wallClock = !server.config.nowMilliseconds && !server.config.nowSeconds;
-    if (!period || period->Crashed(now) || !wallClock) {
+    if (!period || period->Crashed(server.NowMilliseconds())) {
         reply.Answer(CrashAt(server, database, form));
         return;
     }
-    std::int64_t wait = std::min(period->crashAt - now, kLongestHoldMs) + 1;
-    reply.AnswerAfter(std::chrono::milliseconds(wait),
-                      [&server, form](Database& later) { return CrashAt(server, later, form); });
+    // Looked at again at the crash by the server's clock (at least every
+    // 100 ms, so a clock that is moved rather than running is noticed).
+    using std::chrono::milliseconds;
+    const auto held = std::chrono::steady_clock::now();
+    const std::int64_t heldAt = server.NowMilliseconds(), crashAt = period->crashAt;
+    auto wait = [&server, crashAt] { return milliseconds(std::clamp<std::int64_t>(crashAt - server.NowMilliseconds() + 1, 1, 100)); };
+    reply.AnswerWhen(wait(), [&server, form, held, heldAt, crashAt, wait](Database& later) -> HeldReply::Step {
+        std::int64_t now = server.NowMilliseconds();
+        auto waited = std::chrono::steady_clock::now() - held;
+        // A clock that stood still while time passed is a test's: no waiting on it.
+        bool stopped = now == heldAt && waited >= milliseconds(200);
+        if (now >= crashAt || stopped || waited >= milliseconds(kLongestHoldMs))
+            return CrashAt(server, later, form);
+        return wait();
+    });
 }
 
 Reply AviatorEndpoints::Results(const ServerContext& server, Database& database, const Form&)

@@ -29,10 +29,10 @@ class AviatorEndpoints {
 public:
     static Reply StartsIn(const ServerContext& server, Database& database, const Form& form);
     static Reply CrashAt(const ServerContext& server, Database& database, const Form& form);
-    // The crash notice as a held reply: a request for a flight still under
-    // way is answered at its crash (at most kLongestHoldMs later, then with
-    // "pending" as before), holding no thread. Servers on a test clock
-    // answer at once.
+    // The crash notice as a held reply: a request for a period that has not
+    // crashed is answered at its crash (at most kLongestHoldMs later, then
+    // with "pending" as before), holding no thread. On a clock that does
+    // not run (a test's), it answers "pending" after a fifth of a second.
     static void CrashAtHeld(const ServerContext& server, Database& database, const Form& form, HeldReply reply);
     static constexpr std::int64_t kLongestHoldMs = 25'000;
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
