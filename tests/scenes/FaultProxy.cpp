@@ -254,8 +254,13 @@ void FaultProxy::AcceptLoop() {
 
 void FaultProxy::Serve(int client) {
     SetTimeouts(client);
+    while (!stopping_ && Exchange(client)) {
+    }
+}
+
+bool FaultProxy::Exchange(int client) {
     std::string head, body;
-    if (!ReadRequest(client, head, body)) return;
+    if (!ReadRequest(client, head, body)) return false;
     size_t space = head.find(' ');
     size_t space2 = head.find(' ', space + 1);
     std::string target = head.substr(space + 1, space2 - space - 1);
@@ -286,14 +291,14 @@ void FaultProxy::Serve(int client) {
     if (fault) {
         if (auto canned = CannedReply(*fault)) {
             SendAll(client, *canned);
-            return;
+            return false;
         }
     }
 
     // Relay: one exchange per upstream connection, and plain bodies, so the
     // faults can cut them where they like.
     int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server < 0) return;
+    if (server < 0) return false;
     SetTimeouts(server);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -311,47 +316,52 @@ void FaultProxy::Serve(int client) {
     size_t headEnd = reply.find("\r\n\r\n");
     if (headEnd == std::string::npos) {
         Reset(client);
-        return;
+        return false;
     }
     std::string replyHead = reply.substr(0, headEnd + 2);
     std::string replyBody = reply.substr(headEnd + 4);
     std::string half = replyHead + "\r\n" + replyBody.substr(0, replyBody.size() / 2);
 
     if (!fault) {
-        SendAll(client, reply);
-        return;
+        // The client may keep its connection for another exchange, as with
+        // any server, when the reply's length is given.
+        if (HeaderValue(replyHead, "Content-Length").empty()) {
+            SendAll(client, reply);
+            return false;
+        }
+        return SendAll(client, WithoutHeaders(replyHead, {"Connection"}) + "\r\n" + replyBody);
     }
     switch (*fault) {
     case Fault::ResetBeforeReply:
         Reset(client);
-        return;
+        return false;
     case Fault::ResetMidBody:
         SendAll(client, half);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Reset(client);
-        return;
+        return false;
     case Fault::TruncatedBody:
         SendAll(client, half);
         shutdown(client, SHUT_WR);
-        return;
+        return false;
     case Fault::Stall:
         while (!stopping_ && !ClientGone(client)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return;
+        return false;
     case Fault::SlowDrip:
         for (char byte : reply) {
-            if (stopping_ || ClientGone(client) || !SendAll(client, std::string_view(&byte, 1))) return;
+            if (stopping_ || ClientGone(client) || !SendAll(client, std::string_view(&byte, 1))) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return;
+        return false;
     case Fault::DoubleSize: {
         std::string doubled = WithoutHeaders(replyHead, {"Content-Length"}) +
                               "Content-Length: " + std::to_string(replyBody.size() * 2) + "\r\n\r\n" + replyBody +
                               replyBody;
         SendAll(client, doubled);
-        return;
+        return false;
     }
     default:
-        return;
+        return false;
     }
 }
 

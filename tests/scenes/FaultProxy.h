@@ -2,8 +2,9 @@
 // FaultProxy: a loopback TCP proxy between the client and a server, in the
 // test process, that spoils chosen exchanges. It reads each HTTP request
 // whole (headers and Content-Length body), notes its path and
-// Idempotency-Key, and either relays it to the server (asking the server to
-// close after its reply, so one connection carries one exchange) or, when
+// Idempotency-Key, and either relays it to the server (over a connection of
+// its own that the server closes after its reply; the client's connection
+// stays open for more, so the client may reuse it) or, when
 // the path is armed, applies that fault to this one exchange. Faults that
 // come after the request reached the server relay it first, so the server
 // acts while the client hears nothing usable.
@@ -78,6 +79,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int client);
+    // One request and its reply; true when the connection may carry another.
+    bool Exchange(int client);
     bool OpenListener();
 
     uint16_t upstream_;
