@@ -225,10 +225,15 @@ TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
         ASSERT_EQ(db.Number(kOutOfBalance), 0);
     }
     EXPECT_GT(acknowledged, 0);
+    // Keys whose request was cut off between reserving the key and keeping
+    // the reply: a retry with one of them is told to wait until the key
+    // expires. Counted, not checked; no client here retries with a key.
+    std::int64_t keysInProgress = Db(database).Number("SELECT COUNT(*) FROM idempotent_replies WHERE http_status = 0");
     std::cout << "soak: server kill -9: " << cycle << " cycles (" << killedMidWrite
               << " with requests cut off), " << acknowledged << " of " << sent
               << " money writes acknowledged (" << refusals << " refused, the rest cut off by the kill), " << keysChecked
-              << " acknowledged replies found after the restart; integrity ok and ledger = balance every time\n";
+              << " acknowledged replies found after the restart; integrity ok and ledger = balance every time; "
+              << keysInProgress << " keys left marked in progress\n";
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
 }
