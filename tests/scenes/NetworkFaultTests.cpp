@@ -76,23 +76,13 @@ const Endpoint kEndpoints[] = {
 
 class NetworkFaults : public SceneFixture, public ::testing::WithParamInterface<Fault> {
 public:
-    void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("faults-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        gameserver::ServerConfig config;
-        config.dataDir = (dir / "server").string();
-        config.quiet = true;
-        config.passwordOpsLimit = 1;
-        config.passwordMemLimit = 8 * 1024;
-        config.developmentMode = true;
+    void ConfigureServer(gameserver::ServerConfig& config) override {
         // Ten seconds into a Dragon Tiger round, for good: betting is open.
         config.nowMilliseconds = [] { return std::int64_t{56'666'666} * 30'000 + 10'000; };
-        auto started = gameserver::EmbeddedServer::Start(config);
-        ASSERT_TRUE(started) << "the reference server did not start";
-        server.emplace(std::move(*started));
-        proxy = std::make_unique<FaultProxy>(server->Port());
-        ResetProcessFlags();
+    }
+    void SetUp() override {
+        SceneFixture::SetUp();
+        if (server) proxy = std::make_unique<FaultProxy>(server->Port());
     }
     void TearDown() override {
         StopApp();
@@ -100,23 +90,10 @@ public:
         SceneFixture::TearDown();
     }
 
-    void StartThroughProxy() {
-        AppConfig config;
+    void ConfigureApp(AppConfig& config, App::Parts& parts) override {
         config.baseUrl = proxy->BaseAddress();
-        config.loginCredential = gameserver::kDevelopmentLoginCredential;
-        config.dataDir = (dir / "client").string();
-        config.runtimeDir = (dir / "run").string();
         std::filesystem::create_directories(config.runtimeDir);
-        config.headless = true;
-        app = std::make_unique<App>(config);
-        App::Parts parts;
-        parts.headless = true;
-        parts.host = App::HostKind::Recording;
         parts.httpTimeoutCapMs = kClientTimeoutMs;
-        std::string error;
-        ASSERT_TRUE(app->Start(parts, error)) << error;
-        driver.emplace(*app->Headless());
-        Frames(2);
     }
 
     std::filesystem::path Database() const { return dir / "server" / "gameserver.db"; }
@@ -230,7 +207,7 @@ public:
 };
 
 TEST_P(NetworkFaults, EveryEndpointFailsQuietlyAndTheLedgerAgrees) {
-    StartThroughProxy();
+    StartApp();
     const Endpoint& login = kEndpoints[0];
     const std::string form = "Main/Loading/LoginPanel/LoginForm/";
     Type(form + "Phone", kDemoPhone);
