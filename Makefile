@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR ?= 1
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run run-server test test-fast test-asan bench fuzz install-desktop clean
+.PHONY: deps configure build run run-server test test-fast test-asan soak bench fuzz install-desktop clean
 
 deps:
 	@scripts/install-deps
@@ -45,6 +45,17 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test: test-fast test-asan
+
+# Kill -9 cycles (SOAK_CYCLES, default 1000) of the server during concurrent
+# money writes and of the client during preference writes; prints the counts.
+SOAK_CYCLES ?= 1000
+soak: build
+	@cd $(BUILD) && SOAK_CYCLES=$(SOAK_CYCLES) ./tests/server_tests --gtest_filter='ServerCrash.*' \
+	  > soak-server.log 2>&1 || { cat soak-server.log; exit 1; }
+	@grep '^soak:' $(BUILD)/soak-server.log
+	@cd $(BUILD) && SOAK_CYCLES=$(SOAK_CYCLES) ./tests/platform_tests --gtest_filter='PreferenceCrash.*' \
+	  > soak-client.log 2>&1 || { cat soak-client.log; exit 1; }
+	@grep '^soak:' $(BUILD)/soak-client.log
 
 bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)

@@ -88,6 +88,7 @@ bool App::Start(const Parts& parts, std::string& error) {
     platform::HttpSettings http;
     http.extraCaFile = config_.caFile;
     http.userAgent = "tablestakes-desktop";
+    http.requestTimeoutCapMs = parts.httpTimeoutCapMs;
     auto transport = std::make_unique<platform::CurlTransport>(http);
     if (!transport->SetupError().empty()) std::cerr << "app: " << transport->SetupError() << '\n';
     http_ = std::make_unique<platform::HttpClient>(std::move(transport));

@@ -61,6 +61,9 @@ public:
         std::shared_ptr<const platform::AudioClip> clickClip;
         // The backend's sound cues by name; missing ones stay silent.
         std::map<std::string, std::shared_ptr<const platform::AudioClip>> clips;
+        // Above 0: no HTTP request takes longer than this (tests of a stalled
+        // server); 0 keeps every request's own limits.
+        int httpTimeoutCapMs = 0;
     };
 
     explicit App(AppConfig config);

@@ -60,6 +60,8 @@ public:
 
     // Suites that need other server settings change them here.
     virtual void ConfigureServer(gameserver::ServerConfig&) {}
+    // And other app settings here.
+    virtual void ConfigureApp(AppConfig&, App::Parts&) {}
 
     void TearDown() override {
         StopApp();
@@ -82,10 +84,11 @@ public:
         config.runtimeDir = (dir / "run").string();
         config.variant = variant;
         config.headless = true;
-        app = std::make_unique<App>(config);
         App::Parts parts;
         parts.headless = true;
         parts.host = App::HostKind::Recording;
+        ConfigureApp(config, parts);
+        app = std::make_unique<App>(config);
         std::string error;
         ASSERT_TRUE(app->Start(parts, error)) << error;
         driver.emplace(*app->Headless());

@@ -248,8 +248,14 @@ struct CurlTransport::Impl {
         // spend about half a millisecond on every reply.
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.connectTimeoutMs, 0)));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 0)));
+        int connectMs = std::max(request.connectTimeoutMs, 0);
+        int timeoutMs = std::max(request.timeoutMs, 0);
+        if (int cap = settings.requestTimeoutCapMs; cap > 0) {
+            connectMs = connectMs == 0 ? cap : std::min(connectMs, cap);
+            timeoutMs = timeoutMs == 0 ? cap : std::min(timeoutMs, cap);
+        }
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 20L);
         // A POST carries credentials and actions: a redirect could hand them to

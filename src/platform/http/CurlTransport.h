@@ -36,6 +36,9 @@ struct HttpSettings {
     // to leave the frame its time.
     int pollBudgetMicros = 500;
     int maxHostConnections = 6;
+    // When above 0, the longest any request may take, whatever its own
+    // limits say (tests of stalled servers keep their runs short with it).
+    int requestTimeoutCapMs = 0;
 };
 
 class CurlTransport final : public HttpTransport {
