@@ -145,17 +145,17 @@ bool EmbeddedServer::Impl::Start()
         console.Warn("the login credential is the development default; set login_credential for a real deployment");
     server.credentialBytes = Latin1OrUtf8(config.loginCredential);
 
-    std::string databasePath = config.databasePath.empty()
-                                 ? (std::filesystem::path(config.dataDir) / "gameserver.db").string()
-                                 : config.databasePath;
+    std::string databasePath = config.DatabaseTarget();
+    bool postgres = !config.databaseUrl.empty();
     std::string error;
-    if (!PrivateFiles::PrepareFolder(config.dataDir, databasePath, error)) {
+    if (!PrivateFiles::PrepareFolder(config.dataDir, postgres ? std::string() : databasePath, error)) {
         console.Error(error);
         return false;
     }
     {
         auto setup = Database::Open(databasePath, error);
-        PrivateFiles::TightenDatabase(databasePath);
+        if (!postgres)
+            PrivateFiles::TightenDatabase(databasePath);
         if (!setup || !Schema::Migrate(*setup, server.Now(), error)
             || (config.developmentMode && !SeedDemoPlayer(server, *setup, error))) {
             console.Error(error);
@@ -217,7 +217,7 @@ bool EmbeddedServer::Impl::Start()
         return false;
     }
 
-    console.Info("serving on " + server.baseAddress + " with database " + databasePath);
+    console.Info("serving on " + server.baseAddress + " with database " + Database::Describe(databasePath));
     if (config.developmentMode)
         console.Info("development mode: demo player phone " + config.demoPhone + ", password " + config.demoPassword);
     return true;
