@@ -60,11 +60,14 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
 {
     const ServerConfig& config = server.config;
     Player existing;
-    auto found = Players::ByPhone(database, config.demoPhone, existing);
-    if (found == Statement::Result::Row)
+    if (Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
         return true;
     auto hash = Secrets::HashPassword(config.demoPassword, config.passwordOpsLimit, config.passwordMemLimit);
+    // Looked up inside the transaction: instances starting together on one
+    // database would otherwise both create the player.
     Transaction transaction(database);
+    if (transaction.Began() && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
+        return true;
     std::int64_t now = server.Now();
     std::int64_t hundredths = config.demoChips * Money::kHundredthsPerChip;
     std::int64_t id = hash && transaction.Began() ? Players::Create(database, config.demoPhone, "Demo Player", *hash, 0, now) : 0;
