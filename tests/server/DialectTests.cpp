@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/Database.h"
 #include "db/Dialect.h"
 
 namespace {
@@ -31,6 +32,22 @@ TEST(Dialect, RewritesSqliteFormsAndLeavesQuotedTextAlone)
         EXPECT_EQ(converted.text, c.postgres) << c.sqlite;
         EXPECT_EQ(converted.parameters, c.parameters) << c.sqlite;
     }
+}
+
+TEST(Dialect, DatabaseDescriptionsNeverShowAPassword)
+{
+    struct Case {
+        const char* target;
+        const char* shown;
+    } cases[] = {
+        {"/var/lib/gs/gameserver.db", "/var/lib/gs/gameserver.db"},
+        {"postgresql://gs@db.example.com/games", "postgresql://gs@db.example.com/games"},
+        {"postgresql://gs:s3cret@db.example.com:5432/games", "postgresql://gs:***@db.example.com:5432/games"},
+        {"postgres://gs:s3cret@db/games?sslmode=require", "postgres://gs:***@db/games?sslmode=require"},
+        {"postgresql:///games?host=/run/pg&password=s3cret", "postgresql:///games?..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gameserver::Database::Describe(c.target), c.shown) << c.target;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::unique_ptr<PgQuery> PgConnection::Prepare(std::string_view sql)
         PostgresSql converted = ToPostgres(sql);
         found = translations.emplace(std::string(sql), Translated{std::move(converted.text), converted.parameters}).first;
     }
-    return std::make_unique<PgQuery>(*this, found->first, found->second.text, found->second.parameters);
+    return std::make_unique<PgQuery>(*this, found->second.text, found->second.parameters);
 }
 
 bool PgConnection::Exec(const char* sql)
@@ -132,8 +132,8 @@ std::int64_t PgConnection::LastInsertId()
     return id;
 }
 
-PgQuery::PgQuery(PgConnection& connection, const std::string& sql, const std::string& text, int parameters)
-    : connection(connection), sql(sql), text(text), values(static_cast<std::size_t>(parameters))
+PgQuery::PgQuery(PgConnection& connection, const std::string& text, int parameters)
+    : connection(connection), text(text), values(static_cast<std::size_t>(parameters))
 {
 }
 

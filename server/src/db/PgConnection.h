@@ -29,7 +29,7 @@ class PgConnection;
 // One use of a statement: its bindings and, once stepped, its result.
 class PgQuery {
 public:
-    PgQuery(PgConnection& connection, const std::string& sql, const std::string& text, int parameters);
+    PgQuery(PgConnection& connection, const std::string& text, int parameters);
     ~PgQuery();
     PgQuery(const PgQuery&) = delete;
     PgQuery& operator=(const PgQuery&) = delete;
@@ -56,7 +56,6 @@ private:
     bool Execute();
 
     PgConnection& connection;
-    const std::string& sql;
     const std::string& text;
     std::vector<Value> values;
     pg_result* result = nullptr;
