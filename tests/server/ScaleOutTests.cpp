@@ -219,5 +219,24 @@ TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
     ExpectOneTruth({demoId});
 }
 
+TEST_F(ScaleOut, WorkersConnectAgainAfterTheDatabaseDroppedTheirConnections)
+{
+    HttpReply login = Login(kDemoPhone, kDemoPassword);
+    std::string token = login.json.value("token", "");
+    ASSERT_FALSE(token.empty());
+    ExecSql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+            "AND pid <> pg_backend_pid()");
+    // A worker notices the loss on its next statement, which fails; every
+    // later one runs on a new connection.
+    int failed = 0;
+    HttpReply last;
+    for (int i = 0; i < 40; ++i) {
+        last = PostTo(port, "wallet", {{"phone", kDemoPhone}}, token);
+        failed += last.json.value("status", "") != "success";
+    }
+    EXPECT_EQ(last.json.value("status", ""), "success") << last.body;
+    EXPECT_LE(failed, config.threads) << "at most one failed request per worker";
+}
+
 }  // namespace
 }  // namespace servertest

@@ -68,18 +68,37 @@ void PgConnection::NoteError(const char* fallback)
         lastError = fallback;
 }
 
+void PgConnection::ReconnectIfLost()
+{
+    if (PQstatus(connection) != CONNECTION_BAD)
+        return;
+    PQreset(connection);
+    if (PQstatus(connection) != CONNECTION_OK)
+        return;
+    for (auto& [sql, statement] : translations)
+        statement.prepared.clear();
+    Exec("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on");
+}
+
 std::unique_ptr<PgQuery> PgConnection::Prepare(std::string_view sql)
 {
-    auto found = translations.find(std::string(sql));
+    if (!inTransaction)
+        ReconnectIfLost();
+    auto found = translations.find(sql);
     if (found == translations.end()) {
         PostgresSql converted = ToPostgres(sql);
-        found = translations.emplace(std::string(sql), Translated{std::move(converted.text), converted.parameters}).first;
+        found = translations.emplace(std::string(sql), PgStatementText{std::move(converted.text), converted.parameters, {}})
+                    .first;
     }
-    return std::make_unique<PgQuery>(*this, found->second.text, found->second.parameters);
+    return std::make_unique<PgQuery>(*this, found->second);
 }
 
 bool PgConnection::Exec(const char* sql)
 {
+    if (std::string_view(sql) == "ROLLBACK")
+        inTransaction = false;
+    else if (!inTransaction)
+        ReconnectIfLost();
     std::string text = ToPostgres(sql).text;
     PGresult* result = PQexec(connection, text.c_str());
     ExecStatusType status = PQresultStatus(result);
@@ -97,6 +116,9 @@ bool PgConnection::Exec(const char* sql)
 
 bool PgConnection::Control(const char* sql, std::string_view expectedTag)
 {
+    bool begin = std::string_view(sql).starts_with("BEGIN");
+    if (begin)
+        ReconnectIfLost();
     PGresult* result = PQexec(connection, sql);
     bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
     if (ok && !expectedTag.empty() && std::string_view(PQcmdStatus(result)) != expectedTag) {
@@ -108,6 +130,13 @@ bool PgConnection::Control(const char* sql, std::string_view expectedTag)
             lastError.pop_back();
     }
     PQclear(result);
+    // BEGIN may have run while the lock after it failed.
+    if (begin && !ok)
+        PQclear(PQexec(connection, "ROLLBACK"));
+    if (begin)
+        inTransaction = ok;
+    else if (std::string_view(sql) == "COMMIT")
+        inTransaction = false;
     return ok;
 }
 
@@ -132,8 +161,8 @@ std::int64_t PgConnection::LastInsertId()
     return id;
 }
 
-PgQuery::PgQuery(PgConnection& connection, const std::string& text, int parameters)
-    : connection(connection), text(text), values(static_cast<std::size_t>(parameters))
+PgQuery::PgQuery(PgConnection& connection, PgStatementText& statement)
+    : connection(connection), statement(statement), values(static_cast<std::size_t>(statement.parameters))
 {
 }
 
@@ -162,43 +191,63 @@ void PgQuery::BindBytes(int index, std::string_view bytes)
 
 bool PgQuery::Execute()
 {
-    std::string key = text;
-    key.push_back('\0');
-    for (const Value& value : values)
-        key.push_back(static_cast<char>(value.type));
+    // Up to this many parameters live on the stack.
+    constexpr std::size_t kInline = 16;
+    std::size_t count = values.size();
+    char signatureInline[kInline];
+    std::string signatureLong;
+    char* signature = count <= kInline ? signatureInline : (signatureLong.resize(count), signatureLong.data());
+    for (std::size_t i = 0; i < count; ++i)
+        signature[i] = static_cast<char>(values[i].type);
+    std::string_view types(signature, count);
+
     PGconn* pg = connection.connection;
-    auto found = connection.prepared.find(key);
-    if (found == connection.prepared.end()) {
-        std::vector<Oid> types;
-        types.reserve(values.size());
+    const std::string* name = nullptr;
+    for (const auto& [signed_, prepared] : statement.prepared)
+        if (signed_ == types)
+            name = &prepared;
+    if (!name) {
+        std::vector<Oid> oids;
+        oids.reserve(count);
         for (const Value& value : values)
-            types.push_back(value.type == Type::Int ? kInt8 : value.type == Type::Bytes ? kBytea : 0);
-        std::string name = "s" + std::to_string(connection.prepared.size() + 1);
-        PGresult* made = PQprepare(pg, name.c_str(), text.c_str(), static_cast<int>(types.size()), types.data());
-        bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
+            oids.push_back(value.type == Type::Int ? kInt8 : value.type == Type::Bytes ? kBytea : 0);
+        std::string made = "s" + std::to_string(++connection.preparedCount);
+        PGresult* reply = PQprepare(pg, made.c_str(), statement.text.c_str(), static_cast<int>(count), oids.data());
+        bool ok = PQresultStatus(reply) == PGRES_COMMAND_OK;
         if (!ok) {
-            connection.lastError = PQresultErrorMessage(made);
+            connection.lastError = PQresultErrorMessage(reply);
             while (!connection.lastError.empty() && connection.lastError.back() == '\n')
                 connection.lastError.pop_back();
         }
-        PQclear(made);
+        PQclear(reply);
         if (!ok)
             return false;
-        found = connection.prepared.emplace(std::move(key), std::move(name)).first;
+        statement.prepared.emplace_back(std::string(types), std::move(made));
+        name = &statement.prepared.back().second;
     }
-    std::vector<const char*> pointers;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    pointers.reserve(values.size());
-    lengths.reserve(values.size());
-    formats.reserve(values.size());
-    for (const Value& value : values) {
-        pointers.push_back(value.type == Type::Null ? nullptr : value.data.data());
-        lengths.push_back(static_cast<int>(value.data.size()));
-        formats.push_back(value.type == Type::Bytes ? 1 : 0);
+    const char* pointersInline[kInline];
+    int lengthsInline[kInline];
+    int formatsInline[kInline];
+    std::vector<const char*> pointersLong;
+    std::vector<int> lengthsLong, formatsLong;
+    const char** pointers = pointersInline;
+    int* lengths = lengthsInline;
+    int* formats = formatsInline;
+    if (count > kInline) {
+        pointersLong.resize(count);
+        lengthsLong.resize(count);
+        formatsLong.resize(count);
+        pointers = pointersLong.data();
+        lengths = lengthsLong.data();
+        formats = formatsLong.data();
     }
-    result = PQexecPrepared(pg, found->second.c_str(), static_cast<int>(values.size()), pointers.data(),
-                            lengths.data(), formats.data(), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Value& value = values[i];
+        pointers[i] = value.type == Type::Null ? nullptr : value.data.data();
+        lengths[i] = static_cast<int>(value.data.size());
+        formats[i] = value.type == Type::Bytes ? 1 : 0;
+    }
+    result = PQexecPrepared(pg, name->c_str(), static_cast<int>(count), pointers, lengths, formats, 0);
     ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         connection.lastError = PQresultErrorMessage(result);

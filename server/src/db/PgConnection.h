@@ -26,10 +26,18 @@ namespace gameserver {
 
 class PgConnection;
 
+// A statement's PostgreSQL text and the names it was prepared under, one per
+// signature of parameter types.
+struct PgStatementText {
+    std::string text;
+    int parameters = 0;
+    std::vector<std::pair<std::string, std::string>> prepared;
+};
+
 // One use of a statement: its bindings and, once stepped, its result.
 class PgQuery {
 public:
-    PgQuery(PgConnection& connection, const std::string& text, int parameters);
+    PgQuery(PgConnection& connection, PgStatementText& statement);
     ~PgQuery();
     PgQuery(const PgQuery&) = delete;
     PgQuery& operator=(const PgQuery&) = delete;
@@ -56,7 +64,7 @@ private:
     bool Execute();
 
     PgConnection& connection;
-    const std::string& text;
+    PgStatementText& statement;
     std::vector<Value> values;
     pg_result* result = nullptr;
     int row = -1;
@@ -87,17 +95,22 @@ private:
     friend class PgQuery;
     explicit PgConnection(pg_conn* connection) : connection(connection) {}
     void NoteError(const char* fallback);
+    // After the server closed the connection (a restart, an operator's
+    // kill) the next use outside a transaction connects again; prepared
+    // statements and session locks are gone with the old connection. Inside
+    // a transaction the statements fail instead, and so does its commit.
+    void ReconnectIfLost();
 
-    struct Translated {
-        std::string text;
-        int parameters;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     pg_conn* connection;
-    // Statement text to its translation; the key and value addresses stay
-    // fixed (node-based map) while queries refer to them.
-    std::unordered_map<std::string, Translated> translations;
-    // Translation plus parameter types to the server-side statement name.
-    std::unordered_map<std::string, std::string> prepared;
+    // Statement text to its translation; the value addresses stay fixed
+    // (node-based map) while queries refer to them.
+    std::unordered_map<std::string, PgStatementText, TextHash, std::equal_to<>> translations;
+    int preparedCount = 0;
+    bool inTransaction = false;
     std::string lastError;
     int changes = 0;
 };
