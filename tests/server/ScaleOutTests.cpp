@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ServerHarness.h"
+#include "db/Database.h"
 #include "games/Fairness.h"
 #include "games/dragontiger/DragonTigerGame.h"
 
@@ -236,6 +237,61 @@ TEST_F(ScaleOut, WorkersConnectAgainAfterTheDatabaseDroppedTheirConnections)
     }
     EXPECT_EQ(last.json.value("status", ""), "success") << last.body;
     EXPECT_LE(failed, config.threads) << "at most one failed request per worker";
+}
+
+// The backend's own rules, on the schema of a running server.
+class PostgresBackend : public ServerHarness {
+public:
+    void SetUp() override
+    {
+        if (!OnPostgres())
+            GTEST_SKIP() << "needs PostgreSQL (the ServerOnPostgres shards run this)";
+        ServerHarness::SetUp();
+        std::string error;
+        database = gameserver::Database::Open(config.DatabaseTarget(), error);
+        ASSERT_TRUE(database) << error;
+    }
+
+    std::unique_ptr<gameserver::Database> database;
+};
+
+TEST_F(PostgresBackend, ACommitAfterAFailedStatementFailsAndKeepsNothing)
+{
+    {
+        gameserver::Transaction transaction(*database);
+        ASSERT_TRUE(transaction.Began()) << database->LastError();
+        EXPECT_TRUE(database->Prepare("INSERT INTO settings(key, value) VALUES(?1, ?2)")
+                        .Bind(1, std::string_view("kept"))
+                        .Bind(2, std::string_view("no"))
+                        .Run());
+        EXPECT_FALSE(database->Prepare("INSERT INTO settings(key, value) VALUES(?1, NULL)")
+                         .Bind(1, std::string_view("broken"))
+                         .Run());
+        EXPECT_FALSE(transaction.Commit()) << "PostgreSQL answers such a COMMIT with ROLLBACK";
+    }
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM settings WHERE key IN ('kept', 'broken')"), "0");
+    // The connection is usable again afterwards.
+    gameserver::Transaction next(*database);
+    EXPECT_TRUE(next.Began());
+    EXPECT_TRUE(database->Prepare("INSERT INTO settings(key, value) VALUES('kept', 'yes')").Run());
+    EXPECT_TRUE(next.Commit());
+    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'kept'"), "yes");
+}
+
+TEST_F(PostgresBackend, ValuesComeBackAsTheyWereBound)
+{
+    std::string bytes("\x00\x01\xfe\xff'\\", 6);
+    gameserver::Statement select = database->Prepare("SELECT ?1, ?2, ?3, CAST(?4 AS TEXT) IS NULL, ?5");
+    select.Bind(1, std::int64_t{-9'007'199'254'740'993}).Bind(2, std::string_view("it's ? \u20b9")).BindBlob(3, bytes);
+    select.Bind(5, std::string_view(""));
+    ASSERT_EQ(select.Step(), gameserver::Statement::Result::Row) << database->LastError();
+    EXPECT_EQ(select.Int(0), -9'007'199'254'740'993);
+    EXPECT_EQ(select.Text(1), "it's ? \u20b9");
+    EXPECT_EQ(select.Blob(2), bytes);
+    EXPECT_EQ(select.Int(3), 1) << "a parameter never bound is NULL (PostgreSQL reads true as t)";
+    EXPECT_FALSE(select.IsNull(4));
+    EXPECT_TRUE(select.Text(4).empty());
+    EXPECT_EQ(select.Step(), gameserver::Statement::Result::Done);
 }
 
 }  // namespace
