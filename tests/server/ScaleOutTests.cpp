@@ -100,8 +100,42 @@ public:
         }
     }
 
-    // Starts at 1 s into a round.
-    std::atomic<std::int64_t> nowMs{56'666'700LL * kRound + 1000};
+    // Aviator's period `id` as the server lays it out from its first start
+    // (kStart): 10 s of betting, a flight of 120 ms per hundredth of the crash
+    // point, 5 s to the next period.
+    struct Period {
+        std::int64_t id, start, takeoff;
+    };
+    static std::int64_t CrashPoint(std::int64_t id)
+    {
+        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "aviator", id);
+        return Fairness::AviatorCrashHundredths(seed, id, 0.03);
+    }
+    static Period FirstPeriodCrashingAbove(std::int64_t hundredths)
+    {
+        std::int64_t start = kStart;
+        for (std::int64_t id = 1;; ++id) {
+            std::int64_t crash = CrashPoint(id);
+            if (crash > hundredths)
+                return {id, start, start + 10'000};
+            start += 10'000 + 120 * (crash - 100) + 5'000;
+        }
+    }
+    // Steps the clock through every period before `period`, as a server
+    // running all along sees them, to `offset` ms into it.
+    void At(const Period& period, std::int64_t offset)
+    {
+        std::int64_t start = kStart;
+        for (std::int64_t id = 1; id < period.id; ++id) {
+            start += 10'000 + 120 * (CrashPoint(id) - 100) + 5'000;
+            nowMs = std::max<std::int64_t>(nowMs, start);
+            Post("Aviator/game_starts_in", {});
+        }
+        nowMs = period.start + offset;
+    }
+
+    static constexpr std::int64_t kStart = 1'700'000'000'000;
+    std::atomic<std::int64_t> nowMs{kStart};
     std::optional<gameserver::EmbeddedServer> other;
 };
 
@@ -185,6 +219,43 @@ TEST_F(ScaleOut, TwoInstancesUnderConcurrentLoadKeepOneLedger)
     std::vector<std::string> ids;
     for (const Player& player : players)
         ids.push_back(player.id);
+    ExpectOneTruth(ids);
+}
+
+TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
+{
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 4; ++i)
+        players.push_back(FundedPlayer("98700001" + std::to_string(10 + i), 100));
+    const std::uint16_t ports[] = {port, other->Port()};
+    Period flight = FirstPeriodCrashingAbove(200);
+    At(flight, 1'000);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const auto& [id, token] = players[i];
+        HttpReply bet = PostTo(ports[i % 2], "Aviator/place_bet",
+                               {{"userid", id}, {"amount", "10"}, {"period_id", std::to_string(flight.id)},
+                                {"flee_condition", "0"}},
+                               token);
+        ASSERT_EQ(bet.json.value("status", ""), "success") << bet.body;
+    }
+    At(flight, 22'000);  // 2.00x
+    std::vector<std::thread> racers;
+    std::atomic<int> paidReplies{0};
+    for (int i = 0; i < 16; ++i)
+        racers.emplace_back([&, i] {
+            const auto& [id, token] = players[static_cast<std::size_t>(i) % players.size()];
+            HttpReply reply = PostTo(ports[(i / 4) % 2], "Aviator/cash_out",
+                                     {{"userid", id}, {"cash_at", "3"}, {"period_id", std::to_string(flight.id)}}, token);
+            paidReplies += reply.json.value("winning", "") == "20";
+        });
+    for (auto& racer : racers)
+        racer.join();
+    EXPECT_EQ(paidReplies, 16) << "every racer hears of the one payout";
+    std::vector<std::string> ids;
+    for (const auto& [id, token] : players) {
+        EXPECT_EQ(StoredBalances(id).wallet, 100 * 100 - 1'000 + 2'000) << id;
+        ids.push_back(id);
+    }
     ExpectOneTruth(ids);
 }
 
