@@ -55,7 +55,12 @@ bool Database::TryHoldLock(std::int64_t key)
 {
     if (!postgres)
         return false;
-    Statement statement = Prepare("SELECT pg_try_advisory_lock(?1)");
+    // A lock this session holds already is not taken again, so its count
+    // does not grow with every pass of a job.
+    Statement statement = Prepare(
+        "SELECT CASE WHEN EXISTS(SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+        "AND granted AND objsubid = 1 AND classid::bigint = ((?1 >> 32) & 4294967295) "
+        "AND objid::bigint = (?1 & 4294967295)) THEN true ELSE pg_try_advisory_lock(?1) END");
     statement.Bind(1, key);
     return statement.Step() == Statement::Result::Row && statement.Text(0) == "t";
 }
