@@ -17,6 +17,7 @@
 // Usage: bench_login_guess [seconds]
 
 #include "Figures.h"
+#include "ServerLoad.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,61 +39,11 @@
 
 namespace {
 
+using bench::Base64;
+using bench::Post;
+using bench::TokenOf;
+
 constexpr int kGuessers = 16;
-
-std::string Base64(const std::string& text)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-        std::uint32_t n = static_cast<unsigned char>(text[i]) << 16;
-        if (i + 1 < text.size())
-            n |= static_cast<unsigned char>(text[i + 1]) << 8;
-        if (i + 2 < text.size())
-            n |= static_cast<unsigned char>(text[i + 2]);
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < text.size() ? kAlphabet[n & 63] : '=');
-    }
-    return out;
-}
-
-// One form POST over a fresh connection; the reply body, or empty.
-std::string Post(std::uint16_t port, const std::string& path, const std::string& body, const std::string& authorization)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            + "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: " + authorization
-                            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                raw.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    auto headerEnd = raw.find("\r\n\r\n");
-    return headerEnd == std::string::npos ? std::string() : raw.substr(headerEnd + 4);
-}
-
-std::string TokenOf(const std::string& loginReply)
-{
-    auto key = loginReply.find("\"token\":\"");
-    if (key == std::string::npos)
-        return {};
-    auto start = key + 9;
-    return loginReply.substr(start, loginReply.find('"', start) - start);
-}
 
 double Milliseconds(std::chrono::steady_clock::duration d)
 {

@@ -36,9 +36,11 @@ TEST_F(AccountFlow, CodeRegisterLoginLogout)
     std::string token = login.json.value("token", "");
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM sessions"), "1");
-    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM sessions WHERE hex(token_hash) = upper('" + token + "')"), "0")
+    std::string storedAsToken = OnPostgres() ? "encode(token_hash, 'hex') = lower('" + token + "')"
+                                             : "hex(token_hash) = upper('" + token + "')";
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM sessions WHERE " + storedAsToken), "0")
         << "tokens are stored as digests only";
-    EXPECT_EQ(QueryText("SELECT password_hash LIKE '$argon2id$%' FROM users WHERE phone = '9811122233'"), "1");
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM users WHERE phone = '9811122233' AND password_hash LIKE '$argon2id$%'"), "1");
 
     EXPECT_EQ(StatusOf(Post("wallet", {{"phone", "9811122233"}}, token)), "success");
     HttpReply logout = Post("user/logout", {{"phone", "9811122233"}}, token);
@@ -261,7 +263,7 @@ TEST_F(AccountFlow, InviteCodeTiesTheNewPlayerToTheInviter)
         EXPECT_EQ(StatusOf(reply), "success") << reply.body;
     }
     EXPECT_EQ(QueryText("SELECT invited_by FROM users WHERE phone = '9855500001'"), demoId);
-    EXPECT_EQ(QueryText("SELECT invited_by IS NULL FROM users WHERE phone = '9855500002'"), "1")
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM users WHERE phone = '9855500002' AND invited_by IS NULL"), "1")
         << "an unknown invite code is ignored";
 }
 

@@ -117,6 +117,7 @@ TEST(ConfigExample, ShippedExampleParsesToTheDefaults)
     EXPECT_EQ(config->demoPhone, defaults.demoPhone);
     EXPECT_EQ(config->demoPassword, defaults.demoPassword);
     EXPECT_EQ(config->demoChips, defaults.demoChips);
+    EXPECT_EQ(config->databaseUrl, "") << "SQLite stays the default";
 }
 
 TEST(EmbeddedServerStart, RefusesUnusableSettings)

@@ -164,8 +164,8 @@ TEST_F(DragonTiger, SettlementPaysTheTableOnce)
         ASSERT_EQ(results.json.value("status", ""), "success");
         EXPECT_EQ(Wallet(), afterBets + c.dragon + c.tie + c.tiger) << c.winner;
         std::string where = " FROM game_bets WHERE round_id = " + std::to_string(round);
-        EXPECT_EQ(QueryText("SELECT GROUP_CONCAT(payout, ',')" + where + " ORDER BY id"),
-                  std::to_string(c.dragon) + "," + std::to_string(c.tie) + "," + std::to_string(c.tiger));
+        EXPECT_EQ(QueryColumn("SELECT payout" + where + " ORDER BY id"),
+                  (std::vector<std::string>{std::to_string(c.dragon), std::to_string(c.tie), std::to_string(c.tiger)}));
         EXPECT_EQ(QueryText("SELECT COUNT(*)" + where + " AND state = 'open'"), "0");
     }
     ExpectLedgerMatchesBalance();

@@ -71,7 +71,7 @@ public:
     bool DepositCredited(const std::string& playerId, std::int64_t hundredths)
     {
         std::string error;
-        auto database = gameserver::Database::Open((dataDir / "gameserver.db").string(), error);
+        auto database = gameserver::Database::Open(config.DatabaseTarget(), error);
         if (!database)
             return false;
         gameserver::Transaction transaction(*database);
@@ -319,7 +319,7 @@ TEST_F(Promotions, AHugeTeamIsServedInPagesThatSaySo)
 {
     ExecSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
             "INSERT INTO users(phone, name, password_hash, invite_code, invited_by, created_at) "
-            "SELECT '97' || printf('%08d', i), 'Member ' || i, 'x', 'TEAM' || i, "
+            "SELECT '97' || substr(CAST(100000000 + i AS TEXT), 2), 'Member ' || i, 'x', 'TEAM' || i, "
             + demoId + ", 1700000000 FROM n");
     HttpReply first = Post("Reffer_earn/direct_team", {{"userid", demoId}}, demoToken);
     ASSERT_EQ(StatusOf(first), "success") << first.body.substr(0, 300);

@@ -353,8 +353,10 @@ TEST_F(Security, TheDataFolderAndDatabaseAreTheOwnersOnly)
         return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
     };
     EXPECT_EQ(mode(dataDir), 0700);
-    for (const char* file : {"gameserver.db", "gameserver.db-wal", "gameserver.db-shm"})
-        EXPECT_EQ(mode(dataDir / file), 0600) << file;
+    // A PostgreSQL server keeps the data in its own folder.
+    if (!OnPostgres())
+        for (const char* file : {"gameserver.db", "gameserver.db-wal", "gameserver.db-shm"})
+            EXPECT_EQ(mode(dataDir / file), 0600) << file;
 }
 
 }  // namespace

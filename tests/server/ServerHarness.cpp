@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <random>
+#include <string_view>
+
+#include "db/Database.h"
 
 namespace servertest {
 
@@ -144,6 +146,16 @@ void ServerHarness::SetUp()
     config.nowSeconds = [this] { return now.load(); };
     // The harness stands in for the players' phones.
     config.developmentMode = true;
+    if (const char* base = std::getenv(kPostgresVariable)) {
+        // Each test gets a schema of its own on the shared throw-away cluster.
+        schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device()());
+        std::string error;
+        auto admin = gameserver::Database::Open(base, error);
+        ASSERT_TRUE(admin) << error;
+        ASSERT_TRUE(admin->Exec(("CREATE SCHEMA " + schema).c_str())) << admin->LastError();
+        config.databaseUrl = std::string(base) + (std::string_view(base).find('?') == std::string_view::npos ? "?" : "&")
+                           + "options=-csearch_path%3D" + schema;
+    }
     config.deliverSms = [this](const std::string& phone, const std::string& text) {
         std::lock_guard lock(smsMutex);
         messages.push_back({phone, text});
@@ -154,6 +166,11 @@ void ServerHarness::SetUp()
 void ServerHarness::TearDown()
 {
     server.reset();
+    if (!schema.empty()) {
+        std::string error;
+        if (auto admin = gameserver::Database::Open(std::getenv(kPostgresVariable), error))
+            admin->Exec(("DROP SCHEMA " + schema + " CASCADE").c_str());
+    }
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
 }
@@ -236,19 +253,16 @@ std::pair<std::string, std::string> ServerHarness::NewPlayer(const std::string& 
 namespace {
 
 template <class Each>
-void Query(const std::filesystem::path& dataDir, const std::string& sql, Each each)
+void Query(const std::string& target, const std::string& sql, Each each)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dataDir / "gameserver.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+    std::string error;
+    auto database = gameserver::Database::Open(target, error);
+    ASSERT_TRUE(database) << error;
+    gameserver::Statement statement = database->Prepare(sql);
+    gameserver::Statement::Result step;
+    while ((step = statement.Step()) == gameserver::Statement::Result::Row)
         each(statement);
-    EXPECT_EQ(step, SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    EXPECT_EQ(step, gameserver::Statement::Result::Done) << database->LastError();
 }
 
 }  // namespace
@@ -256,22 +270,20 @@ void Query(const std::filesystem::path& dataDir, const std::string& sql, Each ea
 ServerHarness::Balances ServerHarness::StoredBalances(const std::string& userId) const
 {
     Balances balances{-1, -1, -1, -1};
-    Query(dataDir, "SELECT wallet, winning_wallet, bonus, freeze_wallet FROM users WHERE id = " + std::to_string(std::stoll(userId)),
-          [&](sqlite3_stmt* row) {
-              balances = {sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2),
-                          sqlite3_column_int64(row, 3)};
-          });
+    Query(config.DatabaseTarget(),
+          "SELECT wallet, winning_wallet, bonus, freeze_wallet FROM users WHERE id = " + std::to_string(std::stoll(userId)),
+          [&](gameserver::Statement& row) { balances = {row.Int(0), row.Int(1), row.Int(2), row.Int(3)}; });
     return balances;
 }
 
 ServerHarness::Balances ServerHarness::LedgerSums(const std::string& userId) const
 {
     Balances sums{0, 0, 0, 0};
-    Query(dataDir,
+    Query(config.DatabaseTarget(),
           "SELECT account, SUM(delta) FROM ledger WHERE user_id = " + std::to_string(std::stoll(userId)) + " GROUP BY account",
-          [&](sqlite3_stmt* row) {
-              std::string account = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-              std::int64_t sum = sqlite3_column_int64(row, 1);
+          [&](gameserver::Statement& row) {
+              std::string account = row.Text(0);
+              std::int64_t sum = row.Int(1);
               (account == "wallet" ? sums.wallet : account == "winning_wallet" ? sums.winning
                                                : account == "bonus"            ? sums.bonus
                                                                                : sums.freeze) = sum;
@@ -281,19 +293,26 @@ ServerHarness::Balances ServerHarness::LedgerSums(const std::string& userId) con
 
 void ServerHarness::ExecSql(const std::string& sql) const
 {
-    Query(dataDir, sql, [](sqlite3_stmt*) {});
+    Query(config.DatabaseTarget(), sql, [](gameserver::Statement&) {});
 }
 
 std::string ServerHarness::QueryText(const std::string& sql) const
 {
     std::string text;
     bool first = true;
-    Query(dataDir, sql, [&](sqlite3_stmt* row) {
-        if (first && sqlite3_column_text(row, 0))
-            text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    Query(config.DatabaseTarget(), sql, [&](gameserver::Statement& row) {
+        if (first)
+            text = row.Text(0);
         first = false;
     });
     return text;
+}
+
+std::vector<std::string> ServerHarness::QueryColumn(const std::string& sql) const
+{
+    std::vector<std::string> column;
+    Query(config.DatabaseTarget(), sql, [&](gameserver::Statement& row) { column.push_back(row.Text(0)); });
+    return column;
 }
 
 }  // namespace servertest

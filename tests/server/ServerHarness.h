@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,11 @@ public:
     static constexpr const char* kDemoPhone = "9000000001";
     static constexpr const char* kDemoPassword = "demo1234";
 
+    // Set to a postgresql:// URL, the tests run against that server (a
+    // schema of their own per test) instead of a SQLite file.
+    static constexpr const char* kPostgresVariable = "GAMESERVER_TEST_POSTGRES";
+    static bool OnPostgres() { return std::getenv(kPostgresVariable) != nullptr; }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -74,8 +80,11 @@ public:
     void ExecSql(const std::string& sql) const;
     // The first column of the first row, as text (empty when there is none).
     std::string QueryText(const std::string& sql) const;
+    // The first column of every row, as text.
+    std::vector<std::string> QueryColumn(const std::string& sql) const;
 
     std::filesystem::path dataDir;
+    std::string schema;  // PostgreSQL only
     gameserver::ServerConfig config;
     std::optional<gameserver::EmbeddedServer> server;
     std::uint16_t port = 0;

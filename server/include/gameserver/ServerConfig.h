@@ -36,6 +36,11 @@ struct ServerConfig {
     std::string dataDir = "server-data";
     // SQLite file. ":memory:" is refused: every worker has its own connection.
     std::string databasePath;
+    // `[database] url`: a postgresql:// URL puts the data on a PostgreSQL
+    // server instead (several instances may share it); empty keeps SQLite.
+    std::string databaseUrl;
+    // The URL when set, else the SQLite file.
+    std::string DatabaseTarget() const;
 
     // Workers that run the endpoint handlers, each with its own database
     // connection; the I/O threads carry every connection's bytes and never

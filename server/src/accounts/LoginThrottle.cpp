@@ -21,7 +21,8 @@ bool Count(Database& database, const ServerConfig& config, const std::string& su
     {
         Statement upsert = database.Prepare(
             "INSERT INTO login_failures(subject, failures, blocked_until, updated_at) VALUES(?1, 1, 0, ?2) "
-            "ON CONFLICT(subject) DO UPDATE SET failures = CASE WHEN updated_at < ?2 - ?3 THEN 1 ELSE failures + 1 "
+            "ON CONFLICT(subject) DO UPDATE SET failures = CASE WHEN login_failures.updated_at < ?2 - ?3 THEN 1 "
+            "ELSE login_failures.failures + 1 "
             "END, updated_at = ?2 RETURNING failures");
         upsert.Bind(1, subject).Bind(2, now).Bind(3, kForgetAfterSeconds);
         if (upsert.Step() != Statement::Result::Row)

@@ -21,6 +21,9 @@ bool PrivateFiles::PrepareFolder(const std::string& folder, const std::string& d
         error = "cannot prepare the data folder " + folder + ": " + failure.message();
         return false;
     }
+    // A database on a server has no file here.
+    if (databasePath.empty())
+        return true;
     int fd = ::open(databasePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot create the database " + databasePath + ": " + std::strerror(errno);

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <type_traits>
@@ -73,7 +74,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -147,6 +148,10 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(development, "development", "demo_chips", config.demoChips, error);
     Take(development, "development", "seed", config.developmentSeed, error);
 
+    const toml::table& database = section("database");
+    RejectUnknown(database, "database", {"url"}, error);
+    Take(database, "database", "url", config.databaseUrl, error);
+
     const toml::table& payments = section("payments");
     RejectUnknown(payments, "payments", {"operator_password"}, error);
     Take(payments, "payments", "operator_password", config.operatorPassword, error);
@@ -156,6 +161,13 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
         return std::nullopt;
     }
     return config;
+}
+
+std::string ServerConfig::DatabaseTarget() const
+{
+    if (!databaseUrl.empty())
+        return databaseUrl;
+    return databasePath.empty() ? (std::filesystem::path(dataDir) / "gameserver.db").string() : databasePath;
 }
 
 }  // namespace gameserver

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "db/PgConnection.h"
+
 namespace gameserver {
 
 namespace {
@@ -16,11 +18,74 @@ void ConfigureOnce()
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+// The key of the advisory lock all writing transactions take.
+constexpr std::int64_t kWritersLock = 0x67616d6573727672;  // "gamesrvr"
+
 }  // namespace
+
+Database::Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate)
+    : connection(connection), writeGate(std::move(writeGate))
+{
+}
+
+Database::Database(std::unique_ptr<PgConnection> postgres) : postgres(std::move(postgres)) {}
+
+std::string Database::Describe(const std::string& target)
+{
+    if (!PgConnection::IsUrl(target))
+        return target;
+    // scheme://user:password@host/...: mask whatever stands between the
+    // first ':' after the scheme and the '@'.
+    std::size_t start = target.find("://") + 3;
+    std::size_t at = target.find('@', start);
+    std::string described = target;
+    if (at != std::string::npos) {
+        std::size_t colon = target.find(':', start);
+        if (colon != std::string::npos && colon < at)
+            described.replace(colon + 1, at - colon - 1, "***");
+    }
+    // A password may also come as a query parameter.
+    std::size_t query = described.find('?');
+    if (query != std::string::npos && described.find("password", query) != std::string::npos)
+        described = described.substr(0, query) + "?...";
+    return described;
+}
+
+bool Database::TryHoldLock(std::int64_t key)
+{
+    if (!postgres)
+        return false;
+    // A lock this session holds already is not taken again, so its count
+    // does not grow with every pass of a job.
+    Statement statement = Prepare(
+        "SELECT CASE WHEN EXISTS(SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
+        "AND granted AND objsubid = 1 AND classid::bigint = ((?1 >> 32) & 4294967295) "
+        "AND objid::bigint = (?1 & 4294967295)) THEN true ELSE pg_try_advisory_lock(?1) END");
+    statement.Bind(1, key);
+    return statement.Step() == Statement::Result::Row && statement.Text(0) == "t";
+}
+
+std::int64_t Database::LockKey(std::string_view name)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::int64_t>(hash);
+}
+
+bool Database::RunsJob(std::string_view name) { return !postgres || TryHoldLock(LockKey(name)); }
 
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
                                          std::shared_ptr<std::mutex> writeGate)
 {
+    if (PgConnection::IsUrl(path)) {
+        auto connection = PgConnection::Connect(path, error);
+        if (!connection)
+            return nullptr;
+        return std::unique_ptr<Database>(new Database(std::move(connection)));
+    }
     if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) {
         error = "the database must be a file path (every worker opens its own connection)";
         return nullptr;
@@ -51,6 +116,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string& e
 
 Database::~Database()
 {
+    if (postgres)
+        return;
     for (auto& [sql, cached] : cache)
         sqlite3_finalize(cached.statement);
     sqlite3_close(connection);
@@ -58,6 +125,8 @@ Database::~Database()
 
 Statement Database::Prepare(std::string_view sql)
 {
+    if (postgres)
+        return Statement(postgres->Prepare(sql).release());
     auto found = cache.find(sql);
     if (found != cache.end() && !found->second.busy) {
         found->second.busy = true;
@@ -79,18 +148,39 @@ Statement Database::Prepare(std::string_view sql)
     return Statement(statement, &cached.busy);
 }
 
-bool Database::Exec(const char* sql) { return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Database::Exec(const char* sql)
+{
+    if (postgres)
+        return postgres->Exec(sql);
+    return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
-std::string Database::LastError() const { return sqlite3_errmsg(connection); }
+std::string Database::LastError() const { return postgres ? postgres->LastError() : sqlite3_errmsg(connection); }
 
-std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(connection); }
+std::int64_t Database::LastInsertId() const
+{
+    return postgres ? postgres->LastInsertId() : sqlite3_last_insert_rowid(connection);
+}
 
-int Database::Changes() const { return sqlite3_changes(connection); }
+int Database::Changes() const { return postgres ? postgres->Changes() : sqlite3_changes(connection); }
+
+namespace {
+
+bool Begin(Database& database, PgConnection* postgres)
+{
+    if (!postgres)
+        return database.Exec("BEGIN IMMEDIATE");
+    static const std::string begin = "BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock("
+                                   + std::to_string(kWritersLock) + ")";
+    return postgres->Control(begin.c_str(), "");
+}
+
+}  // namespace
 
 Transaction::Transaction(Database& database)
     : database(database),
       gate(database.writeGate ? std::unique_lock(*database.writeGate) : std::unique_lock<std::mutex>()),
-      began(database.Exec("BEGIN IMMEDIATE"))
+      began(Begin(database, database.postgres.get()))
 {
 }
 
@@ -104,7 +194,7 @@ bool Transaction::Commit()
 {
     if (!began || done)
         return false;
-    done = database.Exec("COMMIT");
+    done = database.postgres ? database.postgres->Control("COMMIT", "COMMIT") : database.Exec("COMMIT");
     if (!done) {
         database.Exec("ROLLBACK");
         done = true;

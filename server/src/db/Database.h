@@ -1,12 +1,16 @@
 #pragma once
 
 /*
- * Database: one SQLite connection with its cache of prepared statements.
+ * Database: one connection with its cache of prepared statements, to a SQLite
+ * file (the default) or to a PostgreSQL server (a postgresql:// URL).
  *
  * Every worker thread borrows a connection of its own from the ConnectionPool,
- * so a connection is used by one thread at a time and SQLite's own locking
+ * so a connection is used by one thread at a time. With SQLite its own locking
  * (WAL, a busy timeout, IMMEDIATE transactions for writes) orders concurrent
- * requests. Statements are prepared once per connection and reused.
+ * requests. With PostgreSQL every Transaction first takes one transaction-level
+ * advisory lock, so writers of all server instances on the database queue one
+ * behind the other just as SQLite's writers do; reads outside transactions run
+ * in parallel. Statements are prepared once per connection and reused.
  */
 
 #include <memory>
@@ -17,6 +21,10 @@
 
 #include "db/Statement.h"
 
+namespace gameserver {
+class PgConnection;
+}
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -24,8 +32,9 @@ namespace gameserver {
 
 class Database {
 public:
-    // Opens or creates the file in WAL mode; on failure returns nothing and
-    // fills `error`. Connections of one process share `writeGate`, which
+    // Opens or creates the file in WAL mode, or connects when `path` is a
+    // postgresql:// URL; on failure returns nothing and fills `error` (which
+    // never repeats a URL: it may hold a password). Connections of one process share `writeGate`, which
     // their transactions hold: writers then queue on a mutex instead of
     // polling SQLite's lock with sleeps.
     static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
@@ -40,13 +49,29 @@ public:
     std::string LastError() const;
     std::int64_t LastInsertId() const;
     int Changes() const;
+    bool IsPostgres() const { return postgres != nullptr; }
+    // A URL with its password masked, or the path, for logs and messages.
+    static std::string Describe(const std::string& target);
+
+    // PostgreSQL only: a session-level advisory lock, tried without waiting;
+    // true when this connection holds it (again) after the call.
+    bool TryHoldLock(std::int64_t key);
+    // A stable advisory lock key for a named job (a game's round runner).
+    static std::int64_t LockKey(std::string_view name);
+    // Background jobs that must run on one instance only call this before
+    // each pass: true with SQLite (one process owns the file), and with
+    // PostgreSQL when this connection holds the job's lock. A holder keeps it
+    // until its connection closes (the process ends), so another instance
+    // takes over at its next try.
+    bool RunsJob(std::string_view name);
 
 private:
     friend class Transaction;
-    Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate)
-        : connection(connection), writeGate(std::move(writeGate)) {}
+    Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate);
+    explicit Database(std::unique_ptr<PgConnection> postgres);
 
-    sqlite3* connection;
+    sqlite3* connection = nullptr;
+    std::unique_ptr<PgConnection> postgres;
     std::shared_ptr<std::mutex> writeGate;
     struct Cached {
         sqlite3_stmt* statement;
@@ -60,8 +85,9 @@ private:
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache;
 };
 
-// BEGIN IMMEDIATE on construction, so the write lock is taken before any read
-// whose result the transaction depends on; rolls back unless committed.
+// BEGIN IMMEDIATE on construction (with PostgreSQL: BEGIN and the writers'
+// advisory lock), so the write lock is taken before any read whose result the
+// transaction depends on; rolls back unless committed.
 class Transaction {
 public:
     explicit Transaction(Database& database);

@@ -226,8 +226,12 @@ constexpr const char* kMigrationTable = R"sql(
 CREATE TABLE IF NOT EXISTS schema_migrations(name TEXT PRIMARY KEY, applied_at INTEGER NOT NULL) STRICT, WITHOUT ROWID;
 )sql";
 
+// PostgreSQL databases have no user_version; their layout is told by the
+// steps alone.
 int CurrentVersion(Database& database)
 {
+    if (database.IsPostgres())
+        return 0;
     Statement statement = database.Prepare("PRAGMA user_version");
     return statement.Step() == Statement::Result::Row ? static_cast<int>(statement.Int(0)) : -1;
 }
@@ -281,7 +285,7 @@ bool Schema::Migrate(Database& database, std::int64_t now, std::string& error)
             return false;
         }
     }
-    if (version < kLatestVersion) {
+    if (version < kLatestVersion && !database.IsPostgres()) {
         std::string bump = "PRAGMA user_version=" + std::to_string(kLatestVersion);
         if (!database.Exec(bump.c_str())) {
             error = "cannot record the schema version: " + database.LastError();

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include "db/PgConnection.h"
+
 namespace gameserver {
 
 Statement::~Statement()
 {
+    delete query;
     if (!statement)
         return;
     if (!busy) {
@@ -19,27 +22,35 @@ Statement::~Statement()
 
 Statement& Statement::Bind(int index, std::int64_t value)
 {
-    if (statement)
+    if (query)
+        query->BindInt(index, value);
+    else if (statement)
         sqlite3_bind_int64(statement, index, value);
     return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view text)
 {
-    if (statement)
+    if (query)
+        query->BindText(index, text);
+    else if (statement)
         sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
 Statement& Statement::BindBlob(int index, std::string_view bytes)
 {
-    if (statement)
+    if (query)
+        query->BindBytes(index, bytes);
+    else if (statement)
         sqlite3_bind_blob(statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
 Statement::Result Statement::Step()
 {
+    if (query)
+        return static_cast<Result>(query->Step());
     if (!statement)
         return Result::Error;
     switch (sqlite3_step(statement)) {
@@ -63,10 +74,17 @@ bool Statement::Run()
     }
 }
 
-std::int64_t Statement::Int(int column) const { return statement ? sqlite3_column_int64(statement, column) : 0; }
+std::int64_t Statement::Int(int column) const
+{
+    if (query)
+        return query->Int(column);
+    return statement ? sqlite3_column_int64(statement, column) : 0;
+}
 
 std::string Statement::Text(int column) const
 {
+    if (query)
+        return query->Text(column);
     if (!statement)
         return {};
     const auto* text = sqlite3_column_text(statement, column);
@@ -77,6 +95,8 @@ std::string Statement::Text(int column) const
 
 std::string Statement::Blob(int column) const
 {
+    if (query)
+        return query->Bytes(column);
     if (!statement)
         return {};
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
@@ -87,6 +107,8 @@ std::string Statement::Blob(int column) const
 
 bool Statement::IsNull(int column) const
 {
+    if (query)
+        return query->IsNull(column);
     return !statement || sqlite3_column_type(statement, column) == SQLITE_NULL;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 /*
- * Statement: one use of a cached prepared SQLite statement.
+ * Statement: one use of a cached prepared SQLite statement, or of a
+ * PostgreSQL query (PgQuery, which this object owns).
  *
  * Values reach SQL only through Bind; no statement text is ever built from
  * outside input. A cached statement belongs to its Database; this object
@@ -16,6 +17,10 @@
 struct sqlite3_stmt;
 
 namespace gameserver {
+class PgQuery;
+}
+
+namespace gameserver {
 
 class Statement {
 public:
@@ -24,10 +29,12 @@ public:
     // `busy` is the cache's in-use mark for a cached statement, cleared when
     // this use ends; without one the statement is this object's own.
     Statement(sqlite3_stmt* statement, bool* busy) : statement(statement), busy(busy) {}
-    Statement(Statement&& other) noexcept : statement(other.statement), busy(other.busy)
+    explicit Statement(PgQuery* query) : statement(nullptr), busy(nullptr), query(query) {}
+    Statement(Statement&& other) noexcept : statement(other.statement), busy(other.busy), query(other.query)
     {
         other.statement = nullptr;
         other.busy = nullptr;
+        other.query = nullptr;
     }
     Statement& operator=(Statement&&) = delete;
     Statement(const Statement&) = delete;
@@ -50,6 +57,7 @@ public:
 private:
     sqlite3_stmt* statement;
     bool* busy;
+    PgQuery* query = nullptr;
 };
 
 }  // namespace gameserver

@@ -35,6 +35,9 @@ void Register(const RoundGame& game)
 constexpr std::int64_t kLongestSleepMs = 200;
 // After database trouble the runner tries again this much later.
 constexpr std::int64_t kRetryMs = 1000;
+// An instance that does not run a game's rounds asks for them this often
+// (real time), so it takes over within that much of the holder's end.
+constexpr std::int64_t kTakeoverPollMs = 1000;
 
 }  // namespace
 
@@ -67,6 +70,10 @@ void RoundRunner::Run()
 {
     RoundTimes times = game.Times();
     while (!stopping) {
+        if (!database->RunsJob(std::string("rounds:") + std::string(game.Name()))) {
+            server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
+            continue;
+        }
         bool caughtUp = CatchUp(server, *database, game);
         if (!caughtUp)
             server.console.Warn(std::string("round runner of ") + std::string(game.Name()) + ": " + database->LastError());

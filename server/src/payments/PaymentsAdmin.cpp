@@ -84,8 +84,7 @@ int RunAdmin(const ServerConfig& config, const std::vector<std::string>& argumen
     }
     const std::string& area = arguments[0];
     const std::string& action = arguments[1];
-    std::string path = config.databasePath.empty() ? (std::filesystem::path(config.dataDir) / "gameserver.db").string()
-                                                   : config.databasePath;
+    std::string path = config.DatabaseTarget();
     std::string error;
     auto database = Database::Open(path, error);
     std::int64_t now = config.nowSeconds ? config.nowSeconds() : static_cast<std::int64_t>(std::time(nullptr));

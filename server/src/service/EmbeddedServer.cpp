@@ -60,11 +60,14 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
 {
     const ServerConfig& config = server.config;
     Player existing;
-    auto found = Players::ByPhone(database, config.demoPhone, existing);
-    if (found == Statement::Result::Row)
+    if (Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
         return true;
     auto hash = Secrets::HashPassword(config.demoPassword, config.passwordOpsLimit, config.passwordMemLimit);
+    // Looked up inside the transaction: instances starting together on one
+    // database would otherwise both create the player.
     Transaction transaction(database);
+    if (transaction.Began() && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
+        return true;
     std::int64_t now = server.Now();
     std::int64_t hundredths = config.demoChips * Money::kHundredthsPerChip;
     std::int64_t id = hash && transaction.Began() ? Players::Create(database, config.demoPhone, "Demo Player", *hash, 0, now) : 0;
@@ -204,17 +207,17 @@ bool EmbeddedServer::Impl::Start()
         console.Warn("the login credential is the development default; set login_credential for a real deployment");
     server.credentialBytes = Latin1OrUtf8(config.loginCredential);
 
-    std::string databasePath = config.databasePath.empty()
-                                 ? (std::filesystem::path(config.dataDir) / "gameserver.db").string()
-                                 : config.databasePath;
+    std::string databasePath = config.DatabaseTarget();
+    bool postgres = !config.databaseUrl.empty();
     std::string error;
-    if (!PrivateFiles::PrepareFolder(config.dataDir, databasePath, error)) {
+    if (!PrivateFiles::PrepareFolder(config.dataDir, postgres ? std::string() : databasePath, error)) {
         console.Error(error);
         return false;
     }
     {
         auto setup = Database::Open(databasePath, error);
-        PrivateFiles::TightenDatabase(databasePath);
+        if (!postgres)
+            PrivateFiles::TightenDatabase(databasePath);
         if (!setup || !Schema::Migrate(*setup, server.Now(), error)
             || (config.developmentMode && !SeedDemoPlayer(server, *setup, error))) {
             console.Error(error);
@@ -275,7 +278,7 @@ bool EmbeddedServer::Impl::Start()
     server.pictureAddress = server.baseAddress + "images/";
     listener->Run();
 
-    console.Info("serving on " + server.baseAddress + " with database " + databasePath);
+    console.Info("serving on " + server.baseAddress + " with database " + Database::Describe(databasePath));
     if (config.developmentMode)
         console.Info("development mode: demo player phone " + config.demoPhone + ", password " + config.demoPassword);
     return true;

@@ -45,7 +45,8 @@ Reply Idempotency::Run(const ServerContext& server, Database& database, std::str
     Statement sweep = database.Prepare("DELETE FROM idempotent_replies WHERE created_at <= ?1");
     sweep.Bind(1, now - kKeepSeconds);
     Statement reserve = database.Prepare(
-        "INSERT OR IGNORE INTO idempotent_replies(user_id, request_key, path, created_at) VALUES(?1, ?2, ?3, ?4)");
+        "INSERT INTO idempotent_replies(user_id, request_key, path, created_at) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT DO NOTHING");
     reserve.Bind(1, player).Bind(2, *key).Bind(3, path).Bind(4, now);
     if (!sweep.Run() || !reserve.Run())
         return Reply::ServerTrouble();

@@ -11,6 +11,8 @@ namespace {
 // The longest real-time sleep, so a clock stepped by a test is noticed.
 constexpr std::int64_t kLongestSleepMs = 200;
 constexpr std::int64_t kRetryMs = 1000;
+// See RoundRunner: only the holder of the game's lock runs its periods.
+constexpr std::int64_t kTakeoverPollMs = 1000;
 
 }  // namespace
 
@@ -39,6 +41,10 @@ AviatorRunner::~AviatorRunner()
 void AviatorRunner::Run()
 {
     while (!stopping) {
+        if (!database->RunsJob("rounds:aviator")) {
+            server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
+            continue;
+        }
         bool caughtUp = AviatorGame::CatchUp(server, *database);
         if (!caughtUp)
             server.console.Warn("Aviator runner: " + database->LastError());
