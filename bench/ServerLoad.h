@@ -78,9 +78,11 @@ inline std::string TokenOf(const std::string& loginReply)
 }
 
 // Runs wrk with a script that posts `body` with `authorization`; returns the
-// requests per second, or nothing when wrk fails or saw errors.
+// requests per second, or nothing when wrk fails or (unless `tolerant`) saw
+// errors. `tag` names the script, so runs at the same time do not share one.
 inline std::optional<double> RunWrk(const std::filesystem::path& folder, const std::string& url, const std::string& body,
-                                    const std::string& authorization, int seconds, const std::string& tag = "post")
+                                    const std::string& authorization, int seconds, const std::string& tag = "post",
+                                    bool tolerant = false)
 {
     auto script = folder / (tag + ".lua");
     std::ofstream(script) << "wrk.method = \"POST\"\n"
@@ -101,7 +103,8 @@ inline std::optional<double> RunWrk(const std::filesystem::path& folder, const s
     auto rate = output.find("Requests/sec:");
     if (status != 0 || rate == std::string::npos)
         return std::nullopt;
-    if (output.find("Non-2xx or 3xx responses") != std::string::npos || output.find("Socket errors") != std::string::npos) {
+    if (!tolerant &&
+        (output.find("Non-2xx or 3xx responses") != std::string::npos || output.find("Socket errors") != std::string::npos)) {
         std::fprintf(stderr, "wrk reported failed requests\n");
         return std::nullopt;
     }

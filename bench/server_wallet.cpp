@@ -32,101 +32,10 @@
 
 #include <httplib.h>
 
+#include "ServerLoad.h"
 #include "gameserver/EmbeddedServer.h"
 
-namespace {
-
-constexpr int kThreads = 4;
-constexpr int kConnections = 64;
-
-std::string Base64(const std::string& text)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 3) {
-        std::uint32_t n = static_cast<unsigned char>(text[i]) << 16;
-        if (i + 1 < text.size())
-            n |= static_cast<unsigned char>(text[i + 1]) << 8;
-        if (i + 2 < text.size())
-            n |= static_cast<unsigned char>(text[i + 2]);
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(i + 1 < text.size() ? kAlphabet[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < text.size() ? kAlphabet[n & 63] : '=');
-    }
-    return out;
-}
-
-// One form POST over a fresh connection; the reply body, or empty.
-std::string Post(std::uint16_t port, const std::string& path, const std::string& body, const std::string& authorization)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            + "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: " + authorization
-                            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                raw.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    auto headerEnd = raw.find("\r\n\r\n");
-    return headerEnd == std::string::npos ? std::string() : raw.substr(headerEnd + 4);
-}
-
-std::string TokenOf(const std::string& loginReply)
-{
-    auto key = loginReply.find("\"token\":\"");
-    if (key == std::string::npos)
-        return {};
-    auto start = key + 9;
-    return loginReply.substr(start, loginReply.find('"', start) - start);
-}
-
-// Runs wrk with a script that posts `body` with `authorization`; returns the
-// requests per second, or nothing when wrk fails or (unless `tolerant`) saw
-// errors.
-std::optional<double> RunWrk(const std::filesystem::path& folder, const std::string& url, const std::string& body,
-                             const std::string& authorization, int seconds, bool tolerant = false)
-{
-    auto script = folder / "post.lua";
-    std::ofstream(script) << "wrk.method = \"POST\"\n"
-                          << "wrk.body = \"" << body << "\"\n"
-                          << "wrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
-                          << "wrk.headers[\"Authorization\"] = \"" << authorization << "\"\n";
-    std::string command = "wrk -t" + std::to_string(kThreads) + " -c" + std::to_string(kConnections) + " -d"
-                        + std::to_string(seconds) + "s -s '" + script.string() + "' '" + url + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
-    std::string output;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    int status = ::pclose(pipe);
-    std::fputs(output.c_str(), stdout);
-    auto rate = output.find("Requests/sec:");
-    if (status != 0 || rate == std::string::npos)
-        return std::nullopt;
-    if (!tolerant
-        && (output.find("Non-2xx or 3xx responses") != std::string::npos || output.find("Socket errors") != std::string::npos)) {
-        std::fprintf(stderr, "bench_server_wallet: wrk reported failed requests\n");
-        return std::nullopt;
-    }
-    return std::strtod(output.c_str() + rate + 13, nullptr);
-}
-
-}  // namespace
+using namespace bench;
 
 int main(int argc, char** argv)
 {
@@ -187,7 +96,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Its stalls (wrk's timeouts) are part of what it is measured for.
     auto bare = RunWrk(folder, "http://127.0.0.1:" + std::to_string(referencePort) + "/health", walletBody, bearer, seconds,
-                       true);
+                       "post", true);
     reference.stop();
     referenceThread.join();
 
