@@ -41,6 +41,11 @@ TournamentRunner::~TournamentRunner()
 void TournamentRunner::Run()
 {
     while (!stopping) {
+        // Instances on one database: only the holder of the lock ends tournaments.
+        if (!database->RunsJob("tournaments")) {
+            server.clock->SleepUntil(server.NowMilliseconds() + kRetryMs, kRetryMs);
+            continue;
+        }
         std::int64_t now = server.NowMilliseconds();
         std::int64_t next = now + kLongestWaitMs;
         if (!Tournaments::CatchUp(server, *database)) {
