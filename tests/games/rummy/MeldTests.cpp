@@ -72,10 +72,10 @@ struct RowFixture : ::testing::Test {
         d.Frame();
     }
     // Fills the hand row: card tokens and "|" for a separator.
-    void Row(const std::string& spec) {
+    void Row(const std::string& tokens) {
         CardManager& m = d.cards();
         d.engine().Build([&] {
-            std::istringstream in(spec);
+            std::istringstream in(tokens);
             for (std::string token; in >> token;) {
                 if (token == "|") {
                     m.separatorTemplate(*d.table.handRow);
