@@ -18,7 +18,7 @@ using gameserver::Fairness;
 
 constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 constexpr std::int64_t kRound = 30'000;
-// The games' runner locks; the writers' lock (key 0x67616d6573727672) that
+// The runners' locks (Dragon Tiger, Fun Target, Aviator, tournaments); the writers' lock (key 0x67616d6573727672) that
 // every transaction holds for a moment is left out.
 constexpr const char* kRunnerLocks = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted "
                                      "AND NOT (classid = 1734438245 AND objid = 1936881266)";
@@ -261,9 +261,9 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
 
 TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
 {
-    // The harness's instance started first, so its runners hold the games'
-    // locks; the second instance only waits for them.
-    EXPECT_EQ(QueryText(kRunnerLocks), "3");
+    // The harness's instance started first, so its runners hold the four
+    // runner locks; the second instance only waits for them.
+    EXPECT_EQ(QueryText(kRunnerLocks), "4");
     HttpReply login = Login(kDemoPhone, kDemoPassword);
     std::string demoId = login.json["data"].value("id", "");
     std::string demoToken = login.json.value("token", "");
@@ -287,7 +287,7 @@ TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE bet_id IS NOT NULL AND delta > 0 AND round_id = "
                         + std::to_string(round)),
               "1");
-    EXPECT_EQ(QueryText(kRunnerLocks), "3");
+    EXPECT_EQ(QueryText(kRunnerLocks), "4");
     ExpectOneTruth({demoId});
 }
 
