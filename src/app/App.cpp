@@ -4,6 +4,7 @@
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "scenes/MainScene.h"
+#include "scenes/RummyScene.h"
 #include "shell/SmsBanner.h"
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
@@ -176,7 +177,13 @@ bool App::Start(const Parts& parts, std::string& error) {
     main.clips = parts.clips;
     if (!main.clips.count("click")) main.clips["click"] = clickClip_;
     main.variant = config_.variant;
+    main.roomSettings = {config_.roomsAppId, config_.roomsRegion};
+    main.rummyScene = RummyScene::Name;
+    RummyScene::Assets rummy;
+    rummy.pictures = main.pictures;
+    if (auto it = main.clips.find("countDown"); it != main.clips.end()) rummy.turnSound = it->second;
     MainScene::Register(*engine_, std::move(main));
+    RummyScene::Register(*engine_, std::move(rummy));
     if (!engine_->HasScene(config_.scene)) {
         error = "there is no scene called '" + config_.scene + "'";
         return false;

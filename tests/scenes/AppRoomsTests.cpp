@@ -1,21 +1,19 @@
 #include "SceneFixture.h"
 
+#include "games/rummy/RummyMultiplayer.h"
 #include "platform/rooms/RoomService.h"
 
 namespace scenetest {
 namespace {
 
-TEST_F(SceneFixture, TheAppHandsTheEngineARoomServicePolledByItsFrames) {
+TEST_F(SceneFixture, TheAppsRoomConnectionIsInTheLobbyWithNoPlayerIndex) {
     StartApp();
     platform::RoomService* rooms = app->Engine().services().rooms;
     ASSERT_EQ(rooms, &app->Rooms());
-    int connected = 0;
-    rooms->connected.Subscribe([&] { ++connected; });
-    ASSERT_TRUE(rooms->Connect({"app", "eu"}));
-    EXPECT_EQ(connected, 0);
-    Frames(1);
-    EXPECT_EQ(connected, 1);
-    EXPECT_TRUE(rooms->IsConnected());
+    ASSERT_TRUE(RummyMultiplayer::Instance);
+    Frames(2);  // connected, then the lobby joined, each on a later frame
+    EXPECT_TRUE(rooms->InLobby());
+    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(rooms), -1);
 }
 
 } // namespace

@@ -28,7 +28,8 @@ TEST(RummyTable, PlayerOneIsDealtAtOnceAndEachComputerSeatOneCardTwoSecondsLater
     d.Advance(0.2);
     for (int seat = 1; seat < 4; ++seat) EXPECT_EQ(d.cards().GetBotHand(seat)->cards.size(), 1u) << seat;
     EXPECT_EQ(d.cards().cardDeck.cards.size(), 36u);
-    EXPECT_TRUE(d.events.empty()) << "the deal raises nothing that comes back";
+    EXPECT_EQ(d.events.size(), 1u) << "the deal raises nothing that comes back";
+    EXPECT_EQ(d.EventsWithCode(G::SwitchTurn), 1) << "only the table's seat announcement does";
     EXPECT_EQ(d.table.seats[1]->ChildCount(), 3) << "and shows nothing at the seats";
 
     // A second match on the same table starts from the full deck with a fresh hand.
