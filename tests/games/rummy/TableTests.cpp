@@ -83,8 +83,9 @@ TEST_F(TwoDevices, PickingTheLastCardHidesThePickControlAndTellsTheOthers) {
     EXPECT_EQ(b.EventsWithCode(G::EmptyCloseDeck), 2) << "every pick with an empty deck says so";
     EXPECT_EQ(b.events.back().content, (RoomPayload{int32_t{1}}));
     EXPECT_EQ(a.EventsWithCode(G::EmptyCloseDeck), 0) << "sent to the others only";
-    // B shows a card back flying from its closed pile to seat 0.
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 4);
+    // B shows a card back flying from its closed pile to seat 0 (whose seat
+    // object on B, the second person, is the one of the second place).
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 4);
 }
 
 TEST_F(TwoDevices, AComputerDropLandsOnTheOpenPileAndCanBePickedFromThere) {
@@ -112,9 +113,9 @@ TEST_F(TwoDevices, AComputerDropLandsOnTheOpenPileAndCanBePickedFromThere) {
     EXPECT_EQ(b.events.back().content, (RoomPayload{int32_t{8}, int32_t{2}, int32_t{1}, true}));
     EXPECT_EQ(a.HandCards().back()->cardRank, Rank::Nine);
     EXPECT_EQ(b.OpenPileCards().size(), 0u);
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 4) << "the taken card is shown at the seat";
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 4) << "the taken card is shown at the seat";
     Step(1.1);
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 3) << "and removed a second later";
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 3) << "and removed a second later";
 }
 
 TEST_F(TwoDevices, EventFiftyOneNeedsFourValues) {
