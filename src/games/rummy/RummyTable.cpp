@@ -93,7 +93,7 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     t.setLabel = UiKit::Label(root, "SetCount", "Set 0", {-620, -160}, {240, 44}, 32, UiKit::kGold, true);
     t.sequenceLabel = UiKit::Label(root, "SequenceCount", "Sequence 0", {-620, -200}, {240, 44}, 32, UiKit::kGold, true);
     t.groupButton = kit.Button(root, "GroupBtn", "GROUP", {700, -180}, {220, 72});
-    t.declareButton = kit.Button(root, "DeclareBtn", "DECLARE", {700, -270}, {220, 72}, "button_green");
+    t.declareButton = kit.Button(root, "DeclareBtn", "DECLARE", {700, -90}, {220, 72}, "button_green");
     t.homeButton = kit.Button(root, "HomeBtn", "HOME", {-820, 470}, {200, 72}, "button_dark");
     t.openPile->AddComponent<DropArea>();
 
