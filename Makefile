@@ -10,7 +10,10 @@ NAME       ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: deps configure build run run-server test test-fast test-asan bench install-desktop clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps configure build run run-server test test-fast test-asan bench fuzz install-desktop clean
 
 deps:
 	@scripts/install-deps
@@ -47,6 +50,16 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-bench $(BENCH_BUILD) $(NAME)
 
+# Coverage-guided fuzzing of the parsers of outside input (clang, libFuzzer,
+# address and undefined-behaviour sanitizers): each target runs FUZZ_SECONDS
+# on its seed corpus in fuzz/corpus/<target>; new inputs go to a scratch folder
+# and crashes to $(FUZZ_BUILD)/crashes/.
+fuzz:
+	@scripts/install-deps clang
+	cmake -S fuzz -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # Registers the tablestakes: link scheme for this user: a .desktop entry that
 # starts the built app with the link (a running app receives it).
 DESKTOP_DIR ?= $(HOME)/.local/share/applications
@@ -61,4 +74,4 @@ install-desktop: build
 	@echo "installed $(DESKTOP_DIR)/tablestakes.desktop"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

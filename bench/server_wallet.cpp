@@ -6,6 +6,10 @@
 // A third run repeats the check of one paid and credited gateway transaction
 // (token check, transaction lookup, the answer that it is already credited),
 // the request every return from a payment page makes.
+// A bare cpp-httplib server answering "ok" on the same machine in the same
+// run (one thread per connection, as many threads as wrk's connections) is
+// the reference for the transport: server_io_ratio is our trivial rate over
+// its rate.
 //
 // Usage: bench_server_wallet [seconds per run]
 
@@ -17,12 +21,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include <httplib.h>
 
 #include "gameserver/EmbeddedServer.h"
 
@@ -86,9 +94,10 @@ std::string TokenOf(const std::string& loginReply)
 }
 
 // Runs wrk with a script that posts `body` with `authorization`; returns the
-// requests per second, or nothing when wrk fails or saw errors.
+// requests per second, or nothing when wrk fails or (unless `tolerant`) saw
+// errors.
 std::optional<double> RunWrk(const std::filesystem::path& folder, const std::string& url, const std::string& body,
-                             const std::string& authorization, int seconds)
+                             const std::string& authorization, int seconds, bool tolerant = false)
 {
     auto script = folder / "post.lua";
     std::ofstream(script) << "wrk.method = \"POST\"\n"
@@ -109,7 +118,8 @@ std::optional<double> RunWrk(const std::filesystem::path& folder, const std::str
     auto rate = output.find("Requests/sec:");
     if (status != 0 || rate == std::string::npos)
         return std::nullopt;
-    if (output.find("Non-2xx or 3xx responses") != std::string::npos || output.find("Socket errors") != std::string::npos) {
+    if (!tolerant
+        && (output.find("Non-2xx or 3xx responses") != std::string::npos || output.find("Socket errors") != std::string::npos)) {
         std::fprintf(stderr, "bench_server_wallet: wrk reported failed requests\n");
         return std::nullopt;
     }
@@ -163,6 +173,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_server_wallet: cannot prepare a paid transaction\n");
         return 1;
     }
+    // The reference: cpp-httplib with nothing but the trivial route.
+    httplib::Server reference;
+    reference.new_task_queue = [] { return new httplib::ThreadPool(kConnections); };
+    reference.set_keep_alive_max_count(1000000);
+    reference.set_tcp_nodelay(true);
+    auto ok = [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); };
+    reference.Post("/health", ok);
+    reference.Get("/health", ok);
+    int referencePort = reference.bind_to_any_port("127.0.0.1");
+    std::thread referenceThread([&reference] { reference.listen_after_bind(); });
+    while (!reference.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Its stalls (wrk's timeouts) are part of what it is measured for.
+    auto bare = RunWrk(folder, "http://127.0.0.1:" + std::to_string(referencePort) + "/health", walletBody, bearer, seconds,
+                       true);
+    reference.stop();
+    referenceThread.join();
 
     auto trivial = RunWrk(folder, server->BaseAddress() + "health", walletBody, bearer, seconds);
     auto wallet = RunWrk(folder, server->BaseAddress() + "wallet", walletBody, bearer, seconds);
@@ -171,7 +198,7 @@ int main(int argc, char** argv)
     server->Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    if (!trivial || !wallet || !check || *trivial <= 0 || !stillValid) {
+    if (!trivial || !wallet || !check || !bare || *trivial <= 0 || *bare <= 0 || !stillValid) {
         std::fprintf(stderr, "bench_server_wallet: a run failed\n");
         return 1;
     }
@@ -180,5 +207,7 @@ int main(int argc, char** argv)
     bench::PrintFigure("server_wallet_rate_ratio", *wallet / *trivial, "ratio");
     bench::PrintFigure("deposit_check_rate", *check, "req/s");
     bench::PrintFigure("deposit_check_rate_ratio", *check / *trivial, "ratio");
+    bench::PrintFigure("server_reference_trivial_rate", *bare, "req/s");
+    bench::PrintFigure("server_io_ratio", *trivial / *bare, "ratio");
     return 0;
 }

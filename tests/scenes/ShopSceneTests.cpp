@@ -67,7 +67,11 @@ TEST_F(ShopScene, BuyAPackThroughTheSandboxGatewayAndReturnThroughTheLink) {
     StartApp();
     LogIn();
     Press("Main/Menu/BottomBar/Shop");
-    ASSERT_TRUE(Until([&] { return Find("Main/Menu/PayMethods/Panel/Methods/Method1") != nullptr; }));
+    // The packs and the methods arrive by separate requests.
+    ASSERT_TRUE(Until([&] {
+        return Find("Main/Menu/PayMethods/Panel/Methods/Method1") != nullptr &&
+               Find("Main/Menu/Shop/Panel/Packs/Pack1") != nullptr;
+    }));
     Press("Main/Menu/Shop/Panel/Packs/Pack1");  // 500 + 50
     EXPECT_EQ(TextOf("Main/Menu/Shop/Panel/Selection/Total/Value"), "550");
     Press("Main/Menu/Shop/Panel/Buy");
@@ -108,7 +112,11 @@ TEST_F(ShopScene, ManualDepositApprovedByTheOperatorAndARejectedWithdrawal) {
     StartApp();
     LogIn();
     Press("Main/Menu/BottomBar/Shop");
-    ASSERT_TRUE(Until([&] { return Find("Main/Menu/PayMethods/Panel/Methods/Method1") != nullptr; }));
+    // The packs and the methods arrive by separate requests.
+    ASSERT_TRUE(Until([&] {
+        return Find("Main/Menu/PayMethods/Panel/Methods/Method1") != nullptr &&
+               Find("Main/Menu/Shop/Panel/Packs/Pack1") != nullptr;
+    }));
     Press("Main/Menu/Shop/Panel/Packs/Pack0");  // 100 + 0
     Press("Main/Menu/Shop/Panel/Buy");
     Press("Main/Menu/PayMethods/Panel/Methods/Method1");

@@ -146,3 +146,75 @@ TEST(EmbeddedServerStart, RefusesUnusableSettings)
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST_F(ConfigFile, ReadsTheTransportLimits)
+{
+    std::string error;
+    auto config = gameserver::ServerConfig::FromTomlFile(Write(R"(
+[server]
+io_threads = 3
+max_header_bytes = 4096
+max_body_bytes = 1000
+max_upload_body_bytes = 2000
+header_timeout_seconds = 7
+read_timeout_seconds = 6
+body_min_bytes_per_second = 500
+keep_alive_max_count = 9
+keep_alive_timeout_seconds = 11
+max_connections = 300
+max_connections_per_address = 30
+retry_after_seconds = 2
+)"),
+                                                          error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->ioThreads, 3);
+    EXPECT_EQ(config->maxHeaderBytes, 4096u);
+    EXPECT_EQ(config->maxBodyBytes, 1000u);
+    EXPECT_EQ(config->maxUploadBodyBytes, 2000u);
+    EXPECT_EQ(config->headerTimeoutSeconds, 7);
+    EXPECT_EQ(config->readTimeoutSeconds, 6);
+    EXPECT_EQ(config->bodyMinBytesPerSecond, 500u);
+    EXPECT_EQ(config->keepAliveMaxCount, 9u);
+    EXPECT_EQ(config->keepAliveTimeoutSeconds, 11);
+    EXPECT_EQ(config->maxConnections, 300u);
+    EXPECT_EQ(config->maxConnectionsPerAddress, 30u);
+    EXPECT_EQ(config->retryAfterSeconds, 2);
+
+    auto example = gameserver::ServerConfig::FromTomlFile(
+        (std::filesystem::path(PROJECT_SOURCE_DIR) / "server" / "gameserver.example.toml").string(), error);
+    ASSERT_TRUE(example) << error;
+    gameserver::ServerConfig defaults;
+    EXPECT_EQ(example->ioThreads, defaults.ioThreads);
+    EXPECT_EQ(example->maxHeaderBytes, defaults.maxHeaderBytes);
+    EXPECT_EQ(example->maxUploadBodyBytes, defaults.maxUploadBodyBytes);
+    EXPECT_EQ(example->headerTimeoutSeconds, defaults.headerTimeoutSeconds);
+    EXPECT_EQ(example->bodyMinBytesPerSecond, defaults.bodyMinBytesPerSecond);
+    EXPECT_EQ(example->keepAliveMaxCount, defaults.keepAliveMaxCount);
+    EXPECT_EQ(example->keepAliveTimeoutSeconds, defaults.keepAliveTimeoutSeconds);
+    EXPECT_EQ(example->maxConnections, defaults.maxConnections);
+    EXPECT_EQ(example->maxConnectionsPerAddress, defaults.maxConnectionsPerAddress);
+    EXPECT_EQ(example->retryAfterSeconds, defaults.retryAfterSeconds);
+}
+
+TEST(EmbeddedServerStart, RefusesUnusableTransportSettings)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("gameserver-start-io-" + std::to_string(::getpid()));
+    for (auto edit : {+[](gameserver::ServerConfig& c) { c.ioThreads = 0; },
+                      +[](gameserver::ServerConfig& c) { c.maxConnections = 0; },
+                      +[](gameserver::ServerConfig& c) { c.maxConnectionsPerAddress = 0; }}) {
+        gameserver::ServerConfig config;
+        config.dataDir = folder.string();
+        config.quiet = true;
+        config.passwordOpsLimit = 1;
+        config.passwordMemLimit = 8192;
+        edit(config);
+        EXPECT_FALSE(gameserver::EmbeddedServer::Start(config).has_value());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace servertest

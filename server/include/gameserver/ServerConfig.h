@@ -37,12 +37,38 @@ struct ServerConfig {
     // SQLite file. ":memory:" is refused: every worker has its own connection.
     std::string databasePath;
 
+    // Workers that run the endpoint handlers, each with its own database
+    // connection; the I/O threads carry every connection's bytes and never
+    // wait on a socket or touch the database.
     int threads = 16;
-    std::size_t maxBodyBytes = 8 * 1024 * 1024;
-    std::size_t keepAliveMaxCount = 100;
-    int keepAliveTimeoutSeconds = 5;
-    // How long a worker waits for the rest of a request that stalls.
+    int ioThreads = 4;
+
+    // Limits of one request. A declared length over the body limit is
+    // refused (413) before any of the body is read; the upload endpoints
+    // (the deposit with its screenshot) have the larger limit.
+    std::size_t maxHeaderBytes = 8 * 1024;
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxUploadBodyBytes = 6 * 1024 * 1024;
+    // The whole request header must arrive within this time of its first
+    // byte (of the connection, for the first request).
+    int headerTimeoutSeconds = 10;
+    // After readTimeoutSeconds a body must keep coming at
+    // bodyMinBytesPerSecond on average (by each moment, that much of it must
+    // have come); a reply must leave within readTimeoutSeconds plus its
+    // length at the same rate.
     int readTimeoutSeconds = 5;
+    std::size_t bodyMinBytesPerSecond = 4096;
+    // Requests per connection, and how long a connection may sit idle
+    // between them.
+    std::size_t keepAliveMaxCount = 100;
+    int keepAliveTimeoutSeconds = 30;
+    // Open connections in all and per client address. As the total nears
+    // its limit the longest-idle connections are closed first, and an address
+    // at its limit loses its own longest-idle one; when no idle one is left a
+    // new connection is answered 503 with Retry-After.
+    std::size_t maxConnections = 20000;
+    std::size_t maxConnectionsPerAddress = 1024;
+    int retryAfterSeconds = 5;
 
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with

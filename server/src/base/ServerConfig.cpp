@@ -84,8 +84,11 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     const toml::table& server = section("server");
     RejectUnknown(server, "server",
-                  {"host", "port", "public_base_address", "data_dir", "database", "threads", "max_body_bytes",
-                   "keep_alive_max_count", "keep_alive_timeout_seconds", "read_timeout_seconds", "quiet"},
+                  {"host", "port", "public_base_address", "data_dir", "database", "threads", "io_threads",
+                   "max_header_bytes", "max_body_bytes", "max_upload_body_bytes", "header_timeout_seconds",
+                   "read_timeout_seconds", "body_min_bytes_per_second", "keep_alive_max_count",
+                   "keep_alive_timeout_seconds", "max_connections", "max_connections_per_address",
+                   "retry_after_seconds", "quiet"},
                   error);
     Take(server, "server", "host", config.host, error);
     Take(server, "server", "port", config.port, error);
@@ -93,10 +96,18 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(server, "server", "data_dir", config.dataDir, error);
     Take(server, "server", "database", config.databasePath, error);
     Take(server, "server", "threads", config.threads, error);
+    Take(server, "server", "io_threads", config.ioThreads, error);
+    Take(server, "server", "max_header_bytes", config.maxHeaderBytes, error);
     Take(server, "server", "max_body_bytes", config.maxBodyBytes, error);
+    Take(server, "server", "max_upload_body_bytes", config.maxUploadBodyBytes, error);
+    Take(server, "server", "header_timeout_seconds", config.headerTimeoutSeconds, error);
+    Take(server, "server", "read_timeout_seconds", config.readTimeoutSeconds, error);
+    Take(server, "server", "body_min_bytes_per_second", config.bodyMinBytesPerSecond, error);
     Take(server, "server", "keep_alive_max_count", config.keepAliveMaxCount, error);
     Take(server, "server", "keep_alive_timeout_seconds", config.keepAliveTimeoutSeconds, error);
-    Take(server, "server", "read_timeout_seconds", config.readTimeoutSeconds, error);
+    Take(server, "server", "max_connections", config.maxConnections, error);
+    Take(server, "server", "max_connections_per_address", config.maxConnectionsPerAddress, error);
+    Take(server, "server", "retry_after_seconds", config.retryAfterSeconds, error);
     Take(server, "server", "quiet", config.quiet, error);
 
     const toml::table& auth = section("auth");

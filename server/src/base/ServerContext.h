@@ -19,6 +19,7 @@
 namespace gameserver {
 
 class SmsSender;
+class WebSocketHandler;
 
 struct ServerContext {
     ServerContext(ServerConfig config)
@@ -49,6 +50,9 @@ struct ServerContext {
     std::string dummyPasswordHash;
     // Shared by every reader of time; `dev/clock` moves it in development.
     std::unique_ptr<ServerClock> clock;
+    // What serves WebSocket connections (see http/WebSocketHandler.h); a
+    // background service that needs them sets it while it starts.
+    std::shared_ptr<WebSocketHandler> webSocketHandler;
 };
 
 }  // namespace gameserver

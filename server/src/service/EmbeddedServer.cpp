@@ -1,11 +1,8 @@
 #include "gameserver/EmbeddedServer.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <mutex>
 
 #include "db/ConnectionPool.h"
 #include "db/Database.h"
@@ -16,7 +13,10 @@
 #include "accounts/SmsSender.h"
 #include "base/PrivateFiles.h"
 #include "service/BackgroundServices.h"
-#include "service/Router.h"
+#include "service/Dispatch.h"
+#include "service/HttpListener.h"
+#include "service/WorkerPool.h"
+#include "http/HeldReply.h"
 #include "db/Schema.h"
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
@@ -82,12 +82,68 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
     return true;
 }
 
-// cpp-httplib listens with a backlog of 5: a burst of new connections beyond
-// that waits for the client's SYN to be retransmitted, a second or more.
-// Listening again on the bound socket widens the queue.
-class HttpServer : public httplib::Server {
+// Timers and workers for held replies, while the server runs.
+class HeldReplies : public HeldReplyHost {
 public:
-    void WidenBacklog(int backlog) { ::listen(svr_sock_.load(), backlog); }
+    HeldReplies(WorkerPool& workers, ConnectionPool& pool) : workers(&workers), pool(&pool) {}
+
+    void Bind(HttpListener& bound)
+    {
+        std::lock_guard lock(mutex);
+        listener = &bound;
+    }
+
+    void RunAfter(std::chrono::milliseconds delay, std::function<void()> work) override
+    {
+        std::lock_guard lock(mutex);
+        if (listener)
+            listener->RunAfter(delay, std::move(work));
+    }
+
+    void RunOnWorker(std::function<void(Database&)> work) override
+    {
+        std::lock_guard lock(mutex);
+        if (workers)
+            workers->Post([pool = pool, work = std::move(work)] { work(pool->Acquire()); });
+    }
+
+    void Close()
+    {
+        std::lock_guard lock(mutex);
+        listener = nullptr;
+        workers = nullptr;
+    }
+
+private:
+    std::mutex mutex;
+    HttpListener* listener = nullptr;
+    WorkerPool* workers;
+    ConnectionPool* pool;
+};
+
+// Requests go to the workers; the I/O threads never touch the database.
+// "health" is answered where it arrives, so it stays cheap and shows that
+// the transport is alive however busy the workers are.
+class Endpoints : public HttpService {
+public:
+    Endpoints(const Dispatch& dispatch, WorkerPool& workers) : dispatch(dispatch), workers(workers) {}
+
+    std::size_t BodyLimit(std::string_view path) const override { return dispatch.BodyLimit(path); }
+    HttpAnswer Refusal(int status) const override { return Dispatch::Refusal(status); }
+    void Handle(HttpRequest request, Responder respond) override
+    {
+        if (Dispatch::AnswersOnIoThread(request.path)) {
+            dispatch.Run(request, std::move(respond));
+            return;
+        }
+        workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond)]() mutable {
+            dispatch.Run(request, std::move(respond));
+        });
+    }
+
+private:
+    const Dispatch& dispatch;
+    WorkerPool& workers;
 };
 
 }  // namespace
@@ -103,8 +159,11 @@ public:
     std::unique_ptr<ConnectionPool> pool;
     std::optional<PictureSet> pictures;
     std::vector<std::unique_ptr<BackgroundService>> services;
-    HttpServer http;
-    std::thread listener;
+    std::unique_ptr<WorkerPool> workers;
+    std::shared_ptr<HeldReplies> heldReplies;
+    std::optional<Dispatch> dispatch;
+    std::optional<Endpoints> endpoints;
+    std::unique_ptr<HttpListener> listener;
     std::uint16_t port = 0;
 };
 
@@ -180,42 +239,41 @@ bool EmbeddedServer::Impl::Start()
         return false;
     }
 
-    int threads = config.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_payload_max_length(config.maxBodyBytes);
-    http.set_keep_alive_max_count(config.keepAliveMaxCount);
-    http.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);
-    http.set_read_timeout(config.readTimeoutSeconds, 0);
-    // Headers and body leave in separate writes; with Nagle's algorithm the
-    // body would wait for the client's delayed acknowledgement (about 40 ms).
-    http.set_tcp_nodelay(true);
-    int bound = config.port == 0 ? http.bind_to_any_port(config.host)
-                                 : (http.bind_to_port(config.host, config.port) ? config.port : -1);
-    if (bound <= 0) {
-        console.Error("cannot listen on " + config.host + ":" + std::to_string(config.port));
+    workers = std::make_unique<WorkerPool>(config.threads);
+    HttpListenerSettings settings;
+    settings.host = config.host;
+    settings.port = config.port;
+    settings.ioThreads = config.ioThreads;
+    settings.maxHeaderBytes = config.maxHeaderBytes;
+    settings.maxBodyBytes = std::max(config.maxBodyBytes, config.maxUploadBodyBytes);
+    settings.headerTimeout = std::chrono::seconds(config.headerTimeoutSeconds);
+    settings.readTimeout = std::chrono::seconds(config.readTimeoutSeconds);
+    settings.bodyMinBytesPerSecond = config.bodyMinBytesPerSecond;
+    settings.keepAliveTimeout = std::chrono::seconds(config.keepAliveTimeoutSeconds);
+    settings.keepAliveMaxCount = config.keepAliveMaxCount;
+    settings.maxConnections = config.maxConnections;
+    settings.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    settings.retryAfterSeconds = config.retryAfterSeconds;
+    settings.webSocketPath = std::string(Dispatch::kWebSocketPath);
+    settings.webSockets = server.webSocketHandler;
+    heldReplies = std::make_shared<HeldReplies>(*workers, *pool);
+    dispatch.emplace(server, *pool, *pictures, heldReplies);
+    endpoints.emplace(*dispatch, *workers);
+    listener = HttpListener::Open(settings, *endpoints, error);
+    if (!listener) {
+        console.Error(error);
+        workers.reset();
         return false;
     }
-    port = static_cast<std::uint16_t>(bound);
-    http.WidenBacklog(SOMAXCONN);
+    heldReplies->Bind(*listener);
+    port = listener->Port();
     server.baseAddress = config.publicBaseAddress.empty()
                            ? "http://" + HostForAddress(config.host) + ":" + std::to_string(port) + "/"
                            : config.publicBaseAddress;
     if (server.baseAddress.back() != '/')
         server.baseAddress.push_back('/');
     server.pictureAddress = server.baseAddress + "images/";
-    Router::Install(http, server, *pool, *pictures);
-
-    listener = std::thread([this] { http.listen_after_bind(); });
-    // Stop() before the accept loop runs would be lost, so wait for it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!http.is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!http.is_running()) {
-        console.Error("the listener did not start");
-        http.stop();
-        listener.join();
-        return false;
-    }
+    listener->Run();
 
     console.Info("serving on " + server.baseAddress + " with database " + databasePath);
     if (config.developmentMode)
@@ -225,11 +283,16 @@ bool EmbeddedServer::Impl::Start()
 
 void EmbeddedServer::Impl::Stop()
 {
-    if (!listener.joinable())
+    if (!listener)
         return;
-    http.stop();
-    listener.join();
+    // No answer leaves after this; then no handler runs; then the services
+    // (which may hold replies) stop while the I/O contexts still exist.
+    listener->Stop();
+    heldReplies->Close();
+    workers->Stop();
     services.clear();
+    listener.reset();
+    workers.reset();
 }
 
 std::optional<EmbeddedServer> EmbeddedServer::Start(const ServerConfig& config)

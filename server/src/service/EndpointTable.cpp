@@ -84,6 +84,15 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
     return handlers;
 }
 
+const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
+{
+    static const std::unordered_map<std::string_view, HeldEndpointHandler> handlers = {};
+    return handlers;
+}
+
+// Paths whose form carries a file part.
+constexpr std::array<std::string_view, 1> kUploadPaths = {"Wallet/deposit"};
+
 // Paths whose handler also answers a GET.
 constexpr std::array<std::string_view, 4> kGetPaths = {
     "Funtarget/timer",
@@ -185,6 +194,20 @@ EndpointHandler EndpointTable::Find(std::string_view path)
     return found == Handlers().end() ? nullptr : found->second;
 }
 
+HeldEndpointHandler EndpointTable::FindHeld(std::string_view path)
+{
+    auto found = HeldHandlers().find(path);
+    return found == HeldHandlers().end() ? nullptr : found->second;
+}
+
+bool EndpointTable::TakesUpload(std::string_view path)
+{
+    for (std::string_view entry : kUploadPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
 bool EndpointTable::AcceptsGet(std::string_view path)
 {
     for (std::string_view entry : kGetPaths)
@@ -211,7 +234,7 @@ bool EndpointTable::ComesLater(std::string_view path)
     }
     for (std::string_view entry : kCatalogue)
         if (entry == known)
-            return !Find(path);
+            return !Find(path) && !FindHeld(path);
     return false;
 }
 

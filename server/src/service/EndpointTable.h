@@ -18,20 +18,26 @@ namespace gameserver {
 
 class Database;
 class Form;
+class HeldReply;
 struct ServerContext;
 
 using EndpointHandler = Reply (*)(const ServerContext&, Database&, const Form&);
+// An endpoint that answers later through the HeldReply (see http/HeldReply.h).
+using HeldEndpointHandler = void (*)(const ServerContext&, Database&, const Form&, HeldReply);
 
 class EndpointTable {
 public:
     // The handler of an exact path (no leading "/"), or null.
     static EndpointHandler Find(std::string_view path);
+    static HeldEndpointHandler FindHeld(std::string_view path);
     // Endpoints the client may also reach with a GET (no form, or fields in
     // the query); every other endpoint takes a form POST only.
     static bool AcceptsGet(std::string_view path);
     // Endpoints that move money or change a player's state: a repeat of one
     // with the same Idempotency-Key gets the first reply (see Idempotency).
     static bool ChangesState(std::string_view path);
+    // Endpoints that take a file upload, with the larger body limit.
+    static bool TakesUpload(std::string_view path);
     // A catalogue path (or "<path>/<id>" of the two that take an id) that
     // no handler answers yet.
     static bool ComesLater(std::string_view path);

@@ -1,5 +1,7 @@
 #include "backend/sdl/SdlRenderer.h"
 
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -81,6 +83,8 @@ void Resample(const platform::Picture& from, int w, int h, std::vector<uint8_t>&
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Vec2 referenceSize) : renderer_(renderer), reference_(referenceSize) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // The software frame is drawn on a few horizontal bands at once.
+    if (software_) canvas_.SetBands(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
     regular_ = Font(24, false);
     if (!regular_) SDL_Log("font: %s", TTF_GetError());
 }
@@ -213,6 +217,7 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
         }
         // A hash collision: the newcomer takes the slot.
         SDL_DestroyTexture(t.texture);
+        canvas_.Flush();  // recorded text may point into the entry
         texts_.erase(found->second);
         textIndex_.erase(found);
     }
@@ -239,6 +244,7 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     while (texts_.size() >= kTextCacheLimit) {
         SDL_DestroyTexture(texts_.back().texture);
+        canvas_.Flush();
         textIndex_.erase(texts_.back().key);
         texts_.pop_back();
     }
@@ -271,7 +277,7 @@ PixelRect SdlRenderer::CanvasClipOf(const DrawItem& item) const {
 }
 
 void SdlRenderer::Quad(SDL_Texture* texture, const Affine& world, const Rect& local, Rect uv, SDL_Color color) {
-    sdlPending_ = true;
+    SdlDraws();
     if (AxisAligned(world)) {
         SDL_FPoint a = ToScreen(world.Apply({local.min.x, local.max.y}));
         SDL_FPoint b = ToScreen(world.Apply({local.max.x, local.min.y}));
@@ -335,7 +341,7 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
     } else {
         indices_.insert(indices_.end(), {0, 1, 2, 0, 2, 3});
     }
-    sdlPending_ = true;
+    SdlDraws();
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), n, indices_.data(), static_cast<int>(indices_.size()));
 }
 
@@ -369,7 +375,7 @@ bool SdlRenderer::DrawScaledCopy(const DrawItem& item, const Rect& local, SDL_Co
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     SDL_SetTextureBlendMode(texture, opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    sdlPending_ = true;
+    SdlDraws();
     SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     return true;
 }
@@ -399,7 +405,7 @@ void SdlRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
     if (list.Items().empty() || !HidesClear(list.Items().front())) {
         SDL_SetRenderDrawColor(renderer_, Uint8(clear.r * 255), Uint8(clear.g * 255), Uint8(clear.b * 255), 255);
         SDL_RenderClear(renderer_);
-        sdlPending_ = true;
+        SdlDraws();
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     for (const DrawItem& item : list.Items()) {
@@ -407,6 +413,7 @@ void SdlRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
         if (item.kind == DrawItem::Kind::Image) DrawImage(item);
         else DrawText(item, list.TextOf(item));
     }
+    canvas_.Flush();
     if (clipOn_) SDL_RenderSetClipRect(renderer_, nullptr);
     clipOn_ = false;
 }
@@ -422,10 +429,12 @@ const Sprite* SdlRenderer::SpriteFor(const platform::PictureRef& picture, int w,
             e.lastUsed = frame_;
             return &e.sprite;
         }
+        canvas_.Flush();  // recorded drawing may point to the old sprite
         spriteBytes_ -= e.sprite.pixels.size() * 4;
         sprites_.erase(it);
     }
     size_t bytes = size_t(w + 2) * size_t(h + 2) * 4;
+    if (spriteBytes_ + bytes > kScaledBytesLimit) canvas_.Flush();
     while (spriteBytes_ + bytes > kScaledBytesLimit && !sprites_.empty()) {
         auto oldest = sprites_.begin();
         for (auto i = sprites_.begin(); i != sprites_.end(); ++i)

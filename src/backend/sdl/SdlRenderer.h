@@ -114,6 +114,11 @@ private:
     bool CanvasImage(const platform::DrawItem& item, const platform::Rect& local, SDL_Color color);
     bool CanvasText(const platform::DrawItem& item, const TextTexture& text, const platform::Rect& quad, SDL_Color color);
     // Runs what SDL has queued, before writing to its surface.
+    // SDL is about to draw: what the canvas recorded goes first.
+    void SdlDraws() {
+        canvas_.Flush();
+        sdlPending_ = true;
+    }
     void Touch() {
         if (sdlPending_) SDL_RenderFlush(renderer_);
         sdlPending_ = false;

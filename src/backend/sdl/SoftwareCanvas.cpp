@@ -107,6 +107,7 @@ void Sprite::FindSolidRuns() {
 }
 
 void SoftwareCanvas::Target(uint32_t* pixels, int pitchPixels, int width, int height) {
+    Flush();
     pixels_ = pixels;
     pitch_ = pitchPixels;
     width_ = width;
@@ -114,8 +115,8 @@ void SoftwareCanvas::Target(uint32_t* pixels, int pitchPixels, int width, int he
     clip_ = {0, 0, width, height};
 }
 
-void SoftwareCanvas::Fill(const PixelRect& rect, Tint colour) {
-    PixelRect r = rect.Intersect(clip_);
+void SoftwareCanvas::RunFill(const PixelRect& clip, const PixelRect& rect, Tint colour) {
+    PixelRect r = rect.Intersect(clip);
     if (r.Empty() || colour.a == 0) return;
     uint32_t s = colour.a << 24 | colour.r << 16 | colour.g << 8 | colour.b;
     for (int y = r.y0; y < r.y1; ++y) {
@@ -136,8 +137,8 @@ void SoftwareCanvas::Fill(const PixelRect& rect, Tint colour) {
     }
 }
 
-void SoftwareCanvas::Blit(const Sprite& sprite, int x, int y, Tint tint) {
-    PixelRect r = PixelRect{x, y, x + sprite.w, y + sprite.h}.Intersect(clip_);
+void SoftwareCanvas::RunBlit(const PixelRect& clip, const Sprite& sprite, int x, int y, Tint tint) {
+    PixelRect r = PixelRect{x, y, x + sprite.w, y + sprite.h}.Intersect(clip);
     if (r.Empty() || tint.a == 0) return;
     const bool white = tint.IsWhite();
     const int n = r.x1 - r.x0;
@@ -159,8 +160,9 @@ void SoftwareCanvas::Blit(const Sprite& sprite, int x, int y, Tint tint) {
     }
 }
 
-void SoftwareCanvas::Mask(const uint8_t* coverage, int w, int h, int pitch, int x, int y, Tint colour) {
-    PixelRect r = PixelRect{x, y, x + w, y + h}.Intersect(clip_);
+void SoftwareCanvas::RunMask(const PixelRect& clip, const uint8_t* coverage, int w, int h, int pitch, int x, int y,
+                             Tint colour) {
+    PixelRect r = PixelRect{x, y, x + w, y + h}.Intersect(clip);
     if (r.Empty() || colour.a == 0) return;
     uint32_t shade[256];
     for (uint32_t m = 0; m < 256; ++m)
@@ -203,8 +205,9 @@ inline void Keep(double start, double step, double from, double to, double& lo, 
 
 } // namespace
 
-void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint) {
-    PixelRect b = bounds.Intersect(clip_);
+void SoftwareCanvas::RunTurned(const PixelRect& clip, const Sprite& sprite, const InverseMap& map, PixelRect bounds,
+                               Tint tint) {
+    PixelRect b = bounds.Intersect(clip);
     if (b.Empty() || tint.a == 0 || sprite.w <= 0 || sprite.h <= 0) return;
     const bool white = tint.IsWhite();
     const int sw = sprite.w, sh = sprite.h;
@@ -280,5 +283,122 @@ void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRe
         for (int x = ie; x < xe; ++x, fu += stepU, fv += stepV) bilinear(d + x, fu, fv);
     }
 }
+
+// ---- Recording and banded execution.
+
+void SoftwareCanvas::Fill(const PixelRect& rect, Tint colour) {
+    Op op;
+    op.kind = Op::Kind::Fill;
+    op.clip = clip_;
+    op.rect = rect;
+    op.tint = colour;
+    Add(op);
+}
+
+void SoftwareCanvas::Blit(const Sprite& sprite, int x, int y, Tint tint) {
+    Op op;
+    op.kind = Op::Kind::Blit;
+    op.clip = clip_;
+    op.sprite = &sprite;
+    op.x = x, op.y = y;
+    op.tint = tint;
+    Add(op);
+}
+
+void SoftwareCanvas::Mask(const uint8_t* coverage, int w, int h, int pitch, int x, int y, Tint colour) {
+    Op op;
+    op.kind = Op::Kind::Mask;
+    op.clip = clip_;
+    op.coverage = coverage;
+    op.w = w, op.h = h, op.pitch = pitch, op.x = x, op.y = y;
+    op.tint = colour;
+    Add(op);
+}
+
+void SoftwareCanvas::Turned(const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint) {
+    Op op;
+    op.kind = Op::Kind::Turned;
+    op.clip = clip_;
+    op.sprite = &sprite;
+    op.map = map;
+    op.rect = bounds;
+    op.tint = tint;
+    Add(op);
+}
+
+void SoftwareCanvas::Add(const Op& op) {
+    if (bands_ <= 1) Run(op, op.clip);
+    else ops_.push_back(op);
+}
+
+void SoftwareCanvas::Run(const Op& op, const PixelRect& clip) {
+    switch (op.kind) {
+        case Op::Kind::Fill: RunFill(clip, op.rect, op.tint); break;
+        case Op::Kind::Blit: RunBlit(clip, *op.sprite, op.x, op.y, op.tint); break;
+        case Op::Kind::Mask: RunMask(clip, op.coverage, op.w, op.h, op.pitch, op.x, op.y, op.tint); break;
+        case Op::Kind::Turned: RunTurned(clip, *op.sprite, op.map, op.rect, op.tint); break;
+    }
+}
+
+void SoftwareCanvas::RunBand(int band) {
+    // Every band runs every operation in order on its own rows, so each pixel
+    // sees exactly the sequence it would see unbanded.
+    const int y0 = height_ * band / bands_, y1 = height_ * (band + 1) / bands_;
+    const PixelRect rows{0, y0, width_, y1};
+    for (const Op& op : ops_) {
+        PixelRect clip = op.clip.Intersect(rows);
+        if (!clip.Empty()) Run(op, clip);
+    }
+}
+
+void SoftwareCanvas::SetBands(int bands) {
+    Flush();
+    StopWorkers();
+    bands_ = std::clamp(bands, 1, 16);
+    for (int i = 1; i < bands_; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
+}
+
+void SoftwareCanvas::WorkerLoop(int band) {
+    uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) return;
+        seen = generation_;
+        lock.unlock();
+        RunBand(band);
+        lock.lock();
+        if (--running_ == 0) done_.notify_one();
+    }
+}
+
+void SoftwareCanvas::Flush() {
+    if (ops_.empty()) return;
+    if (bands_ > 1 && pixels_) {
+        {
+            std::lock_guard lock(mutex_);
+            running_ = bands_ - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        RunBand(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return running_ == 0; });
+    }
+    ops_.clear();
+}
+
+void SoftwareCanvas::StopWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+    workers_.clear();
+    stopping_ = false;
+}
+
+SoftwareCanvas::~SoftwareCanvas() { StopWorkers(); }
 
 } // namespace backend

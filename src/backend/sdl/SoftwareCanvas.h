@@ -10,9 +10,18 @@
 // filter gives turned edges a one-pixel soft rim without bounds checks.
 //
 // Everything is clipped to the canvas clip rect, in output pixels.
+//
+// With bands (SetBands), drawing calls are recorded and Flush runs them on
+// horizontal bands of the target, one thread a band: every band runs every
+// call in order, so the pixels come out exactly as without bands. Until
+// Flush, what the calls point to (sprites, coverage) must stay alive and the
+// target must not be touched by anyone else.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace backend {
@@ -53,6 +62,17 @@ struct InverseMap {
 
 class SoftwareCanvas {
 public:
+    SoftwareCanvas() = default;
+    ~SoftwareCanvas();
+    SoftwareCanvas(const SoftwareCanvas&) = delete;
+    SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;
+
+    // 1 draws at once; more records and draws on that many bands at Flush.
+    void SetBands(int bands);
+    int Bands() const { return bands_; }
+    // Draws what was recorded; a no-op without bands.
+    void Flush();
+
     void Target(uint32_t* pixels, int pitchPixels, int width, int height);
     bool HasTarget() const { return pixels_ != nullptr; }
     void Clip(const PixelRect& clip) { clip_ = clip.Intersect({0, 0, width_, height_}); }
@@ -65,9 +85,40 @@ public:
     void Turned(const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint);
 
 private:
+    struct Op {
+        enum class Kind { Fill, Blit, Mask, Turned };
+        Kind kind = Kind::Fill;
+        PixelRect clip;
+        PixelRect rect;  // Fill: the rect; Turned: the bounds
+        const Sprite* sprite = nullptr;
+        const uint8_t* coverage = nullptr;
+        int w = 0, h = 0, pitch = 0, x = 0, y = 0;
+        Tint tint;
+        InverseMap map;
+    };
+
+    void RunFill(const PixelRect& clip, const PixelRect& rect, Tint colour);
+    void RunBlit(const PixelRect& clip, const Sprite& sprite, int x, int y, Tint tint);
+    void RunMask(const PixelRect& clip, const uint8_t* coverage, int w, int h, int pitch, int x, int y, Tint colour);
+    void RunTurned(const PixelRect& clip, const Sprite& sprite, const InverseMap& map, PixelRect bounds, Tint tint);
+    void Add(const Op& op);
+    void Run(const Op& op, const PixelRect& clip);
+    void RunBand(int band);
+    void WorkerLoop(int band);
+    void StopWorkers();
+
     uint32_t* pixels_ = nullptr;
     int pitch_ = 0, width_ = 0, height_ = 0;
     PixelRect clip_;
+
+    int bands_ = 1;
+    std::vector<Op> ops_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    uint64_t generation_ = 0;
+    int running_ = 0;
+    bool stopping_ = false;
 };
 
 // Premultiplied 0xAARRGGBB from straight RGBA bytes.

@@ -141,6 +141,10 @@ JsonValue JsonValue::String(std::string value) {
     return v;
 }
 
+JsonValue JsonValue::MakeArray() { return MakeArray(Array{}); }
+
+JsonValue JsonValue::MakeObject() { return MakeObject(Object{}); }
+
 JsonValue JsonValue::MakeArray(Array items) {
     JsonValue v;
     v.value_ = std::move(items);

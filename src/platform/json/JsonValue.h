@@ -38,8 +38,12 @@ public:
     static JsonValue Integer(int64_t value);
     static JsonValue Real(double value);
     static JsonValue String(std::string value);
-    static JsonValue MakeArray(Array items = {});
-    static JsonValue MakeObject(Object members = {});
+    // Empty ones without an argument (no default arguments: a default list
+    // here would need JsonMember complete before it is declared).
+    static JsonValue MakeArray();
+    static JsonValue MakeArray(Array items);
+    static JsonValue MakeObject();
+    static JsonValue MakeObject(Object members);
 
     Type GetType() const;
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }

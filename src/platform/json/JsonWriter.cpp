@@ -1,5 +1,7 @@
 #include "platform/json/JsonWriter.h"
 
+#include <type_traits>
+
 #include "platform/json/JsonValue.h"
 
 #include <charconv>
@@ -103,6 +105,10 @@ namespace {
 // no JSON form and are written as null by the callers.
 template <class T>
 void AppendNumber(std::string& out, T value) {
+    // Negative zero would read back as the integer 0 and print differently;
+    // its sign carries nothing, so it is written as 0.
+    if constexpr (std::is_floating_point_v<T>)
+        if (value == 0) value = 0;
     char buffer[32];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     out.append(buffer, end);

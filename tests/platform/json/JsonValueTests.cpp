@@ -68,6 +68,22 @@ TEST(JsonValue, DumpReadsBackEqual) {
     }
 }
 
+// Found by fuzzing: negative zero was written as "-0", which reads back as
+// the integer 0 and prints as "0", so a reply written twice changed.
+TEST(JsonValue, WrittenTextReadsBackToTheSameText) {
+    const char* texts[] = {"-0e6", "-0.0", "[-0.0,0,5.0,1e300,-2.5e-7]", R"({"x":-0})"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::optional<JsonValue> v = JsonValue::Parse(text);
+        ASSERT_TRUE(v);
+        std::string once = v->Dump();
+        std::optional<JsonValue> back = JsonValue::Parse(once);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Dump(), once);
+    }
+    EXPECT_EQ(JsonValue::Parse("-0e6")->Dump(), "0");
+}
+
 TEST(JsonWriter, KeepsOutputValidJson) {
     JsonWriter writer;
     writer.BeginObject();

@@ -1,0 +1,16 @@
+#include "http/Exchange.h"
+
+#include "http/Reply.h"
+
+namespace gameserver {
+
+HttpAnswer HttpAnswer::Of(const Reply& reply)
+{
+    HttpAnswer answer;
+    answer.status = reply.HttpStatus();
+    answer.contentType = reply.ContentType();
+    answer.body = reply.Text();
+    return answer;
+}
+
+}  // namespace gameserver

@@ -1,0 +1,148 @@
+#include "service/Dispatch.h"
+
+#include <exception>
+
+#include "base/ServerContext.h"
+#include "db/ConnectionPool.h"
+#include "http/Form.h"
+#include "http/FormBody.h"
+#include "http/HeldReply.h"
+#include "http/Reply.h"
+#include "lobby/PictureSet.h"
+#include "service/EndpointTable.h"
+#include "service/Idempotency.h"
+
+namespace gameserver {
+
+namespace {
+
+const char* ErrorMessageFor(int status)
+{
+    switch (status) {
+    case 400:
+        return "Bad request";
+    case 404:
+        return "Unknown endpoint";
+    case 405:
+        return "Method not allowed";
+    case 413:
+        return "The request is too large";
+    case 414:
+        return "The address is too long";
+    case 431:
+        return "The request header is too large";
+    case 503:
+        return "The server is busy, please try again";
+    default:
+        return status >= 500 ? "Internal server error" : "Request refused";
+    }
+}
+
+std::string HeaderOr(const HttpRequest& request, std::string_view name)
+{
+    const std::string* value = request.Header(name);
+    return value ? *value : std::string();
+}
+
+// The form of a request: a POST's fields come from its body only, a GET's
+// from its query. Nothing for a multipart body that cannot be read.
+std::optional<Form> FormOf(const HttpRequest& request, bool isPost)
+{
+    FormBody::Fields fields;
+    FormBody::Files files;
+    if (isPost) {
+        if (!FormBody::Read(HeaderOr(request, "content-type"), request.body, fields, &files))
+            return std::nullopt;
+    } else {
+        FormBody::ReadUrlEncoded(request.query, fields);
+    }
+    Form form(std::move(fields), HeaderOr(request, "authorization"));
+    for (auto& file : files)
+        form.WithFile(std::move(file.name), {std::move(file.filename), std::move(file.contentType), std::move(file.content)});
+    form.WithPeer(request.peer);
+    if (const std::string* key = request.Header("idempotency-key"))
+        form.WithHeader("idempotency-key", *key);
+    return form;
+}
+
+HttpAnswer PlainOk()
+{
+    HttpAnswer answer;
+    answer.contentType = "text/plain";
+    answer.body = "ok";
+    return answer;
+}
+
+}  // namespace
+
+std::size_t Dispatch::BodyLimit(std::string_view path) const
+{
+    const ServerConfig& config = server.config;
+    return EndpointTable::TakesUpload(path) ? std::max(config.maxUploadBodyBytes, config.maxBodyBytes) : config.maxBodyBytes;
+}
+
+HttpAnswer Dispatch::Refusal(int status) { return HttpAnswer::Of(Reply::Refusal(ErrorMessageFor(status), status)); }
+
+void Dispatch::Run(const HttpRequest& request, Responder respond) const
+{
+    std::string_view path = request.path;
+    bool isPost = request.method == "POST";
+    bool isGet = request.method == "GET" || request.method == "HEAD";
+    if (path == "health" && (isPost || isGet)) {
+        respond(PlainOk());
+        return;
+    }
+    if (isGet && path.starts_with("images/") && path.find('/', 7) == std::string_view::npos) {
+        auto picture = pictures.Load(path.substr(7));
+        if (!picture) {
+            respond(HttpAnswer::Of(Reply::Refusal("No such picture", 404)));
+            return;
+        }
+        HttpAnswer answer;
+        answer.contentType = picture->contentType;
+        answer.body = std::move(picture->bytes);
+        answer.headers.emplace_back("Cache-Control", "public, max-age=3600");
+        respond(std::move(answer));
+        return;
+    }
+
+    EndpointHandler handler = EndpointTable::Find(path);
+    HeldEndpointHandler held = handler ? nullptr : EndpointTable::FindHeld(path);
+    if (!handler && !held) {
+        if (EndpointTable::ComesLater(path))
+            respond(HttpAnswer::Of(Reply::Refusal("This feature is not available yet")));
+        else
+            respond(HttpAnswer::Of(Reply::Refusal("Unknown endpoint", 404)));
+        return;
+    }
+    if (!isPost && !EndpointTable::AcceptsGet(path)) {
+        respond(HttpAnswer::Of(Reply::Refusal("Send this request as a form POST", 405)));
+        return;
+    }
+    std::optional<Form> form = FormOf(request, isPost);
+    if (!form) {
+        respond(Refusal(400));
+        return;
+    }
+    Database& database = pool.Acquire();
+    try {
+        if (held) {
+            held(server, database, *form, HeldReply(std::move(respond), host));
+            return;
+        }
+        Reply reply = Idempotency::Run(server, database, path, *form, handler);
+        if (reply.HttpStatus() >= 500)
+            server.console.Error(std::string(path) + ": database step failed: " + database.LastError());
+        respond(HttpAnswer::Of(reply));
+    } catch (const std::exception& fault) {
+        server.console.Error(std::string(path) + ": " + fault.what());
+        if (respond)
+            respond(Refusal(500));
+    } catch (...) {
+        server.console.Error(std::string(path) + ": unknown fault");
+        if (respond)
+            respond(Refusal(500));
+    }
+}
+
+}  // namespace gameserver

@@ -1,0 +1,59 @@
+#pragma once
+
+/*
+ * Dispatch: what the server answers to a request, whatever carried it.
+ *
+ * Looks the path up in the EndpointTable (exact, with its mixed
+ * capitalisation), builds the Form (fields of a POST from its body only, of a
+ * GET endpoint from the query), runs the handler on the calling worker with
+ * its database connection and turns the Reply into an answer. Catalogue paths
+ * without a handler answer "not available yet"; unknown paths 404, a GET to a
+ * POST endpoint 405, a handler fault 500, each with an envelope. Pictures are
+ * served under "images/"; "health" answers plain "ok".
+ */
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "http/Exchange.h"
+
+namespace gameserver {
+
+class ConnectionPool;
+class HeldReplyHost;
+class PictureSet;
+struct ServerContext;
+
+class Dispatch {
+public:
+    // The path of WebSocket upgrades (see http/WebSocketHandler.h).
+    static constexpr std::string_view kWebSocketPath = "socket";
+
+    Dispatch(ServerContext& server, ConnectionPool& pool, const PictureSet& pictures, std::weak_ptr<HeldReplyHost> host)
+        : server(server), pool(pool), pictures(pictures), host(std::move(host))
+    {
+    }
+
+    // Paths whose answer needs no database and never blocks ("health"), so
+    // that the transport may answer them on its own thread.
+    static bool AnswersOnIoThread(std::string_view path) { return path == "health"; }
+
+    // The largest body a request to `path` may carry.
+    std::size_t BodyLimit(std::string_view path) const;
+
+    // Runs on a worker thread. Answers through `respond`, at once or, for a
+    // held endpoint, later.
+    void Run(const HttpRequest& request, Responder respond) const;
+
+    // The envelope of a request the transport refused (400, 413, 431, 503).
+    static HttpAnswer Refusal(int status);
+
+private:
+    ServerContext& server;
+    ConnectionPool& pool;
+    const PictureSet& pictures;
+    std::weak_ptr<HeldReplyHost> host;
+};
+
+}  // namespace gameserver
