@@ -51,6 +51,10 @@ void RummyController::OnEnable() {
         eventSubscription_ = rooms->eventReceived.Subscribe([self](const platform::RoomEvent& event) {
             if (self) self->GameStartPoint(event);
         });
+        // A person whose connection went away is told like one who left.
+        leftSubscription_ = rooms->playerLeft.Subscribe([self](const platform::RoomPlayer&) {
+            if (self && self->winPanel) self->winPanel->SetActive(true);
+        });
     }
     setLocalPlayerPosition();
 }
@@ -58,6 +62,7 @@ void RummyController::OnEnable() {
 void RummyController::OnDisable() {
     if (!listening_) return;
     listening_->eventReceived.Unsubscribe(eventSubscription_);
+    listening_->playerLeft.Unsubscribe(leftSubscription_);
     listening_ = nullptr;
 }
 

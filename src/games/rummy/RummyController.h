@@ -102,5 +102,5 @@ private:
     void SetResultText(const std::string& text);
 
     platform::RoomService* listening_ = nullptr;
-    platform::SubscriptionId eventSubscription_ = 0;
+    platform::SubscriptionId eventSubscription_ = 0, leftSubscription_ = 0;
 };

@@ -159,6 +159,19 @@ TEST(RummyMatch, EventsOfAnotherDeviceEndTheMatchOrEmptyThePile) {
     EXPECT_EQ(a.engine().TimeScale(), 1);
 }
 
+TEST(RummyMatch, APersonWhoseConnectionGoesAwayEndsTheMatchLikeOneWhoLeft) {
+    platform::RoomHub hub;
+    Device a(hub, 1);
+    auto b = std::make_unique<Device>(hub, 2);
+    a.BuildTable(4);
+    a.Frame();
+    b.reset();
+    a.Frame();
+    a.Frame();
+    EXPECT_TRUE(a.table.winPanel->ActiveSelf());
+    EXPECT_EQ(a.match().ResultText(), "YOU WON!");
+}
+
 TEST(RummyMatch, HomeTellsTheOthersLeavesTheRoomAndLoadsTheMenu) {
     platform::RoomHub hub;
     Device a(hub, 1), b(hub, 2);
