@@ -193,6 +193,14 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
             if (*max != 0)
                 maxPlayers = max->get<int>();
         }
+        auto initial = m.find("props");
+        if (initial != m.end()) {
+            if (!initial->is_object() || initial->size() > limits.maxPropertyCount)
+                return Refuse(c, "bad properties");
+            for (const auto& [key, value] : initial->items())
+                if (key.empty() || key.size() > 64 || !IsRoomValue(value))
+                    return Refuse(c, "bad properties");
+        }
         if (!c.inLobby || !c.room.empty()) {
             c.send(Text({{"op", "joinFailed"}, {"code", kBadRequest}, {"reason", "not in the lobby"}}));
             return;
@@ -214,6 +222,9 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
         Member member;
         member.actor = room.nextActor++;
         member.connection = id;
+        if (initial != m.end())
+            for (const auto& [key, value] : initial->items())
+                member.properties[key] = value.dump();
         json entered = {{"op", "entered"}, {"player", json::parse(Snapshot(member))}};
         Deliver(room, 0, Text(entered));
         room.members.push_back(member);
