@@ -184,6 +184,7 @@ void BuildServices(platform::Engine& engine, const UiKit& kit, const MainScene::
     // The room connection of the card tables: connects and joins the lobby.
     auto* rooms = root->CreateChild("RummyMultiplayer")->AddComponent<RummyMultiplayer>();
     rooms->settings = assets.roomSettings;
+    rooms->loginEvent = &LoginManager::loginSuccess;
 }
 
 // The code-request button of a form and the countdown shown in its place.

@@ -6,12 +6,19 @@
 namespace scenetest {
 namespace {
 
-TEST_F(SceneFixture, TheAppsRoomConnectionIsInTheLobbyWithNoPlayerIndex) {
+TEST_F(SceneFixture, TheAppsRoomConnectionIsInTheLobbyWithNoPlayerIndexOnceLoggedIn) {
     StartApp();
     platform::RoomService* rooms = app->Engine().services().rooms;
     ASSERT_EQ(rooms, &app->Rooms());
     ASSERT_TRUE(RummyMultiplayer::Instance);
-    Frames(2);  // connected, then the lobby joined, each on a later frame
+    // Before a login the hub turns the connection away; the login opens it again.
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown(); }));
+    for (int i = 0; i < 600 && !rooms->InLobby(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(rooms->InLobby());
     EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(rooms), -1);
 }

@@ -1,8 +1,8 @@
 // A whole Rummy match by hand through the UI driver: log in, choose a
 // four-seat table, pick, group a set and a sequence, drop a card, declare,
-// see the result and go home to the menu. The room is the app's own
-// in-process one; the deal is made reproducible by seeding the engine's
-// generator before the table is entered.
+// see the result and go home to the menu. The room is on the reference
+// server's hub over loopback; the deal is made reproducible by seeding the
+// engine's generator before the table is entered.
 
 #include "SceneFixture.h"
 
@@ -58,6 +58,15 @@ std::optional<Groups> FindGroups(const std::vector<CardView*>& hand) {
 
 class RummyScene : public SceneFixture {
 public:
+    // Frames with short real waits: the room hub answers over loopback.
+    bool WaitFor(const std::function<bool()>& done, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
     std::vector<CardView*> Hand() {
         std::vector<CardView*> out;
         platform::Node* row = Find(kTable + "CardHolder");
@@ -103,7 +112,7 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     LogInByHand(kDemoPhone, kDemoPassword);
     ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
     platform::RoomService& rooms = app->Rooms();
-    ASSERT_TRUE(Until([&] { return rooms.InLobby(); }));
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }));
 
     Press("Main/Menu/GameRow/Rummy");
     ASSERT_TRUE(Active("Main/Menu/Game3"));
@@ -112,7 +121,7 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     EXPECT_TRUE(GameManager::homeFromRummy);
     EXPECT_FALSE(GameManager::isTwo);
     EXPECT_TRUE(Active("Main/Menu/RummyLoading"));
-    ASSERT_TRUE(Until([&] { return Find("Rummy/RummyTable") != nullptr; }, 20));
+    ASSERT_TRUE(WaitFor([&] { return Find("Rummy/RummyTable") != nullptr; }));
     EXPECT_EQ(Find("Main"), nullptr) << "the menu scene is gone";
     EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
     EXPECT_EQ(rooms.PlayerCount(), 1);
@@ -121,7 +130,7 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     Frames(30);  // the opening deal's cards have given way
     for (int seat = 0; seat < 4; ++seat) EXPECT_TRUE(Active(kTable + "Seats/Seat" + std::to_string(seat))) << seat;
     RummyController& match = *RummyController::Instance;
-    ASSERT_TRUE(match.isMyTurn) << "seat 0 plays first";
+    ASSERT_TRUE(WaitFor([&] { return match.isMyTurn; })) << "seat 0 plays first";
 
     // Pick from the closed pile.
     Press(kTable + "PickCardBtn");
@@ -173,7 +182,7 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     EXPECT_FALSE(GameManager::homeFromRummy);
     EXPECT_EQ(app->Engine().TimeScale(), 1);
     EXPECT_FALSE(rooms.InRoom());
-    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), -1);
+    EXPECT_TRUE(WaitFor([&] { return RummyMultiplayer::LocalPlayerIndex(&rooms) == -1; }));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(MenuShown());
 }
@@ -183,10 +192,10 @@ TEST_F(RummyScene, ATwoSeatTableAndALosingDeclaration) {
     ASSERT_TRUE(Settle());
     LogInByHand(kDemoPhone, kDemoPassword);
     ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
-    ASSERT_TRUE(Until([&] { return app->Rooms().InLobby(); }));
+    ASSERT_TRUE(WaitFor([&] { return app->Rooms().InLobby(); }));
     Press("Main/Menu/GameRow/Rummy");
     Press("Main/Menu/Game3/Panel/TwoPlayers");
-    ASSERT_TRUE(Until([&] { return Hand().size() == 13u; }, 20));
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
     EXPECT_TRUE(GameManager::isTwo);
     EXPECT_TRUE(Active(kTable + "Seats/Seat1"));
     EXPECT_FALSE(Active(kTable + "Seats/Seat2"));

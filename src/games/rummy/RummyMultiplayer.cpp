@@ -42,9 +42,21 @@ void RummyMultiplayer::Awake() {
     else if (!rooms_->InLobby() && !rooms_->InRoom()) rooms_->JoinLobby();
 }
 
+void RummyMultiplayer::Start() {
+    if (Instance.Get() != this || !loginEvent) return;
+    platform::Handle<RummyMultiplayer> self(this);
+    loginSubscription_ = loginEvent->Subscribe([self] {
+        if (!self || !self->rooms_) return;
+        auto state = self->rooms_->CurrentState();
+        if (state == RoomService::State::Disconnected || state == RoomService::State::Connecting)
+            self->rooms_->Connect(self->settings);
+    });
+}
+
 void RummyMultiplayer::OnDestroy() {
     if (Instance.Get() != this) return;
     Instance.Reset();
+    if (loginEvent && loginSubscription_) loginEvent->Unsubscribe(loginSubscription_);
     if (!rooms_) return;
     // The subscriptions, in the order they were made.
     const size_t n = subscriptions_.size();

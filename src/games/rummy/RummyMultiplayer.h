@@ -27,6 +27,9 @@ public:
 
     // The app's room settings, supplied by the scene.
     platform::RoomSettings settings;
+    // Raised on every successful login (supplied by the scene): a connection
+    // the hub refused or dropped is opened again then, with the new session.
+    platform::Event<>* loginEvent = nullptr;
     int32_t nextPlayerIndex = 0;
 
     static int32_t GetPlayerIndex(const platform::RoomPlayer& player);
@@ -39,6 +42,7 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:
@@ -47,4 +51,5 @@ private:
 
     platform::RoomService* rooms_ = nullptr;
     std::vector<platform::SubscriptionId> subscriptions_;
+    platform::SubscriptionId loginSubscription_ = 0;
 };

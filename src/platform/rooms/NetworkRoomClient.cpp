@@ -181,7 +181,8 @@ void NetworkRoomClient::Attach(Engine& engine) {
 }
 
 bool NetworkRoomClient::Connect(const RoomSettings&) {
-    if (state_ != State::Disconnected) return false;
+    // A connection still being opened starts over (with a fresh token).
+    if (state_ != State::Disconnected && state_ != State::Connecting) return false;
     Disconnect();
     link_ = std::make_shared<Link>();
     state_ = State::Connecting;

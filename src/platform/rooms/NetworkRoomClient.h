@@ -8,7 +8,8 @@
 // caller's to ask for (Connect again).
 //
 // The player's session token goes in the upgrade's Authorization header; the
-// token source is asked at each Connect.
+// token source is asked at each Connect; a Connect while the connection is
+// still being opened (or checked by the hub) starts it over.
 
 #include "platform/rooms/RoomService.h"
 
