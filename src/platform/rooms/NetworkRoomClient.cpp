@@ -117,6 +117,9 @@ struct NetworkRoomClient::Link : std::enable_shared_from_this<Link> {
             self->context.stop();
         });
         if (thread.joinable()) thread.join();
+        // The aborted reads and writes still hold the link: let them finish.
+        context.restart();
+        context.run();
     }
 };
 
