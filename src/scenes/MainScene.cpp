@@ -96,7 +96,7 @@ constexpr std::array<Game, 4> kGames = {{
     {"DragonTiger", "DRAGON TIGER", "icon_dragontiger", "Bet on Dragon, Tie or Tiger. One card each, 30 seconds a round.", true},
     {"Aviator", "AVIATOR", "icon_aviator", "Cash out before the plane flies away.", true},
     {"FunTarget", "FUN TARGET", "icon_funtarget", "Pick your numbers and watch the wheel turn.", true},
-    {"Rummy", "RUMMY", "icon_rummy", "Group thirteen cards into sets and sequences against computer players.", false},
+    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the computer players do.", false},
 }};
 
 constexpr float kSlotX[] = {-700, -350, 0, 350, 700};
