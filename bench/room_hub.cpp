@@ -108,7 +108,8 @@ bool Rtt(std::uint16_t port, const std::string& token, double& median, double& p
             ++ready;
             while (ready.load() < kRooms * 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             auto end = Clock::now() + std::chrono::duration<double>(kRunSeconds);
-            auto next = Clock::now();
+            // Clients send at their own moments, not all in the same instant.
+            auto next = Clock::now() + std::chrono::microseconds((i * 100000 / (kRooms * 2)) % 100000);
             while (Clock::now() < end) {
                 std::this_thread::sleep_until(next);
                 next += std::chrono::milliseconds(100);
