@@ -121,6 +121,7 @@ TEST_F(Hub, BadInputIsRefusedWithoutHarmToTheConnectionOrOtherRooms) {
         {"a value over 32 bits", json{{"op", "event"}, {"code", 5}, {"data", {5000000000LL}}}.dump()},
         {"bad receivers", json{{"op", "event"}, {"code", 5}, {"data", {1}}, {"to", "everyone"}}.dump()},
         {"a player of no room", json{{"op", "props"}, {"actor", 9}, {"props", {{"k", 1}}}}.dump()},
+        {"another player's property", json{{"op", "props"}, {"actor", 2}, {"props", {{"PlayerIndex", 1}}}}.dump()},
         {"a text property", json{{"op", "props"}, {"actor", 1}, {"props", {{"k", "v"}}}}.dump()},
         {"a call without a method", json{{"op", "call"}, {"object", 1}, {"args", json::array()}}.dump()},
     };

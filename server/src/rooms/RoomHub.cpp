@@ -267,6 +267,9 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
                                    [&](const Member& x) { return x.actor == *actor; });
         if (target == room->members.end())
             return Refuse(c, "no such player in this room");
+        // A player's properties are its own: nobody renumbers another.
+        if (target->actor != sender)
+            return Refuse(c, "only your own properties");
         for (const auto& [key, value] : props->items())
             if (key.empty() || key.size() > 64 || !IsRoomValue(value))
                 return Refuse(c, "bad properties");

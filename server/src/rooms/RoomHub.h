@@ -15,7 +15,8 @@
  * and without touching other rooms: malformed JSON, unknown ops, messages
  * over the size limit, messages beyond the per-second limit of the
  * connection, payloads over the value limit or with other values, codes
- * outside the range, acting outside one's own room, joining a full room.
+ * outside the range, acting outside one's own room, setting another
+ * player's properties, joining a full room.
  * A connection that goes away leaves its room, whose others are told.
  *
  * Thread-safe: the transport calls in from any thread; `Send` callbacks are
