@@ -4,6 +4,7 @@
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "scenes/MainScene.h"
+#include "scenes/RummyScene.h"
 #include "shell/SmsBanner.h"
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
@@ -19,6 +20,7 @@
 #include "platform/prefs/PrivateFolder.h"
 #include "platform/prefs/SqlitePreferenceStore.h"
 #include "platform/rooms/InProcessRoomClient.h"
+#include "platform/rooms/NetworkRoomClient.h"
 #include "platform/rooms/RoomHub.h"
 #include "platform/ui/MemoryClipboard.h"
 
@@ -95,9 +97,23 @@ bool App::Start(const Parts& parts, std::string& error) {
     services.http = http_.get();
     engine_->AddPump([this] { http_->Poll(); });
 
-    roomHub_ = std::make_unique<platform::RoomHub>();
-    rooms_ = std::make_unique<platform::InProcessRoomClient>(*roomHub_);
-    rooms_->Attach(*engine_);
+    // The room service: the hub of the configured address, else the game
+    // server's own; an address this client cannot reach in the clear (no TLS
+    // yet) keeps the rooms in-process.
+    platform::NetworkRoomClient::Address roomAddress;
+    const std::string& roomsAt = config_.roomsAddress.empty() ? baseUrl_ : config_.roomsAddress;
+    if (AppConfig::SplitRoomAddress(roomsAt, roomAddress.host, roomAddress.port, roomAddress.path) &&
+        AppConfig::IsLoopbackHost(roomAddress.host)) {
+        auto network = std::make_unique<platform::NetworkRoomClient>(roomAddress, [] { return GameAPIs::GetSessionToken(); });
+        network->Attach(*engine_);
+        rooms_ = std::move(network);
+    } else {
+        std::cerr << "app: the room service runs in-process (no hub this client can reach)\n";
+        roomHub_ = std::make_unique<platform::RoomHub>();
+        auto local = std::make_unique<platform::InProcessRoomClient>(*roomHub_);
+        local->Attach(*engine_);
+        rooms_ = std::move(local);
+    }
 
     auto credentials = std::make_shared<platform::FileCredentialStore>(config_.dataDir);
     if (!credentials->LoadError().empty()) std::cerr << "app: " << credentials->LoadError() << '\n';
@@ -177,7 +193,13 @@ bool App::Start(const Parts& parts, std::string& error) {
     main.clips = parts.clips;
     if (!main.clips.count("click")) main.clips["click"] = clickClip_;
     main.variant = config_.variant;
+    main.roomSettings = {config_.roomsAppId, config_.roomsRegion};
+    main.rummyScene = RummyScene::Name;
+    RummyScene::Assets rummy;
+    rummy.pictures = main.pictures;
+    if (auto it = main.clips.find("countDown"); it != main.clips.end()) rummy.turnSound = it->second;
     MainScene::Register(*engine_, std::move(main));
+    RummyScene::Register(*engine_, std::move(rummy));
     if (!engine_->HasScene(config_.scene)) {
         error = "there is no scene called '" + config_.scene + "'";
         return false;

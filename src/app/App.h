@@ -110,7 +110,7 @@ private:
     platform::Engine* engine_ = nullptr;
     std::unique_ptr<platform::HttpClient> http_;
     std::unique_ptr<platform::RoomHub> roomHub_;
-    std::unique_ptr<platform::InProcessRoomClient> rooms_;
+    std::unique_ptr<platform::RoomService> rooms_;
     std::shared_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<platform::PreferenceStore> prefs_;
     std::unique_ptr<platform::Clipboard> ownClipboard_;

@@ -89,6 +89,29 @@ bool AppConfig::IsLoopbackHost(std::string_view host) {
     return IsDottedQuad(lower, first) && first == 127;
 }
 
+bool AppConfig::SplitRoomAddress(std::string_view address, std::string& host, uint16_t& port, std::string& path) {
+    bool ws = StartsWithNoCase(address, "ws://");
+    bool http = !ws && StartsWithNoCase(address, "http://");
+    if (!ws && !http) return false;
+    std::string_view rest = address.substr(ws ? 5 : 7);
+    size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    size_t colon = authority.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    host = std::string(authority.substr(0, colon));
+    unsigned value = 0;
+    std::string_view digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    path = ws ? (slash == std::string_view::npos ? "/" : std::string(rest.substr(slash))) : "/socket";
+    return true;
+}
+
 bool AppConfig::CheckBaseUrl(std::string_view url, std::string& error) {
     bool https = StartsWithNoCase(url, "https://");
     bool http = !https && StartsWithNoCase(url, "http://");
@@ -150,6 +173,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
     auto* variantFlag = cli.add_option("--variant", c.variant, "login gate variant (0 or 1)");
     auto* appIdFlag = cli.add_option("--rooms-app-id", c.roomsAppId, "room service application id");
     auto* regionFlag = cli.add_option("--rooms-region", c.roomsRegion, "room service region");
+    auto* roomsAddressFlag = cli.add_option("--rooms-address", c.roomsAddress, "room hub address (ws://host:port/path)");
     cli.add_flag("--headless", c.headless, "no window");
     cli.add_flag("--drive", c.drive, "read commands on stdin, answer JSON lines (with --headless)");
     cli.add_flag("--offscreen", c.offscreen, "run the window loop in an offscreen window (with --after: that many seconds)");
@@ -193,7 +217,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
                                                          std::string(key.str()) + "'");
             if (const toml::table* rooms = file["rooms"].as_table())
                 for (const auto& [key, value] : *rooms)
-                    if (key.str() != "app_id" && key.str() != "region")
+                    if (key.str() != "app_id" && key.str() != "region" && key.str() != "address")
                         return fail("config file " + configPath + ": unknown key 'rooms." +
                                     std::string(key.str()) + "'");
             std::string error;
@@ -205,11 +229,20 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
                 !Take(file, "height", heightFlag, c.height, error) ||
                 !Take(file, "variant", variantFlag, c.variant, error) ||
                 !Take(file, "rooms.app_id", appIdFlag, c.roomsAppId, error) ||
-                !Take(file, "rooms.region", regionFlag, c.roomsRegion, error))
+                !Take(file, "rooms.region", regionFlag, c.roomsRegion, error) ||
+                !Take(file, "rooms.address", roomsAddressFlag, c.roomsAddress, error))
                 return fail(configPath + ": " + error);
         }
     }
 
+    if (!c.roomsAddress.empty()) {
+        std::string host, path;
+        uint16_t port = 0;
+        if (!StartsWithNoCase(c.roomsAddress, "ws://") || !SplitRoomAddress(c.roomsAddress, host, port, path))
+            return fail("rooms.address must be ws://host:port/path");
+        // No TLS on this connection yet: it stays on the machine.
+        if (!IsLoopbackHost(host)) return fail("rooms.address: only a loopback host is allowed (127.0.0.0/8, ::1, localhost)");
+    }
     if (!c.baseUrl.empty()) {
         std::string error;
         if (!CheckBaseUrl(c.baseUrl, error)) return fail(error);

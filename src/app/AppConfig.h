@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // AppConfig: every setting of the desktop program, read from a TOML file and
 // then from the command line, where a flag given overrides the file. The
 // file is the one named by --config, else client.toml in the user's config
@@ -33,6 +34,9 @@ struct AppConfig {
     int variant = 0;
     std::string roomsAppId;
     std::string roomsRegion;
+    // The room hub, "ws://host:port/path" on a loopback host; empty: the
+    // game server's own (its base address's host and port, path "/socket").
+    std::string roomsAddress;
     bool headless = false;
     bool drive = false;
     // The real window loop in an offscreen window (no display needed).
@@ -51,6 +55,9 @@ struct AppConfig {
     // A base address the client may use, with the reason when not.
     static bool CheckBaseUrl(std::string_view url, std::string& error);
     static bool IsLoopbackHost(std::string_view host);
+    // "ws://host:port/path" (or "http://host:port/..." for the server's own
+    // hub at "/socket") into its parts; false for anything else.
+    static bool SplitRoomAddress(std::string_view address, std::string& host, uint16_t& port, std::string& path);
 };
 
 struct AppConfigOutcome {

@@ -10,6 +10,8 @@
 #include "platform/Node.h"
 #include "platform/host/Host.h"
 #include "platform/http/UrlEncode.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/std/Random.h"
 #include "platform/tween/Animator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -59,6 +61,52 @@ void GameManager::OnDestroy() {
     if (gameManager.Get() == this) gameManager.Reset();
     if (colorRequest_) colorRequest_->RemoveAllListeners();
     if (noteRequest_) noteRequest_->RemoveAllListeners();
+}
+
+void GameManager::OnEnable() {
+    if (gameManager.Get() != this) return;
+    platform::Handle<GameManager> self(this);
+    if (joinRoomEvent)
+        joinSubscription_ = joinRoomEvent->Subscribe([self] {
+            if (self) self->OpenRummyGame();
+        });
+    if (joinRoomFailedEvent)
+        joinFailedSubscription_ = joinRoomFailedEvent->Subscribe([self] {
+            if (self) self->RoomFailedJoin();
+        });
+}
+
+void GameManager::OnDisable() {
+    if (joinRoomEvent && joinSubscription_) joinRoomEvent->Unsubscribe(joinSubscription_);
+    if (joinRoomFailedEvent && joinFailedSubscription_) joinRoomFailedEvent->Unsubscribe(joinFailedSubscription_);
+    joinSubscription_ = joinFailedSubscription_ = 0;
+}
+
+void GameManager::SetRoomPlayer(bool val) {
+    homeFromRummy = true;
+    isTwo = val;
+}
+
+void GameManager::OpenGameInScene(const std::string&) {
+    platform::RoomService* rooms = engine().services().rooms;
+    if (!rooms || !rooms->IsConnected()) return;
+    if (!rooms->InLobby()) {
+        // Outside the lobby this press only joins it; the next one enters.
+        rooms->JoinLobby();
+        return;
+    }
+    if (rummyloading) rummyloading->SetActive(true);
+    std::string room = "Room_" + std::to_string(engine().Rng().Next(999) + 1);
+    rooms->JoinOrCreateRoom(room, {kRummyRoomPlayers, true});
+}
+
+void GameManager::OpenRummyGame() {
+    if (rummyloading) rummyloading->SetActive(false);
+    engine().LoadScene(RummyGameName);
+}
+
+void GameManager::RoomFailedJoin() {
+    if (rummyloading) rummyloading->SetActive(false);
 }
 
 void GameManager::OpenGame(int gameId) {

@@ -16,6 +16,7 @@
 // own node when it wakes.
 
 #include "platform/Behaviour.h"
+#include "platform/Event.h"
 #include "platform/Handle.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/ui/Button.h"
@@ -92,6 +93,20 @@ public:
     std::vector<platform::Handle<platform::Button>> colorGameButtons;
     void ShowColorGameReady();
 
+    // The Rummy entry: the table-size buttons call SetRoomPlayer, the Rummy
+    // play control OpenGameInScene; OpenRummyGame and RoomFailedJoin answer
+    // the room connection while the lobby is active.
+    std::string RummyGameName = "Rummy";
+    platform::Handle<platform::Node> rummyloading;
+    // The room connection's join events, supplied by the scene.
+    platform::Event<>* joinRoomEvent = nullptr;
+    platform::Event<>* joinRoomFailedEvent = nullptr;
+    static constexpr int kRummyRoomPlayers = 1;
+    void SetRoomPlayer(bool val);
+    void OpenGameInScene(const std::string& gameScene);
+    void OpenRummyGame();
+    void RoomFailedJoin();
+
     // The colour-game address for a link and the player's credentials.
     static std::string ColorGameAddress(std::string_view link, std::string_view phone, std::string_view password);
 
@@ -99,6 +114,8 @@ protected:
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -106,4 +123,5 @@ private:
     void OnUserNoteReply(const std::string& reply);
 
     std::shared_ptr<ServerRequestHelper> colorRequest_, noteRequest_;
+    platform::SubscriptionId joinSubscription_ = 0, joinFailedSubscription_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "games/funtarget/FunTargetPanels.h"
 #include "games/aviator/AviatorManager.h"
 #include "games/aviator/AviatorScreen.h"
+#include "games/rummy/RummyMultiplayer.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
 #include "lobby/ShowGamesApi.h"
@@ -49,6 +50,7 @@
 #include "wallet/WithDrawManager.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -98,7 +100,7 @@ constexpr std::array<Game, 4> kGames = {{
     {"DragonTiger", "DRAGON TIGER", "icon_dragontiger", "Bet on Dragon, Tie or Tiger. One card each, 30 seconds a round.", true},
     {"Aviator", "AVIATOR", "icon_aviator", "Cash out before the plane flies away.", true},
     {"FunTarget", "FUN TARGET", "icon_funtarget", "Pick your numbers and watch the wheel turn.", true},
-    {"Rummy", "RUMMY", "icon_rummy", "Rummy tables open in a coming update.", false},
+    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the computer players do.", false},
 }};
 
 constexpr float kSlotX[] = {-700, -350, 0, 350, 700};
@@ -182,6 +184,11 @@ void BuildServices(platform::Engine& engine, const UiKit& kit, const MainScene::
 
     wallet::BuildWalletManager(*root);
     wallet::BuildDeepLinkManager(*root);
+
+    // The room connection of the card tables: connects and joins the lobby.
+    auto* rooms = root->CreateChild("RummyMultiplayer")->AddComponent<RummyMultiplayer>();
+    rooms->settings = assets.roomSettings;
+    rooms->loginEvent = &LoginManager::loginSuccess;
 }
 
 // The code-request button of a form and the countdown shown in its place.
@@ -202,9 +209,10 @@ CodeRow CodeControls(const UiKit& kit, Node* parent, Vec2 position) {
 } // namespace
 
 void MainScene::Register(platform::Engine& engine, Assets assets) {
-    engine.RegisterScene(Name, [assets = std::move(assets)](platform::Engine& e) {
-        e.Build([&] { Build(e, assets); });
-    });
+    auto shared = std::make_shared<const Assets>(std::move(assets));
+    // The card table comes back to the menu under its second name.
+    for (const char* name : {Name, MenuName})
+        engine.RegisterScene(name, [shared](platform::Engine& e) { e.Build([&] { Build(e, *shared); }); });
 }
 
 void MainScene::Build(platform::Engine& engine, const Assets& assets) {
@@ -245,6 +253,9 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     lobby->gameLayer = gameLayer;
     network->CANVUS = menu;
     network->homeFromRummy = &GameManager::homeFromRummy;
+    lobby->RummyGameName = assets.rummyScene;
+    lobby->joinRoomEvent = &RummyMultiplayer::OnjoinRoom;
+    lobby->joinRoomFailedEvent = &RummyMultiplayer::OnjoinRoomFailed;
 
     Node* header = UiKit::Place(menu, "Header", {0, 480}, {1920, 120});
     kit.Picture(header, "bar_top", UiKit::kSlate);
@@ -328,6 +339,22 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         blurb->autoSize = true;
         blurb->fontSizeMax = 34;
         blurb->fontSizeMin = 20;
+        if (std::string_view(game.node) == "Rummy") {
+            // The table-size buttons: each chooses the size and enters a room.
+            const struct {
+                const char* name;
+                const char* label;
+                bool two;
+                float x;
+            } sizes[] = {{"TwoPlayers", "2 PLAYERS", true, -10}, {"FourPlayers", "4 PLAYERS", false, 310}};
+            for (const auto& size : sizes)
+                OnClick(kit.Button(panel, size.name, size.label, {size.x, -200}, {300, 96}), [two = size.two] {
+                    Click();
+                    if (!GameManager::gameManager) return;
+                    GameManager::gameManager->SetRoomPlayer(two);
+                    GameManager::gameManager->OpenGameInScene(GameManager::gameManager->RummyGameName);
+                });
+        }
         if (game.playable) {
             OnClick(kit.Button(panel, "Play", "PLAY", {150, -200}, {320, 96}), [i] {
                 Click();
@@ -336,7 +363,9 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                 GameManager::gameManager->SpawnGame(static_cast<int>(i));
             });
         }
-        OnClick(kit.Button(panel, "Close", "CLOSE", {-280, -200}, {260, 96}, "button_dark"), [] {
+        const bool rummy = std::string_view(game.node) == "Rummy";
+        OnClick(kit.Button(panel, "Close", "CLOSE", {rummy ? -330.f : -280.f, -200}, {rummy ? 220.f : 260.f, 96},
+                           "button_dark"), [] {
             CloseClick();
             if (GameManager::gameManager) GameManager::gameManager->OpenGame(-1);
         });
@@ -362,6 +391,12 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
             });
         }
     }
+
+    // Shown while a card-table room is joined.
+    Node* rummyLoading = kit.Popup(menu, "RummyLoading", {800, 360}, "RUMMY");
+    UiKit::Label(rummyLoading->Find("Panel"), "Text", "Finding a table...", {0, -20}, {700, 80}, 40, UiKit::kPale);
+    rummyLoading->SetActive(false);
+    lobby->rummyloading = rummyLoading;
 
     // Bottom bar and the screens of later updates.
     Node* bar = UiKit::Place(menu, "BottomBar", {0, -480}, {1920, 120});

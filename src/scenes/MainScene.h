@@ -17,7 +17,10 @@
 //                                ColourGame, Settings
 //   Main/Menu/GameRow/<Icon>     DragonTiger, Aviator, FunTarget, Rummy
 //                                from the server's list; ColourGame
-//   Main/Menu/Game<i>            the game panels, Panel/Play, Panel/Close
+//   Main/Menu/Game<i>            the game panels, Panel/Play, Panel/Close; the
+//                                Rummy panel (Game3) has Panel/TwoPlayers and
+//                                Panel/FourPlayers instead of Play
+//   Main/Menu/RummyLoading       shown while a card-table room is joined
 //   Main/Menu/BottomBar/<Btn>    Home, Shop, Wallet, Promotions
 //   Main/Menu/Shop/Panel/...     PlayerId, SupportList, Close
 //   Main/Menu/Wallet/Panel/...   Balances/{Chips,Winning,Bonus,Safe}/Amount,
@@ -38,6 +41,7 @@
 
 #include "platform/Picture.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/rooms/RoomService.h"
 
 #include <functional>
 #include <map>
@@ -51,6 +55,8 @@ class Engine;
 class MainScene {
 public:
     static constexpr const char* Name = "Main";
+    // The same scene, as the card table's way home names it.
+    static constexpr const char* MenuName = "Main Menu";
 
     struct Assets {
         // May be empty: plain colour blocks then.
@@ -61,6 +67,9 @@ public:
         // 1 selects the variant gate.
         int variant = 0;
         float loadingTime = 2;
+        // The room service's application settings and the card table's scene.
+        platform::RoomSettings roomSettings;
+        std::string rummyScene = "Rummy";
     };
 
     static void Register(platform::Engine& engine, Assets assets);

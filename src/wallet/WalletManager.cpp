@@ -19,6 +19,8 @@ WalletManager::LoadTicket::~LoadTicket() {
 
 void WalletManager::Awake() {
     if (instance && instance.Get() != this) {
+        // The main scene is back (a finished card match stopped the time).
+        engine().SetTimeScale(1);
         engine().Destroy(&node());
         return;
     }

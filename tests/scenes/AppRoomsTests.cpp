@@ -1,21 +1,26 @@
 #include "SceneFixture.h"
 
+#include "games/rummy/RummyMultiplayer.h"
 #include "platform/rooms/RoomService.h"
 
 namespace scenetest {
 namespace {
 
-TEST_F(SceneFixture, TheAppHandsTheEngineARoomServicePolledByItsFrames) {
+TEST_F(SceneFixture, TheAppsRoomConnectionIsInTheLobbyWithNoPlayerIndexOnceLoggedIn) {
     StartApp();
     platform::RoomService* rooms = app->Engine().services().rooms;
     ASSERT_EQ(rooms, &app->Rooms());
-    int connected = 0;
-    rooms->connected.Subscribe([&] { ++connected; });
-    ASSERT_TRUE(rooms->Connect({"app", "eu"}));
-    EXPECT_EQ(connected, 0);
-    Frames(1);
-    EXPECT_EQ(connected, 1);
-    EXPECT_TRUE(rooms->IsConnected());
+    ASSERT_TRUE(RummyMultiplayer::Instance);
+    // Before a login the hub turns the connection away; the login opens it again.
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown(); }));
+    for (int i = 0; i < 600 && !rooms->InLobby(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(rooms->InLobby());
+    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(rooms), -1);
 }
 
 } // namespace

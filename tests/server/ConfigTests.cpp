@@ -151,6 +151,26 @@ TEST(EmbeddedServerStart, RefusesUnusableSettings)
 namespace servertest {
 namespace {
 
+TEST_F(ConfigFile, ReadsTheRoomLimitsAndRefusesUnknownRoomKeys)
+{
+    std::string error;
+    auto config = gameserver::ServerConfig::FromTomlFile(Write(R"(
+[rooms]
+max_message_bytes = 2048
+messages_per_second = 20
+max_payload_values = 8
+max_players = 4
+)"),
+                                                          error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->roomMaxMessageBytes, 2048u);
+    EXPECT_EQ(config->roomMessagesPerSecond, 20);
+    EXPECT_EQ(config->roomMaxPayloadValues, 8u);
+    EXPECT_EQ(config->roomMaxPlayers, 4);
+    EXPECT_FALSE(gameserver::ServerConfig::FromTomlFile(Write("[rooms]\nmax_room = 3\n"), error));
+    EXPECT_NE(error.find("max_room"), std::string::npos) << error;
+}
+
 TEST_F(ConfigFile, ReadsTheTransportLimits)
 {
     std::string error;

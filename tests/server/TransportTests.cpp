@@ -389,12 +389,14 @@ TEST_F(Transport, ConnectionsPerAddressAreLimited)
     EXPECT_EQ(later.body, "ok") << "closed connections give their place back";
 }
 
-TEST_F(Transport, AWebSocketUpgradeWithoutAHandlerIsAnUnknownPath)
+TEST_F(Transport, AWebSocketUpgradeGoesToTheRoomService)
 {
+    // The room service holds the upgrade path (see RoomSocketTests); without
+    // a session token it says so and closes.
     HttpReply reply = SendRaw(port, "GET /socket HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                                     "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
-    EXPECT_EQ(reply.status, 404);
-    EXPECT_EQ(reply.json.value("message", ""), "Unknown endpoint");
+    EXPECT_EQ(reply.status, 101);
+    EXPECT_NE(reply.body.find("not authenticated"), std::string::npos);
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ struct ServerConfig {
     std::size_t maxConnectionsPerAddress = 1024;
     int retryAfterSeconds = 5;
 
+    // The room service on the listener's WebSocket path ([rooms]): limits
+    // per message and per connection; a connection idle for
+    // keepAliveTimeoutSeconds is pinged and closed if it does not answer.
+    std::size_t roomMaxMessageBytes = 4096;
+    int roomMessagesPerSecond = 60;
+    std::size_t roomMaxPayloadValues = 16;
+    int roomMaxPlayers = 8;
+
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with
     // that player's session token. Off only in development mode, for clients

@@ -74,7 +74,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database", "rooms"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -139,6 +139,14 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     RejectUnknown(sms, "sms", {"gateway_address", "gateway_token"}, error);
     Take(sms, "sms", "gateway_address", config.smsGatewayAddress, error);
     Take(sms, "sms", "gateway_token", config.smsGatewayToken, error);
+
+    const toml::table& rooms = section("rooms");
+    RejectUnknown(rooms, "rooms", {"max_message_bytes", "messages_per_second", "max_payload_values", "max_players"},
+                  error);
+    Take(rooms, "rooms", "max_message_bytes", config.roomMaxMessageBytes, error);
+    Take(rooms, "rooms", "messages_per_second", config.roomMessagesPerSecond, error);
+    Take(rooms, "rooms", "max_payload_values", config.roomMaxPayloadValues, error);
+    Take(rooms, "rooms", "max_players", config.roomMaxPlayers, error);
 
     const toml::table& development = section("development");
     RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips", "seed"}, error);

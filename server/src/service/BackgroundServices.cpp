@@ -5,6 +5,7 @@
 #include "games/RoundRunner.h"
 #include "games/aviator/AviatorRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
+#include "rooms/RoomSocketService.h"
 #include "games/funtarget/FunTargetGame.h"
 #include "promo/TournamentRunner.h"
 
@@ -46,6 +47,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
     start(std::make_unique<AviatorRunner>(server, databasePath, error));
     start(std::make_unique<TournamentRunner>(server, databasePath, error));
+    start(std::make_unique<RoomSocketService>(server, databasePath, error));
     if (!error.empty())
         return {};
     return services;

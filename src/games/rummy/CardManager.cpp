@@ -14,6 +14,7 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using platform::Node;
@@ -445,6 +446,96 @@ void CardManager::AutoDropCard() {
           {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{LocalPlayerIndex()}},
           RoomReceivers::Others);
     lastPickedCard.Reset();
+}
+
+// ---- hand input -------------------------------------------------------------------
+
+namespace {
+
+CardView* ViewAt(const Node& row, int index) {
+    if (index < 0 || index >= row.ChildCount()) return nullptr;
+    return row.GetChild(index)->GetComponent<CardView>();
+}
+
+} // namespace
+
+void CardManager::SelectCard(CardView* card) {
+    if (!card || !cardHolder) return;
+    Node& row = *cardHolder;
+    Node& node = card->node();
+    if (node.Parent() != &row) return;
+    selectedCard = card;
+    const int i = node.GetSiblingIndex();
+    card->SetChildIndex(i);
+    if (Node* dummy = GetDummyCard()) {
+        dummy->SetActive(true);
+        if (dummy->Parent() != &row) dummy->SetParent(&row);
+        dummy->SetSiblingIndex(i);
+        // It takes the card's place until the row is laid out again.
+        dummy->SetPosition(node.Position());
+    }
+    node.SetParent(parentHolder ? parentHolder.Get() : &row, true);
+    childCount = row.ChildCount();
+    nextCard = i + 1 < childCount ? ViewAt(row, i + 1) : nullptr;
+    previousCard = i >= 1 ? ViewAt(row, i - 1) : nullptr;
+}
+
+void CardManager::MoveSelectedCard(platform::Vec2 pointer) {
+    CardView* card = selectedCard.Get();
+    if (!card) return;
+    card->node().SetPosition({pointer.x, pointer.y, 0});
+    CheckWithNextCard();
+    CheckWithPreviousCard();
+}
+
+void CardManager::CheckWithNextCard() {
+    CardView* card = selectedCard.Get();
+    CardView* next = nextCard.Get();
+    Node* dummy = dummyCard_.Get();
+    if (!card || !next || !dummy || !cardHolder || next->node().Parent() != cardHolder.Get()) return;
+    if (card->node().Position().x <= next->node().Position().x) return;
+    const int j = next->node().GetSiblingIndex();
+    next->node().SetSiblingIndex(dummy->GetSiblingIndex());
+    dummy->SetSiblingIndex(j);
+    previousCard = next;
+    nextCard = j + 1 < childCount ? ViewAt(*cardHolder, j + 1) : nullptr;
+}
+
+void CardManager::CheckWithPreviousCard() {
+    CardView* card = selectedCard.Get();
+    CardView* previous = previousCard.Get();
+    Node* dummy = dummyCard_.Get();
+    if (!card || !previous || !dummy || !cardHolder || previous->node().Parent() != cardHolder.Get()) return;
+    if (card->node().Position().x >= previous->node().Position().x) return;
+    const int j = previous->node().GetSiblingIndex();
+    previous->node().SetSiblingIndex(dummy->GetSiblingIndex());
+    dummy->SetSiblingIndex(j);
+    nextCard = previous;
+    previousCard = j >= 1 ? ViewAt(*cardHolder, j - 1) : nullptr;
+}
+
+void CardManager::OnCardRelease(Node* dropTarget) {
+    if (CardView* card = selectedCard.Get(); card && cardHolder) {
+        Node& node = card->node();
+        Node& row = *cardHolder;
+        Node* dummy = GetDummyCard();
+        if (dummy) dummy->SetActive(false);
+        node.SetParent(&row, true);
+        const bool farOff = dummy && std::abs(node.Position().y - dummy->Position().y) > kReturnDistance;
+        if (!dummy || farOff) {
+            if (dummy && parentHolder) dummy->SetParent(parentHolder.Get());
+            node.SetSiblingIndex(card->ChildIndex());
+        } else {
+            node.SetSiblingIndex(dummy->GetSiblingIndex());
+            if (parentHolder) dummy->SetParent(parentHolder.Get());
+        }
+        DropZone(dropTarget);
+        node.rect.localScale = {1, 1, 1};
+        selectedCard.Reset();
+        previousCard.Reset();
+        nextCard.Reset();
+    }
+    FindDoubleSpace(RowChildren());
 }
 
 CardView* CardManager::TopOfOpenPile() const {

@@ -23,6 +23,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
+#include "platform/Math.h"
 #include "platform/Task.h"
 #include "platform/rooms/RoomService.h"
 
@@ -87,6 +88,21 @@ public:
 
     platform::Handle<CardView> lastPickedCard;
     platform::Handle<CardView> selectedCard;
+
+    // Hand input: the card being handled floats in the drag layer while the
+    // placeholder holds its place in the row; previousCard and nextCard are
+    // the views either side of the placeholder.
+    static constexpr float kReturnDistance = 80;
+    platform::Handle<CardView> previousCard;
+    platform::Handle<CardView> nextCard;
+    int childCount = 0;
+    CardView* SelectedCard() const { return selectedCard.Get(); }
+    platform::Node* ParentHolder() const { return parentHolder.Get(); }
+    void SelectCard(CardView* card);
+    void MoveSelectedCard(platform::Vec2 pointer);
+    void CheckWithNextCard();
+    void CheckWithPreviousCard();
+    void OnCardRelease(platform::Node* dropTarget);
 
     // Decks.
     CardRef GetRandomCardFromDeck();

@@ -7,9 +7,13 @@
 #include "platform/Handle.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
+class ContentSizeFitter;
+class HorizontalLayoutGroup;
 class Image;
+class Node;
 }
 
 class CardView : public platform::Behaviour {
@@ -30,8 +34,18 @@ public:
     void SetFromRaiseEvent(platform::PictureRef picture, CardData::Rank rank, CardData::Suit suit);
     void SetCardImg(platform::PictureRef picture);
 
+    static constexpr float kRaise = 10;
+    // Raises or lowers the card, then lays the row out again only when no
+    // card of it is raised.
+    void ToggleCardPosition(platform::HorizontalLayoutGroup* layoutGroup, platform::ContentSizeFitter* sizeFitter);
+    bool CheckForIsCardUp(const platform::Node& parent) const;
+
+    // "Card-7H", "Card-AS": the node name that tells a driver which card it is.
+    static std::string FaceName(CardData::Rank rank, CardData::Suit suit);
+
 protected:
     void Awake() override;
+    void OnEnable() override;
 
 private:
     platform::Image* Picture();

@@ -41,7 +41,7 @@ void PlayerHand::ArrangeCards() {
     int number = 1;
     for (const auto& card : cards)
         if (CardView* view = MakeCardView(cardTemplate, row)) {
-            view->node().SetName("Card " + std::to_string(number++));
             view->SetCardImgData(*card);
+            view->node().SetName("Card " + std::to_string(number++));
         }
 }

@@ -1,14 +1,184 @@
 #include "games/rummy/RummyController.h"
 
+#include "games/rummy/CardManager.h"
+#include "games/rummy/RummyMultiplayer.h"
+#include "games/rummy/TableLog.h"
+#include "games/rummy/TurnManager.h"
+#include "lobby/GameManager.h"
+#include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/TaskScheduler.h"
+#include "platform/tween/TweenEngine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
-platform::Node* RummyController::Seat(int seatIndex) const {
+#include <utility>
+
+using platform::Node;
+using platform::RoomPayload;
+using platform::RoomReceivers;
+
+namespace {
+
+bool IsInt(const RoomPayload& c, size_t i) { return i < c.size() && std::holds_alternative<int32_t>(c[i]); }
+bool IsBool(const RoomPayload& c, size_t i) { return i < c.size() && std::holds_alternative<bool>(c[i]); }
+
+} // namespace
+
+Node* RummyController::Seat(int seatIndex) const {
     if (seatIndex < 0 || seatIndex >= static_cast<int>(players.size())) return nullptr;
     return players[seatIndex].Get();
 }
+
+platform::RoomService* RummyController::Rooms() const { return engine().services().rooms; }
+
+int RummyController::LocalPlayerIndex() const { return RummyMultiplayer::LocalPlayerIndex(Rooms()); }
 
 void RummyController::Awake() { Instance = this; }
 
 void RummyController::OnDestroy() {
     if (Instance.Get() == this) Instance.Reset();
 }
+
+void RummyController::OnEnable() {
+    if (cardManager) cardManager->RefillDeck();
+    if (winPanel) winPanel->SetActive(false);
+    isMyTurn = false;
+    StartTask(InitCardWithAnimation());
+    if (platform::RoomService* rooms = Rooms()) {
+        listening_ = rooms;
+        platform::Handle<RummyController> self(this);
+        eventSubscription_ = rooms->eventReceived.Subscribe([self](const platform::RoomEvent& event) {
+            if (self) self->GameStartPoint(event);
+        });
+        // A person whose connection went away is told like one who left.
+        leftSubscription_ = rooms->playerLeft.Subscribe([self](const platform::RoomPlayer&) {
+            if (self && self->winPanel) self->winPanel->SetActive(true);
+        });
+    }
+    setLocalPlayerPosition();
+}
+
+void RummyController::OnDisable() {
+    if (!listening_) return;
+    listening_->eventReceived.Unsubscribe(eventSubscription_);
+    listening_->playerLeft.Unsubscribe(leftSubscription_);
+    listening_ = nullptr;
+}
+
+void RummyController::setLocalPlayerPosition() {
+    int32_t local = LocalPlayerIndex();
+    // The second person's own seat (seat index 1) takes the first place.
+    if (local == 2 && players.size() >= 2) std::swap(players[0], players[1]);
+    platform::RoomService* rooms = Rooms();
+    if (rooms && rooms->InRoom()) rooms->RaiseEvent(SwitchTurn, {local}, RoomReceivers::All);
+}
+
+void RummyController::GameStartPoint(const platform::RoomEvent& event) {
+    const RoomPayload& c = event.content;
+    switch (event.code) {
+    case SwitchTurn: {
+        if (c.size() != 1 || !IsInt(c, 0)) break;
+        platform::RoomService* rooms = Rooms();
+        if (!rooms || rooms->PlayerCount() < 1) return;
+        ActivePlayers();
+        if (turnManager) turnManager->StartNextTurn(0);
+        Invoke("SetNewCards", kActionDelay, [this] { SetNewCards(); });
+        return;
+    }
+    case leaveRoom:
+        if (c.size() != 1 || !IsInt(c, 0)) break;
+        if (winPanel) winPanel->SetActive(true);
+        return;
+    case WinCall:
+        if (c.size() != 2 || !IsInt(c, 0) || !IsBool(c, 1)) break;
+        ShowResult(std::get<bool>(c[1]));
+        engine().SetTimeScale(0);
+        return;
+    case EmptyCloseDeck:
+        if (c.size() != 1 || !IsInt(c, 0)) break;
+        if (pickCardBtn) pickCardBtn->SetActive(false);
+        return;
+    default:
+        return;  // the table's
+    }
+    TableLog::Write("ignored room event " + std::to_string(event.code) + " with " + std::to_string(c.size()) +
+                    " values of the wrong shape");
+}
+
+void RummyController::ActivePlayers() {
+    const int n = GameManager::isTwo ? 2 : 4;
+    platform::RoomService* rooms = Rooms();
+    const int people = rooms ? rooms->PlayerCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        if (Node* seat = Seat(i)) seat->SetActive(true);
+        if (i < people || !cardManager) continue;
+        if (cardManager->firstbotIndex == 0) cardManager->firstbotIndex = i;
+        cardManager->CreateBotHand(i);
+    }
+    if (cardManager) cardManager->lastbotIndex = n;
+    if (turnManager) turnManager->SetActivePLayersCounT(n);
+}
+
+void RummyController::SetNewCards() { action.Invoke(); }
+
+void RummyController::SetFirstPlayerTurn(int) {
+    if (turnManager) turnManager->StartNextTurn(0);
+}
+
+platform::Task<> RummyController::InitCardWithAnimation() {
+    if (!playerHand || arrayCardImages.empty()) co_return;
+    const float w = arrayCardSize.x;
+    float x = -8 * w / 3;
+    for (size_t i = 0; i < arrayCardImages.size(); ++i) {
+        if (!playerHand) co_return;
+        Node* copy = playerHand->CreateChild("DealCard" + std::to_string(i));
+        copy->rect.sizeDelta = arrayCardSize;
+        auto* image = copy->AddComponent<platform::Image>();
+        image->sprite = arrayCardImages[i];
+        image->raycastTarget = false;
+        copy->rect.anchoredPosition = {0, 0};
+        engine().Tweens().MoveAnchored(*copy, {x, kDealDrop}, kDealStepSeconds).SetEase(platform::Ease::Linear);
+        co_await platform::WaitSeconds(kDealStepSeconds);
+        x += w / 3 + 20;
+    }
+    // The dealt backs give way to the hand's faces.
+    co_await platform::WaitSeconds(kDealHoldSeconds);
+    if (!playerHand) co_return;
+    for (int i = 0; i < playerHand->ChildCount(); ++i) engine().Destroy(playerHand->GetChild(i));
+}
+
+std::string RummyController::ResultText() const {
+    Node* first = winPanel && winPanel->ChildCount() > 0 ? winPanel->GetChild(0) : nullptr;
+    auto* text = first ? first->GetComponent<platform::Text>() : nullptr;
+    return text ? text->text : std::string();
+}
+
+void RummyController::SetResultText(const std::string& value) {
+    Node* first = winPanel && winPanel->ChildCount() > 0 ? winPanel->GetChild(0) : nullptr;
+    if (auto* text = first ? first->GetComponent<platform::Text>() : nullptr) text->text = value;
+}
+
+void RummyController::ShowResult(bool loss) {
+    if (!winPanel) return;
+    winPanel->SetActive(true);
+    if (loss) SetResultText(kLossText);
+}
+
+void RummyController::ShowCardForWin() {
+    const bool canWin = cardManager && cardManager->UserCanWin;
+    platform::RoomService* rooms = Rooms();
+    if (rooms && rooms->InRoom()) rooms->RaiseEvent(WinCall, {LocalPlayerIndex(), canWin}, RoomReceivers::Others);
+    ShowResult(!canWin);
+    engine().SetTimeScale(0);
+}
+
+void RummyController::Home() {
+    platform::RoomService* rooms = Rooms();
+    if (rooms && rooms->InRoom()) rooms->RaiseEvent(leaveRoom, {LocalPlayerIndex()}, RoomReceivers::Others);
+    if (RummyMultiplayer::Instance) RummyMultiplayer::Instance->LeaveRoom();
+    else if (rooms) rooms->LeaveRoom();
+    HomeGo();
+}
+
+void RummyController::HomeGo() { engine().LoadScene(kMainMenuScene); }

@@ -1,13 +1,23 @@
 #pragma once
 // RummyController: the match controller of the rummy table. It holds the
 // room event codes, the seats, the pick control and the turn flags that the
-// table, the turn manager and the hand input share. The match flow (table
-// activation, seat set-up, declaration, leaving) builds on these.
+// table, the turn manager and the hand input share, and runs one match:
+// each activation refills the live deck, hides the result panel, plays the
+// opening animation and announces the local seat (event 5 to all); the echo
+// of event 5 sets up the seats and starts seat 0's turn. A declaration (or
+// another device's declaration or departure) shows the result panel and
+// stops the game's time; Home leaves the room for the main menu.
 
 #include "platform/Behaviour.h"
+#include "platform/Event.h"
 #include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/Picture.h"
+#include "platform/Task.h"
+#include "platform/rooms/RoomService.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -32,15 +42,30 @@ public:
         pickCardByBotOpenDeck = 58,
     };
 
+    static constexpr const char* kLossText = "YOU LOSS!";
+    static constexpr const char* kMainMenuScene = "Main Menu";
+    static constexpr double kActionDelay = 1.5;
+    static constexpr float kDealStepSeconds = 0.1f;
+    static constexpr float kDealDrop = -80;
+    static constexpr double kDealHoldSeconds = 0.4;
+
     static inline platform::Handle<RummyController> Instance;
 
+    // The result panel; its first child holds the result text, which as
+    // supplied is the winning text.
     platform::Handle<platform::Node> winPanel;
     platform::Handle<platform::Node> pickCardBtn;
+    // Where the opening animation lays out its cards.
     platform::Handle<platform::Node> playerHand;
     // Seat objects by seat index; each has its timer ring as third child.
     std::vector<platform::Handle<platform::Node>> players;
     platform::Handle<TurnManager> turnManager;
+    // The pictures of the opening animation, each shown at arrayCardSize.
+    std::vector<platform::PictureRef> arrayCardImages;
+    platform::Vec2 arrayCardSize{110, 154};
     platform::Handle<platform::Node> groupBtn;
+    // Fires kActionDelay seconds after the first turn starts.
+    platform::Event<> action;
     platform::Handle<CardManager> cardManager;
 
     bool isCardPicked = false;
@@ -51,7 +76,31 @@ public:
     // The seat object of a seat index; null outside the seats.
     platform::Node* Seat(int seatIndex) const;
 
+    void GameStartPoint(const platform::RoomEvent& event);
+    void setLocalPlayerPosition();
+    void ActivePlayers();
+    void SetNewCards();
+    platform::Task<> InitCardWithAnimation();
+    void SetFirstPlayerTurn(int plyer);
+    void ShowCardForWin();
+    void Home();
+    void HomeGo();
+
+    // The result panel's text; empty without one.
+    std::string ResultText() const;
+
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
+
+private:
+    platform::RoomService* Rooms() const;
+    int LocalPlayerIndex() const;
+    void ShowResult(bool loss);
+    void SetResultText(const std::string& text);
+
+    platform::RoomService* listening_ = nullptr;
+    platform::SubscriptionId eventSubscription_ = 0, leftSubscription_ = 0;
 };

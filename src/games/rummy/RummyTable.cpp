@@ -2,6 +2,8 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/CardView.h"
+#include "games/rummy/DropArea.h"
+#include "games/rummy/InputManager.h"
 #include "games/rummy/RummyController.h"
 #include "games/rummy/RummyLogic.h"
 #include "games/rummy/TurnManager.h"
@@ -91,8 +93,21 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     t.setLabel = UiKit::Label(root, "SetCount", "Set 0", {-620, -160}, {240, 44}, 32, UiKit::kGold, true);
     t.sequenceLabel = UiKit::Label(root, "SequenceCount", "Sequence 0", {-620, -200}, {240, 44}, 32, UiKit::kGold, true);
     t.groupButton = kit.Button(root, "GroupBtn", "GROUP", {700, -180}, {220, 72});
+    t.declareButton = kit.Button(root, "DeclareBtn", "DECLARE", {700, -90}, {220, 72}, "button_green");
+    t.homeButton = kit.Button(root, "HomeBtn", "HOME", {-820, 470}, {200, 72}, "button_dark");
+    t.openPile->AddComponent<DropArea>();
 
+    // The opening animation lays its cards out over the hand row.
+    Node* dealLayer = UiKit::Place(root, "OpeningDeal", {0, -330 + 80}, {0, kCardSize.y});
     Node* dragLayer = UiKit::Fill(root, "DragLayer");
+
+    Node* winPanel = UiKit::Fill(root, "WinPanel");
+    kit.Picture(winPanel, "veil", Color::Rgb(0x000000, 0.72f))->color = Color::Rgb(0x05080c, 0.78f);
+    UiKit::Label(winPanel, "Result", kWinText, {0, 120}, {1200, 160}, 120, UiKit::kGold, true);
+    UiKit::Label(winPanel, "Caption", "The match is over.", {0, 0}, {1200, 60}, 36, UiKit::kPale);
+    t.resultHomeButton = kit.Button(winPanel, "Home", "BACK TO LOBBY", {0, -140}, {440, 100});
+    winPanel->SetActive(false);
+    t.winPanel = winPanel;
 
     // Components.
     auto* controller = root->AddComponent<RummyController>();
@@ -104,7 +119,10 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
 
     controller->pickCardBtn = &t.pickButton->node();
     controller->groupBtn = &t.groupButton->node();
-    controller->playerHand = hand;
+    controller->playerHand = dealLayer;
+    controller->winPanel = winPanel;
+    controller->arrayCardSize = kCardSize;
+    controller->arrayCardImages.assign(CardManager::kCardsPerHand, nullptr);
     for (Node* seat : t.seats) controller->players.emplace_back(seat);
     controller->turnManager = turns;
     controller->cardManager = cards;
@@ -152,6 +170,12 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
         if (!back) image->color = Color::Rgb(0x7a1f2b);
         return n;
     };
+    for (auto& picture : controller->arrayCardImages) picture = back;
+    auto* input = root->AddComponent<InputManager>();
+    input->horizontalLayoutGroup = layout;
+    input->sizefilter = fitter;
+    input->cardManager = cards;
+    input->controller = controller;
     cards->playerHand.handTransform = hand;
     cards->playerHand.cardTemplate = cards->cardTemplate;
     cards->cardDeckCopy = CardDeck::Standard(pictures);
@@ -167,5 +191,13 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     t.groupButton->onClick.Subscribe([table] {
         if (table) table->GroupSelectedCards();
     });
+    Handle<RummyController> match(controller);
+    t.declareButton->onClick.Subscribe([match] {
+        if (match) match->ShowCardForWin();
+    });
+    for (platform::Button* home : {t.homeButton, t.resultHomeButton})
+        home->onClick.Subscribe([match] {
+            if (match) match->Home();
+        });
     return t;
 }

@@ -40,6 +40,13 @@ struct RummyTable {
     platform::Button* groupButton = nullptr;
     platform::Text* setLabel = nullptr;
     platform::Text* sequenceLabel = nullptr;
+    platform::Button* declareButton = nullptr;
+    platform::Button* homeButton = nullptr;
+    // The result panel: its first child is the result text, then the
+    // caption and the way home.
+    platform::Node* winPanel = nullptr;
+    platform::Button* resultHomeButton = nullptr;
+    static constexpr const char* kWinText = "YOU WON!";
 
     static constexpr platform::Vec2 kCardSize{110, 154};
 

@@ -10,6 +10,7 @@
 #include "games/rummy/RummyTable.h"
 #include "games/rummy/TableLog.h"
 #include "games/rummy/TurnManager.h"
+#include "lobby/GameManager.h"
 #include "platform/Node.h"
 #include "platform/rooms/InProcessRoomClient.h"
 #include "platform/rooms/RoomHub.h"
@@ -67,6 +68,8 @@ struct Device {
     }
     // Builds the table; its first frame runs the opening deal.
     void BuildTable(int seats = 4) {
+        // The lobby's table-size choice, as the rummy scene reads it.
+        GameManager::isTwo = seats == 2;
         engine().Build([&] {
             Node* root = engine().CreateRoot("Scene");
             table = RummyTable::Build(*root, {}, seats);

@@ -28,7 +28,8 @@ TEST(RummyTable, PlayerOneIsDealtAtOnceAndEachComputerSeatOneCardTwoSecondsLater
     d.Advance(0.2);
     for (int seat = 1; seat < 4; ++seat) EXPECT_EQ(d.cards().GetBotHand(seat)->cards.size(), 1u) << seat;
     EXPECT_EQ(d.cards().cardDeck.cards.size(), 36u);
-    EXPECT_TRUE(d.events.empty()) << "the deal raises nothing that comes back";
+    EXPECT_EQ(d.events.size(), 1u) << "the deal raises nothing that comes back";
+    EXPECT_EQ(d.EventsWithCode(G::SwitchTurn), 1) << "only the table's seat announcement does";
     EXPECT_EQ(d.table.seats[1]->ChildCount(), 3) << "and shows nothing at the seats";
 
     // A second match on the same table starts from the full deck with a fresh hand.
@@ -82,8 +83,9 @@ TEST_F(TwoDevices, PickingTheLastCardHidesThePickControlAndTellsTheOthers) {
     EXPECT_EQ(b.EventsWithCode(G::EmptyCloseDeck), 2) << "every pick with an empty deck says so";
     EXPECT_EQ(b.events.back().content, (RoomPayload{int32_t{1}}));
     EXPECT_EQ(a.EventsWithCode(G::EmptyCloseDeck), 0) << "sent to the others only";
-    // B shows a card back flying from its closed pile to seat 0.
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 4);
+    // B shows a card back flying from its closed pile to seat 0 (whose seat
+    // object on B, the second person, is the one of the second place).
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 4);
 }
 
 TEST_F(TwoDevices, AComputerDropLandsOnTheOpenPileAndCanBePickedFromThere) {
@@ -111,9 +113,9 @@ TEST_F(TwoDevices, AComputerDropLandsOnTheOpenPileAndCanBePickedFromThere) {
     EXPECT_EQ(b.events.back().content, (RoomPayload{int32_t{8}, int32_t{2}, int32_t{1}, true}));
     EXPECT_EQ(a.HandCards().back()->cardRank, Rank::Nine);
     EXPECT_EQ(b.OpenPileCards().size(), 0u);
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 4) << "the taken card is shown at the seat";
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 4) << "the taken card is shown at the seat";
     Step(1.1);
-    EXPECT_EQ(b.table.seats[0]->ChildCount(), 3) << "and removed a second later";
+    EXPECT_EQ(b.match().Seat(0)->ChildCount(), 3) << "and removed a second later";
 }
 
 TEST_F(TwoDevices, EventFiftyOneNeedsFourValues) {

@@ -1,0 +1,34 @@
+#pragma once
+
+/*
+ * RoomSocketService: the room hub on the listener's WebSocket path. A
+ * connection must carry the player's session token in the upgrade's
+ * `Authorization: Bearer` header; the token is checked on the service's own
+ * thread (the I/O threads never touch the database) and only then does the
+ * connection join the hub and hear {"op":"connected"}. Messages sent before
+ * that are dropped; a missing or unknown token closes the connection after
+ * {"op":"error","reason":"not authenticated"}.
+ */
+
+#include <memory>
+#include <string>
+
+#include "service/BackgroundServices.h"
+
+namespace gameserver {
+
+struct ServerContext;
+class RoomHub;
+
+class RoomSocketService : public BackgroundService {
+public:
+    RoomSocketService(ServerContext& server, const std::string& databasePath, std::string& error);
+    ~RoomSocketService() override;
+
+    class Handler;
+
+private:
+    std::shared_ptr<Handler> handler;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,86 @@
+#pragma once
+// NetworkRoomClient: the room service over the network, one WebSocket
+// connection to the reference server's room hub (JSON messages, see the
+// server's README). The connection runs on a thread of its own; what
+// arrives waits in an inbox until the engine's frame polls the client, so
+// every callback runs on the main thread between frames, in arrival order.
+// A dropped connection leaves the client Disconnected; reconnecting is the
+// caller's to ask for (Connect again).
+//
+// The player's session token goes in the upgrade's Authorization header; the
+// token source is asked at each Connect; a Connect while the connection is
+// still being opened (or checked by the hub) starts it over.
+
+#include "platform/rooms/RoomService.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Engine;
+
+class NetworkRoomClient : public RoomService {
+public:
+    struct Address {
+        std::string host = "127.0.0.1";
+        uint16_t port = 0;
+        std::string path = "/socket";
+    };
+    using TokenSource = std::function<std::string()>;
+
+    NetworkRoomClient(Address address, TokenSource token);
+    NetworkRoomClient(const NetworkRoomClient&) = delete;
+    NetworkRoomClient& operator=(const NetworkRoomClient&) = delete;
+    ~NetworkRoomClient() override;
+
+    // Becomes the engine's room service, polled by its frame.
+    void Attach(Engine& engine);
+
+    bool Connect(const RoomSettings& settings) override;
+    State CurrentState() const override { return state_; }
+    bool JoinLobby() override;
+    bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
+    bool LeaveRoom() override;
+
+    std::string RoomName() const override { return InRoom() ? room_ : ""; }
+    int PlayerCount() const override { return InRoom() ? static_cast<int>(players_.size()) : 0; }
+    int MasterClient() const override { return InRoom() ? master_ : 0; }
+    RoomPlayer LocalPlayer() const override;
+    std::vector<RoomPlayer> Players() const override;
+    bool SetCustomProperties(int actorNumber, const RoomProperties& properties) override;
+
+    bool RaiseEvent(uint8_t code, const RoomPayload& content, RoomReceivers receivers) override;
+
+    void RegisterObject(int objectId, RemoteCallHandler handler) override;
+    void UnregisterObject(int objectId) override;
+    bool Call(int objectId, const std::string& method, const RoomPayload& args, RoomReceivers target) override;
+
+    void Poll() override;
+
+    // Closes the connection (the state becomes Disconnected at the next poll).
+    void Disconnect();
+
+private:
+    struct Link;
+    void Send(std::string text);
+    void Handle(const std::string& text);
+    RoomPlayer* Find(int actor);
+
+    Address address_;
+    TokenSource token_;
+    std::shared_ptr<Link> link_;
+    State state_ = State::Disconnected;
+    State beforeJoin_ = State::InLobby;
+    std::string room_;
+    int actor_ = 0;
+    int master_ = 0;
+    std::vector<RoomPlayer> players_;  // the others and the local player, in join order
+    RoomProperties localProperties_;
+    std::map<int, RemoteCallHandler> objects_;
+};
+
+} // namespace platform

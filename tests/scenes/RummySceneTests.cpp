@@ -1,0 +1,212 @@
+// A whole Rummy match by hand through the UI driver: log in, choose a
+// four-seat table, pick, group a set and a sequence, drop a card, declare,
+// see the result and go home to the menu. The room is on the reference
+// server's hub over loopback; the deal is made reproducible by seeding the
+// engine's generator before the table is entered.
+
+#include "SceneFixture.h"
+
+#include "games/rummy/CardManager.h"
+#include "games/rummy/CardView.h"
+#include "games/rummy/RummyController.h"
+#include "games/rummy/RummyMultiplayer.h"
+#include "platform/Engine.h"
+#include "platform/rooms/RoomService.h"
+#include "platform/std/Random.h"
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace scenetest {
+namespace {
+
+const std::string kTable = "Rummy/RummyTable/";
+constexpr uint64_t kDealSeed = 9;
+
+struct Groups {
+    std::vector<CardView*> set, sequence;
+};
+
+// A set (one rank, three suits) and a sequence (one suit, three ranks in a
+// row) of different cards, if the hand holds them.
+std::optional<Groups> FindGroups(const std::vector<CardView*>& hand) {
+    const int n = static_cast<int>(hand.size());
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            for (int c = b + 1; c < n; ++c) {
+                CardView *x = hand[a], *y = hand[b], *z = hand[c];
+                if (x->cardRank != y->cardRank || y->cardRank != z->cardRank) continue;
+                std::vector<CardView*> set{x, y, z};
+                for (CardView* s : hand) {
+                    if (std::count(set.begin(), set.end(), s)) continue;
+                    auto find = [&](int rank) -> CardView* {
+                        for (CardView* v : hand)
+                            if (!std::count(set.begin(), set.end(), v) && v->cardSuit == s->cardSuit &&
+                                static_cast<int>(v->cardRank) == rank)
+                                return v;
+                        return nullptr;
+                    };
+                    int r = static_cast<int>(s->cardRank);
+                    CardView* second = find(r + 1);
+                    CardView* third = find(r + 2);
+                    if (second && third) return Groups{set, {s, second, third}};
+                }
+            }
+    return std::nullopt;
+}
+
+class RummyScene : public SceneFixture {
+public:
+    // Frames with short real waits: the room hub answers over loopback.
+    bool WaitFor(const std::function<bool()>& done, int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    std::vector<CardView*> Hand() {
+        std::vector<CardView*> out;
+        platform::Node* row = Find(kTable + "CardHolder");
+        if (!row) return out;
+        for (int i = 0; i < row->ChildCount(); ++i) {
+            platform::Node* child = row->GetChild(i);
+            if (child->IsDestroyed()) continue;
+            if (auto* v = child->GetComponent<CardView>()) out.push_back(v);
+        }
+        return out;
+    }
+    std::string PathOf(const CardView* card) { return kTable + "CardHolder/" + card->node().Name(); }
+    void Tap(const std::vector<CardView*>& cards) {
+        for (CardView* c : cards) Press(PathOf(c));
+    }
+    // Drags a card sideways by dx along the row, in steps of a frame.
+    void Slide(CardView* card, float dx) {
+        auto& events = app->Engine().Events();
+        platform::Vec2 from = platform::UiDriver::CentreOf(card->node());
+        events.QueuePointerDown(from);
+        Frames(1);
+        for (int i = 1; i <= 6; ++i) {
+            events.QueuePointerMove(from + platform::Vec2{dx * i / 6, 0});
+            Frames(1);
+        }
+        events.QueuePointerUp(from + platform::Vec2{dx, 0});
+        Frames(2);
+    }
+    // Puts the first three cards of the row in rank order by dragging each
+    // lower card left past its neighbour, as a player would.
+    void SortFirstThree() {
+        for (int pass = 0; pass < 3; ++pass)
+            for (int j = 0; j < 2; ++j) {
+                auto hand = Hand();
+                if (hand[j]->cardRank > hand[j + 1]->cardRank) Slide(hand[j + 1], -130);
+            }
+    }
+};
+
+TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    platform::RoomService& rooms = app->Rooms();
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }));
+
+    Press("Main/Menu/GameRow/Rummy");
+    ASSERT_TRUE(Active("Main/Menu/Game3"));
+    app->Engine().Rng() = platform::Random(kDealSeed);
+    Press("Main/Menu/Game3/Panel/FourPlayers");
+    EXPECT_TRUE(GameManager::homeFromRummy);
+    EXPECT_FALSE(GameManager::isTwo);
+    EXPECT_TRUE(Active("Main/Menu/RummyLoading"));
+    ASSERT_TRUE(WaitFor([&] { return Find("Rummy/RummyTable") != nullptr; }));
+    EXPECT_EQ(Find("Main"), nullptr) << "the menu scene is gone";
+    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
+    EXPECT_EQ(rooms.PlayerCount(), 1);
+
+    ASSERT_TRUE(Until([&] { return Hand().size() == 13u; }, 10));
+    Frames(30);  // the opening deal's cards have given way
+    for (int seat = 0; seat < 4; ++seat) EXPECT_TRUE(Active(kTable + "Seats/Seat" + std::to_string(seat))) << seat;
+    RummyController& match = *RummyController::Instance;
+    ASSERT_TRUE(WaitFor([&] { return match.isMyTurn; })) << "seat 0 plays first";
+
+    // Pick from the closed pile.
+    Press(kTable + "PickCardBtn");
+    Advance(0.6);
+    ASSERT_EQ(Hand().size(), 14u);
+    EXPECT_TRUE(match.isCardPicked);
+    CardView* picked = CardManager::instance->lastPickedCard.Get();
+    ASSERT_NE(picked, nullptr);
+
+    // Group a set and a sequence out of the dealt cards.
+    std::vector<CardView*> dealt = Hand();
+    dealt.erase(std::remove(dealt.begin(), dealt.end(), picked), dealt.end());
+    auto groups = FindGroups(dealt);
+    ASSERT_TRUE(groups) << "choose another deal seed";
+    Tap(groups->set);
+    for (CardView* c : groups->set) EXPECT_TRUE(c->isCardUp) << c->node().Name();
+    Press(kTable + "GroupBtn");
+    Frames(2);
+    EXPECT_EQ(TextOf(kTable + "SetCount"), "Set 1");
+    Tap(groups->sequence);
+    Press(kTable + "GroupBtn");
+    Frames(2);
+    SortFirstThree();
+    for (int i = 0; i < 2; ++i) EXPECT_LT(Hand()[i]->cardRank, Hand()[i + 1]->cardRank);
+    EXPECT_EQ(TextOf(kTable + "SetCount"), "Set 1");
+    EXPECT_EQ(TextOf(kTable + "SequenceCount"), "Sequence 1");
+
+    // Drop the picked card on the open pile: the player's part of the turn is over.
+    auto r = driver->Drag(PathOf(picked), kTable + "OpenPile");
+    ASSERT_TRUE(r) << r.error;
+    Frames(2);
+    EXPECT_EQ(picked->node().Parent(), Find(kTable + "OpenPile"));
+    EXPECT_EQ(Hand().size(), 13u);
+    EXPECT_FALSE(match.isMyTurn);
+    EXPECT_EQ(TextOf(kTable + "SequenceCount"), "Sequence 1");
+
+    // Declare and see the result; the game's time stands still.
+    Press(kTable + "DeclareBtn");
+    EXPECT_TRUE(Active(kTable + "WinPanel"));
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU WON!");
+    EXPECT_EQ(app->Engine().TimeScale(), 0);
+
+    // Home: the room is left and the menu shows at once, at normal time.
+    Press(kTable + "WinPanel/Home");
+    ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
+    Frames(1);
+    EXPECT_EQ(Find("Rummy"), nullptr);
+    EXPECT_TRUE(MenuShown()) << "the loading screen is skipped";
+    EXPECT_FALSE(GameManager::homeFromRummy);
+    EXPECT_EQ(app->Engine().TimeScale(), 1);
+    EXPECT_FALSE(rooms.InRoom());
+    EXPECT_TRUE(WaitFor([&] { return RummyMultiplayer::LocalPlayerIndex(&rooms) == -1; }));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(MenuShown());
+}
+
+TEST_F(RummyScene, ATwoSeatTableAndALosingDeclaration) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    ASSERT_TRUE(WaitFor([&] { return app->Rooms().InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
+    EXPECT_TRUE(GameManager::isTwo);
+    EXPECT_TRUE(Active(kTable + "Seats/Seat1"));
+    EXPECT_FALSE(Active(kTable + "Seats/Seat2"));
+    EXPECT_FALSE(Active(kTable + "Seats/Seat3"));
+    Press(kTable + "DeclareBtn");
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU LOSS!");
+    Press(kTable + "WinPanel/Home");
+    ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
+    Frames(1);
+    EXPECT_TRUE(MenuShown());
+}
+
+} // namespace
+} // namespace scenetest

@@ -1,0 +1,89 @@
+// The room service over the server's own listener: WebSocket on loopback,
+// the session token in the upgrade, the hub's messages as JSON.
+
+#include "ServerHarness.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace servertest {
+namespace {
+
+namespace asio = boost::asio;
+namespace websocket = boost::beast::websocket;
+using nlohmann::json;
+
+class RoomSocket : public ServerHarness {
+public:
+    struct Client {
+        asio::io_context context;
+        std::unique_ptr<websocket::stream<asio::ip::tcp::socket>> ws;
+        boost::beast::flat_buffer buffer;
+
+        Client(std::uint16_t port, const std::string& token) {
+            asio::ip::tcp::socket socket(context);
+            socket.connect({asio::ip::make_address("127.0.0.1"), port});
+            ws = std::make_unique<websocket::stream<asio::ip::tcp::socket>>(std::move(socket));
+            ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& request) {
+                if (!token.empty()) request.set(boost::beast::http::field::authorization, "Bearer " + token);
+            }));
+            ws->handshake("127.0.0.1", "/socket");
+        }
+        void Send(const json& m) { ws->write(asio::buffer(m.dump())); }
+        // The next message; discarded JSON when the connection closed.
+        json Next() {
+            buffer.clear();
+            boost::beast::error_code ec;
+            ws->read(buffer, ec);
+            if (ec) return json(json::value_t::discarded);
+            return json::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
+        }
+        // Skips to the next message with that op.
+        json NextOf(const std::string& op) {
+            for (int i = 0; i < 20; ++i) {
+                json m = Next();
+                if (m.is_discarded() || m.value("op", "") == op) return m;
+            }
+            return json(json::value_t::discarded);
+        }
+    };
+
+    std::string Token() { return Login(kDemoPhone, kDemoPassword).json.value("token", ""); }
+};
+
+TEST_F(RoomSocket, TwoPlayersMeetInARoomAndExchangeEvents) {
+    Client a(port, Token()), b(port, Token());
+    for (Client* c : {&a, &b}) {
+        EXPECT_EQ(c->Next()["op"], "connected");
+        c->Send({{"op", "lobby"}});
+        EXPECT_EQ(c->Next()["op"], "lobby");
+        c->Send({{"op", "join"}, {"room", "Room_3"}, {"max", 2}});
+        EXPECT_EQ(c->NextOf("joined")["room"], "Room_3");
+    }
+    EXPECT_EQ(a.Next()["op"], "entered");
+    b.Send({{"op", "event"}, {"code", 53}, {"data", {2}}, {"to", "others"}});
+    json e = a.Next();
+    EXPECT_EQ(e, (json{{"op", "event"}, {"code", 53}, {"data", {2}}, {"sender", 2}}));
+
+    // b vanishes: a hears it and becomes the master.
+    b.ws->next_layer().close();
+    json left = a.NextOf("left");
+    EXPECT_EQ(left["actor"], 2);
+    EXPECT_EQ(left["master"], 1);
+}
+
+TEST_F(RoomSocket, AMissingOrWrongTokenIsTurnedAway) {
+    for (std::string token : {std::string(), std::string("not-a-token")}) {
+        Client c(port, token);
+        EXPECT_EQ(c.Next()["reason"], "not authenticated") << token;
+        EXPECT_TRUE(c.Next().is_discarded()) << "closed";
+    }
+}
+
+}  // namespace
+}  // namespace servertest
