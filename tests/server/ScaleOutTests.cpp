@@ -287,7 +287,14 @@ TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE bet_id IS NOT NULL AND delta > 0 AND round_id = "
                         + std::to_string(round)),
               "1");
-    EXPECT_EQ(QueryText(kRunnerLocks), "4");
+    // Every runner is taken over, each on its own next look (within seconds).
+    std::string locks;
+    for (int wait = 0; wait < 100 && locks != "4"; ++wait) {
+        locks = QueryText(kRunnerLocks);
+        if (locks != "4")
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(locks, "4");
     ExpectOneTruth({demoId});
 }
 
