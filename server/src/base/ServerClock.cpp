@@ -40,6 +40,17 @@ void ServerClock::SleepUntil(std::int64_t deadline, std::int64_t longestRealWait
     woken.wait_for(lock, std::chrono::milliseconds(wait), [&] { return generation != seen; });
 }
 
+void ServerClock::SleepUntilOrAdvanced(std::int64_t deadline, std::int64_t longestRealWait,
+                                       const std::atomic<bool>& stopping) const
+{
+    while (!stopping && NowMilliseconds() < deadline) {
+        std::int64_t before = Advanced();
+        SleepUntil(deadline, longestRealWait);
+        if (Advanced() != before)
+            return;
+    }
+}
+
 void ServerClock::Interrupt() const
 {
     {

@@ -32,6 +32,9 @@ public:
     // real time, so a hand-stepped test clock is noticed), until the clock
     // is advanced, or until Interrupt.
     void SleepUntil(std::int64_t deadline, std::int64_t longestRealWait) const;
+    // Sleeps in such steps until the clock reads `deadline`, returning early
+    // when the clock is advanced or `stopping` is set (the runners' wait).
+    void SleepUntilOrAdvanced(std::int64_t deadline, std::int64_t longestRealWait, const std::atomic<bool>& stopping) const;
     // Wakes every sleeper (a runner that is stopping, or an advance).
     void Interrupt() const;
 

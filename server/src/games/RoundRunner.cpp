@@ -85,12 +85,7 @@ void RoundRunner::Run()
                 next = std::min(next, start + offset);
         if (!caughtUp)
             next = now + kRetryMs;
-        while (!stopping && server.NowMilliseconds() < next) {
-            std::int64_t before = server.clock->Advanced();
-            server.clock->SleepUntil(next, kLongestSleepMs);
-            if (server.clock->Advanced() != before)
-                break;
-        }
+        server.clock->SleepUntilOrAdvanced(next, kLongestSleepMs, stopping);
     }
 }
 

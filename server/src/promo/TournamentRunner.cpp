@@ -55,12 +55,7 @@ void TournamentRunner::Run()
             // An ended tournament whose last bets are still open is looked at again soon.
             next = std::clamp(*event * 1000, now + kRetryMs, next);
         }
-        while (!stopping && server.NowMilliseconds() < next) {
-            std::int64_t before = server.clock->Advanced();
-            server.clock->SleepUntil(next, kLongestSleepMs);
-            if (server.clock->Advanced() != before)
-                break;
-        }
+        server.clock->SleepUntilOrAdvanced(next, kLongestSleepMs, stopping);
     }
 }
 

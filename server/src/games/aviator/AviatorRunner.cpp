@@ -50,12 +50,7 @@ void AviatorRunner::Run()
             server.console.Warn("Aviator runner: " + database->LastError());
         std::int64_t now = server.NowMilliseconds();
         std::int64_t next = caughtUp ? AviatorGame::NextEvent(*database, now) : now + kRetryMs;
-        while (!stopping && server.NowMilliseconds() < next) {
-            std::int64_t before = server.clock->Advanced();
-            server.clock->SleepUntil(next, kLongestSleepMs);
-            if (server.clock->Advanced() != before)
-                break;
-        }
+        server.clock->SleepUntilOrAdvanced(next, kLongestSleepMs, stopping);
     }
 }
 
