@@ -155,6 +155,12 @@ void ServerHarness::SetUp()
         ASSERT_TRUE(admin->Exec(("CREATE SCHEMA " + schema).c_str())) << admin->LastError();
         config.databaseUrl = std::string(base) + (std::string_view(base).find('?') == std::string_view::npos ? "?" : "&")
                            + "options=-csearch_path%3D" + schema;
+        // The test's clock stands for the database server's too, unless the
+        // test gives the database a clock of its own.
+        if (!config.databaseNowMilliseconds)
+            config.databaseNowMilliseconds = [this] {
+                return config.nowMilliseconds ? config.nowMilliseconds() : config.nowSeconds() * 1000;
+            };
     }
     config.deliverSms = [this](const std::string& phone, const std::string& text) {
         std::lock_guard lock(smsMutex);

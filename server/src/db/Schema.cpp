@@ -201,6 +201,18 @@ INSERT INTO settings(key, value) VALUES
 ON CONFLICT(key) DO NOTHING;
 )sql";
 
+// When each round stops taking bets (milliseconds since the epoch), stored
+// as the round is made: a bet is accepted only into a round that is neither
+// drawn nor settled and whose close time is still ahead by the database's
+// clock. Rounds made before this step get their game's close time.
+constexpr const char* kGames2 = R"sql(
+ALTER TABLE game_rounds ADD COLUMN closes_at INTEGER;
+UPDATE game_rounds SET closes_at = starts_at + 20000 WHERE game = 'dragon_tiger';
+UPDATE game_rounds SET closes_at = starts_at + 55000 WHERE game = 'fun_target';
+UPDATE game_rounds SET closes_at = (SELECT p.takeoff_at FROM aviator_periods AS p
+  WHERE p.period_id = game_rounds.round_id) WHERE game = 'aviator';
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -220,6 +232,7 @@ const Migration kMigrations[] = {
     {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
     {"protection-1", ProtectionSchema::kTables, nullptr},
     {"promo-2", PromoSchema::kSpinAndTournaments, &PromoSchema::SeedTournaments},
+    {"games-2", kGames2, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

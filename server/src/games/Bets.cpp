@@ -5,6 +5,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "games/Rounds.h"
 #include "protection/Protection.h"
 #include "wallet/Ledger.h"
 #include "wallet/Money.h"
@@ -33,6 +34,12 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
     Transaction transaction(database);
     if (!transaction.Began())
         return Reply::ServerTrouble();
+    // The stored round decides, not this instance's clock.
+    auto open = Rounds::TakesBets(server, database, game, roundId);
+    if (open == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (open == Statement::Result::Done)
+        return Reply::Refusal("Betting is closed");
     if (limits.maxPerRound > 0) {
         Statement staked = database.Prepare(
             "SELECT COALESCE(SUM(stake), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");

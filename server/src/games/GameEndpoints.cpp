@@ -143,7 +143,9 @@ Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& databa
         }
         rounds.push_back({{"round_id", round.id},
                           {"starts_at", round.startsAt},
-                          {"ends_at", round.endsAt},
+                          // An Aviator period's end follows from its crash point:
+                          // no end is shown before the result is public.
+                          {"ends_at", round.Drawn() ? Reply::Json(round.endsAt) : Reply::Json()},
                           {"hash", round.hash},
                           {"seed", round.PublicSeed()},
                           {"result", std::move(result)},

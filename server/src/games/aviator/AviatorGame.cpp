@@ -57,20 +57,18 @@ bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id
         return true;
     // The round (with its seed) comes first: the seed decides the crash
     // point, and so when the period ends.
-    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt);
+    // Its end (the next start) follows from the crash point and is stored
+    // only at the crash; until then the round ends where it starts.
+    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
+    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt, takeoff);
     if (!round)
         return false;
     auto seed = Fairness::FromHex(round->seedHex, Fairness::kSeedBytes);
     if (!seed)
         return false;
     std::int64_t crash = Fairness::AviatorCrashHundredths(*seed, id, HouseEdge(database));
-    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
     std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
     std::int64_t nextAt = crashAt + AviatorGame::kPauseMs;
-    Statement ends = database.Prepare("UPDATE game_rounds SET ends_at = ?2 WHERE game = 'aviator' AND round_id = ?1");
-    ends.Bind(1, id).Bind(2, nextAt);
-    if (!ends.Run())
-        return false;
     Statement insert = database.Prepare(
         "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at, crash_at, crash_point, next_at) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(period_id) DO NOTHING");
@@ -143,6 +141,11 @@ bool SettleCrash(const ServerContext& server, Database& database, const AviatorP
     if (!SettleReachedTargets(database, period, period.crashAt, now))
         return false;
     Reply::Json result = {{"crash_at", AviatorGame::MultiplierText(period.crashPoint)}};
+    Statement ends = database.Prepare(
+        "UPDATE game_rounds SET ends_at = ?2 WHERE game = 'aviator' AND round_id = ?1 AND result IS NULL");
+    ends.Bind(1, period.id).Bind(2, period.nextAt);
+    if (!ends.Run())
+        return false;
     if (!Rounds::SetResult(database, AviatorGame::kName, period.id, result.dump(), now))
         return false;
     // Whatever is still open did not cash out in time.
