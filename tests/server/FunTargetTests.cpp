@@ -240,3 +240,35 @@ TEST_F(FunTarget, ShowResultWithoutAnEndedRoundIsAPlainRefusal)
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST_F(FunTarget, TheCommitmentIsPublicBeforeBettingOpensAndTheSeedMatchesItAfterTheDraw)
+{
+    // As betting on a round closes, the next round is made.
+    At(55'500);
+    Post("Funtarget/results", {});
+    std::string stored = QueryText("SELECT hash FROM game_rounds WHERE game = 'fun_target' AND round_id = "
+                                   + std::to_string(kRound + 1));
+    ASSERT_EQ(stored.size(), 64u) << "the next round's commitment exists before its betting opens";
+
+    At(200, kRound + 1);
+    HttpReply totals = Mine("Funtarget/total_bets");
+    EXPECT_EQ(totals.json.value("round_id", std::int64_t{0}), kRound + 1) << totals.body;
+    EXPECT_EQ(totals.json.value("hash", ""), stored);
+    EXPECT_FALSE(totals.json.contains("seed"));
+    HttpReply bet = Bet("4", "10");
+    EXPECT_EQ(bet.json.value("round_id", std::int64_t{0}), kRound + 1) << bet.body;
+    EXPECT_EQ(bet.json.value("hash", ""), stored);
+
+    At(500, kRound + 2);
+    HttpReply result = Post("Funtarget/show_result", {});
+    ASSERT_EQ(result.json.value("round_id", std::int64_t{0}), kRound + 1) << result.body;
+    auto seed = Fairness::FromHex(result.json.value("seed", ""), 32);
+    ASSERT_TRUE(seed) << result.body;
+    EXPECT_EQ(Fairness::Commitment(*seed), stored);
+}
+
+}  // namespace
+}  // namespace servertest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -283,6 +284,68 @@ TEST_F(LateBets, ABetInTimeIsStillTaken)
                                   {{"userid", playerId}, {"card", "Tie"}, {"amount", "10"}});
         EXPECT_EQ(second.json.value("status", ""), "success") << second.body;
     }
+}
+
+// An instance whose clock is off the database server's says so in health,
+// after the plain "ok" that monitoring reads first.
+class DatabaseClockSkew : public ServerHarness {
+public:
+    void SetUp() override
+    {
+        if (!OnPostgres())
+            GTEST_SKIP() << "only instances on PostgreSQL have a database clock of their own (the ServerOnPostgres "
+                            "shards run this)";
+        config.nowMilliseconds = [this] { return databaseMs.load() - behindMs.load(); };
+        config.databaseNowMilliseconds = [this] { return databaseMs.load(); };
+        ServerHarness::SetUp();
+    }
+
+    std::atomic<std::int64_t> databaseMs{kStart}, behindMs{0};
+};
+
+TEST_F(DatabaseClockSkew, HealthNamesASkewBeyondAQuarterSecond)
+{
+    struct Case {
+        std::int64_t behind;
+        const char* health;
+    };
+    const Case cases[] = {{0, "ok"},
+                          {250, "ok"},
+                          {-250, "ok"},
+                          {2'000, "ok\nclock: 2.000 s behind the database server's clock"},
+                          {-251, "ok\nclock: 0.251 s ahead of the database server's clock"}};
+    for (const Case& c : cases) {
+        behindMs = c.behind;
+        Restart();
+        EXPECT_EQ(Get("health").body, c.health) << c.behind;
+    }
+}
+
+TEST_F(DatabaseClockSkew, OnTheRealClocksTheDatabaseServersOwnIsRead)
+{
+    Restart([](gameserver::ServerConfig& c) {
+        c.nowSeconds = nullptr;
+        c.nowMilliseconds = nullptr;
+        c.databaseNowMilliseconds = nullptr;
+    });
+    EXPECT_EQ(Get("health").body, "ok") << "one machine, one clock";
+    HttpReply login = Login(kDemoPhone, kDemoPassword);
+    std::string id = login.json["data"].value("id", ""), token = login.json.value("token", "");
+    // Back after years away, Aviator starts a fresh period at once.
+    std::string period = Post("Aviator/game_starts_in", {}).json.value("period_id", "");
+    HttpReply bet = Post("Aviator/place_bet",
+                         {{"userid", id}, {"amount", "1"}, {"period_id", period}, {"flee_condition", "0"}}, token);
+    EXPECT_EQ(bet.json.value("status", ""), "success") << bet.body;
+
+    Restart([](gameserver::ServerConfig& c) {
+        c.nowMilliseconds = [] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() - 3'000;
+        };
+    });
+    std::string health = Get("health").body;
+    EXPECT_EQ(health.rfind("ok\nclock: 3.", 0), 0u) << health;
+    EXPECT_NE(health.find("behind the database server's clock"), std::string::npos) << health;
 }
 
 }  // namespace
