@@ -272,6 +272,36 @@ TEST_F(LateBets, AviatorRefusesABetIntoAPeriodThatHasTakenOffOrCrashed)
     ExpectNoOpenBetInASettledRound();
 }
 
+TEST_F(LateBets, AviatorFlightsEndByTheDatabasesClockOnEveryInstance)
+{
+    if (!other)
+        GTEST_SKIP() << "one instance has one clock (the ServerOnPostgres shards run this)";
+    const std::int64_t crashPoint = CrashPoint(kSeeds[0], 1), crash = kStart + 10'000 + 120 * (crashPoint - 100);
+    AllAt(kStart + 3'000);
+    HttpReply bet = Post("Aviator/place_bet",
+                         {{"userid", playerId}, {"amount", "1000"}, {"period_id", "1"}, {"flee_condition", "0"}},
+                         playerToken);
+    ASSERT_EQ(bet.json.value("status", ""), "success") << bet.body;
+
+    // An instance whose clock runs ahead does not end the flight early.
+    AllAt(crash - 500);
+    runnerMs = crash + 1'000;
+    HttpReply early = Post("Aviator/crash_at", {{"period_id", "1"}});
+    EXPECT_EQ(early.json.value("status", ""), "pending") << early.body;
+    EXPECT_FALSE(early.json.contains("crash_at"));
+    EXPECT_TRUE(Post("Aviator/results", {}).json["results"].empty());
+    EXPECT_EQ(RoundState("aviator", 1), "open");
+
+    // One whose clock runs behind takes no cash-out after the crash.
+    AllAt(crash - 2'000);
+    databaseMs = crash + 100;
+    HttpReply late = PostTo(other->Port(), "Aviator/cash_out", {{"userid", playerId}, {"cash_at", "1.01"}, {"period_id", "1"}});
+    EXPECT_EQ(late.json.value("status", ""), "error") << late.body;
+    EXPECT_EQ(late.json.value("message", "").rfind("The flight crashed at", 0), 0u) << late.body;
+    EXPECT_EQ(StoredBalances(playerId).wallet, 5'000'000 - 100'000);
+    EXPECT_EQ(LedgerSums(playerId).wallet, StoredBalances(playerId).wallet);
+}
+
 TEST_F(LateBets, ABetInTimeIsStillTaken)
 {
     const std::int64_t start = (kStart / 30'000 + 2) * 30'000;

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <string_view>
 
@@ -159,7 +160,13 @@ void ServerHarness::SetUp()
         // test gives the database a clock of its own.
         if (!config.databaseNowMilliseconds)
             config.databaseNowMilliseconds = [this] {
-                return config.nowMilliseconds ? config.nowMilliseconds() : config.nowSeconds() * 1000;
+                if (config.nowMilliseconds)
+                    return config.nowMilliseconds();
+                if (config.nowSeconds)
+                    return config.nowSeconds() * 1000;
+                return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
             };
     }
     config.deliverSms = [this](const std::string& phone, const std::string& text) {

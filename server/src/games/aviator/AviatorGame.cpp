@@ -9,6 +9,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "db/DatabaseClock.h"
 #include "games/Fairness.h"
 #include "games/GameSettings.h"
 #include "games/Rounds.h"
@@ -209,7 +210,12 @@ std::optional<std::int64_t> AviatorGame::ParseMultiplier(std::string_view text)
 
 bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
 {
-    std::int64_t now = server.NowMilliseconds();
+    // Flights are timed by the database's clock, so no instance ends one
+    // early (publishing its crash point) or late (taking cash-outs after it).
+    auto clock = DatabaseClock::Now(server, database);
+    if (!clock)
+        return false;
+    std::int64_t now = *clock;
     // Periods: the next one is made when the one before it crashes.
     for (;;) {
         AviatorPeriod latest;
