@@ -1,6 +1,7 @@
 #include "games/funtarget/FunTargetPanels.h"
 
 #include "games/funtarget/FunTTimeManager.h"
+#include "games/funtarget/FunTargetCommitment.h"
 #include "games/funtarget/FunTargetCounter.h"
 #include "games/funtarget/NumberWheel.h"
 #include "games/funtarget/SpinGameManager.h"
@@ -191,6 +192,10 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
     auto* win = Total(kit, totals, "Win", "LAST WIN", {305, 0});
     win->showWinningBet = true;
     game->targetCounter = {totalBet, bets, win};
+
+    // The current round's commitment, in small print under the wheel.
+    Text* commitment = UiKit::Label(root, "Commitment", "", {-470, -505}, {900, 28}, 20, UiKit::kMuted);
+    commitment->node().AddComponent<FunTargetCommitment>();
 
     NumberWheel* wheel = BuildWheel(kit, root);
     wheel->spinGameManager = game;
