@@ -51,7 +51,7 @@ std::string Hex(std::string_view hash) {
     return lower;
 }
 
-std::string Short(const std::string& hex) { return hex.size() > 12 ? hex.substr(0, 12) + "\u2026" : hex; }
+std::string Short(const std::string& hex) { return hex.size() > 8 ? hex.substr(0, 8) + "\u2026" : hex; }
 
 // A verdict's text without its mark.
 std::string Unmarked(const std::string& text) {
@@ -221,17 +221,16 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
 
     std::vector<std::string> problems;
     if (!round.keptHash) {
-        problems.push_back("No hash from before the round was kept on this device, so the seed cannot be checked "
-                           "against what was shown while betting was open");
+        problems.push_back("No hash from before the round was kept on this device");
         if (commitment != server) problems.push_back("the seed does not match the server's hash either");
     } else {
         std::string kept = Hex(*round.keptHash);
         if (commitment != kept) {
             std::string problem = "The seed does not match the hash shown before the round (" + Short(kept) + ")";
-            if (server != kept) problem += "; the server now shows another hash (" + Short(server) + ")";
+            if (server != kept) problem += "; the server's hash has changed since (" + Short(server) + ")";
             problems.push_back(std::move(problem));
         } else if (server != kept) {
-            problems.push_back("The server now shows another hash for this round (" + Short(server) + ")");
+            problems.push_back("The server's hash has changed since the round (" + Short(server) + ")");
         }
     }
 
@@ -257,6 +256,9 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         }
         ++checked;
     }
+    // Without a kept hash the rest may still hold, but proves less.
+    if (problems.size() == 1 && !round.keptHash)
+        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed"};
     if (!problems.empty()) {
         // The mark goes with the first problem; the rest read on after it.
         std::string text = Joined(problems);

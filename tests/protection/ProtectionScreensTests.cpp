@@ -255,8 +255,8 @@ TEST(RecallScreen, VerifyChecksTheSeedAgainstTheHashKeptAtTheBetAndNamesAWrongPa
     EXPECT_EQ(f.TextAt(rows[2], "Verdict"), "No hash kept on this device; the server's is 0e30f9f85e0e7f2a\u2026");
     for (Node* row : rows) f.Press(row->Find("Verify"));
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"),
-              "\u26a0 The seed does not match the hash shown before the round (0e30f9f85e0e\u2026); the server now "
-              "shows another hash (c665e79884d1\u2026)");
+              "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash "
+              "has changed since (c665e798\u2026)");
     EXPECT_EQ(f.TextAt(rows[1], "Verdict"), "\u26a0 Bet #3 should pay 20 by the payout table, the server paid 10");
     EXPECT_EQ(f.TextAt(rows[2], "Verdict").rfind("\u26a0 No hash from before the round was kept on this device", 0),
               0u);

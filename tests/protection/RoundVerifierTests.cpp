@@ -117,16 +117,19 @@ TEST(RoundVerifierCheck, ChecksTheKeptCommitmentTheResultAndEveryPayoutNamingWha
         // The server replaced seed and hash after the round with another pair
         // that agree with each other.
         {"swapped", "aviator", 1, kAviatorSeed, kAviatorHash, kDragonHash, R"({"crash_at":"1.86"})", {}, false,
-         "\u26a0 The seed does not match the hash shown before the round (0e30f9f85e0e\u2026); the server now shows "
-         "another hash (c665e79884d1\u2026)"},
+         "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash has "
+         "changed since (c665e798\u2026)"},
         {"hash changed, seed kept", "aviator", 1, kAviatorSeed, kDragonHash, kAviatorHash, R"({"crash_at":"1.86"})",
-         {}, false, "\u26a0 The server now shows another hash for this round (0e30f9f85e0e\u2026)"},
+         {}, false, "\u26a0 The server's hash has changed since the round (0e30f9f8\u2026)"},
         {"none kept", "fun_target", kRound, kTargetSeed, kTargetHash, std::nullopt, "9", {}, false,
-         "\u26a0 No hash from before the round was kept on this device, so the seed cannot be checked against what "
-         "was shown while betting was open"},
+         "\u26a0 No hash from before the round was kept on this device; the result and payouts follow from the seed"},
         {"none kept, hash wrong too", "fun_target", kRound, kTargetSeed, kDragonHash, std::nullopt, "9", {}, false,
-         "\u26a0 No hash from before the round was kept on this device, so the seed cannot be checked against what "
-         "was shown while betting was open; the seed does not match the server's hash either"},
+         "\u26a0 No hash from before the round was kept on this device; the seed does not match the server's hash "
+         "either"},
+        {"none kept, payout wrong", "fun_target", kRound, kTargetSeed, kTargetHash, std::nullopt, "9",
+         {BetOn(7, R"("9")", "10", "80")}, false,
+         "\u26a0 No hash from before the round was kept on this device; bet #7 should pay 90 by the payout table, "
+         "the server paid 80"},
         {"short payout", "fun_target", kRound, kTargetSeed, kTargetHash, kTargetHash, "9",
          {BetOn(7, R"("9")", "10", "80"), BetOn(8, R"("3")", "10", "0")}, false,
          "\u26a0 Bet #7 should pay 90 by the payout table, the server paid 80"},
@@ -140,9 +143,9 @@ TEST(RoundVerifierCheck, ChecksTheKeptCommitmentTheResultAndEveryPayoutNamingWha
          R"({"crash_at":"1.86"})", {BetOn(5, R"({"cash_out":"1.86"})", "10", "18.60")}, false,
          "\u26a0 Bet #5 has a choice or cash-out this round cannot pay"},
         {"wrong result and kept hash", "fun_target", kRound, kTargetSeed, kTargetHash, kDragonHash, "3", {}, false,
-         "\u26a0 The seed does not match the hash shown before the round (0e30f9f85e0e\u2026); the server now shows "
-         "another hash (7334ac2d0bb5\u2026); Result does not match the seed: the seed gives number 9, the server "
-         "shows number 3"},
+         "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash has "
+         "changed since (7334ac2d\u2026); Result does not match the seed: the seed gives number 9, the server shows "
+         "number 3"},
     };
     for (const Case& c : cases) {
         RoundRecord round;
