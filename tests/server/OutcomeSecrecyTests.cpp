@@ -212,45 +212,52 @@ public:
 // database's clock while no instance's clock has closed it (PostgreSQL
 // only), drawn, settled.
 struct LateCase {
-    const char* state;  // the round's state when the bet arrives
+    const char* state;    // the round's state when the bet arrives
     std::int64_t overAt;  // ms into the round: the clock of the database and of the instance that plays
     std::int64_t betAt;   // ms into the round: the clock of the instance that takes the bet
 };
 
+// One game's round and how a bet on it is sent.
+struct LateRound {
+    const char* game;
+    std::int64_t id, startsAt;
+    const char* catchUp;  // an endpoint that catches the game up before it answers
+    const char* path;
+    Fields bet;
+};
+
+void ExpectEveryLateBetRefused(LateBets& f, const LateRound& round, std::initializer_list<LateCase> cases)
+{
+    for (const LateCase& c : cases) {
+        bool open = std::string(c.state) == "open";
+        if (open && !f.other)
+            continue;
+        HttpReply reply = open ? f.BetBehindTheDatabase(round.startsAt + c.betAt, round.startsAt + c.overAt,
+                                                        round.path, round.bet)
+                               : f.BetLate(round.catchUp, round.startsAt + c.overAt, round.startsAt + c.betAt,
+                                           round.path, round.bet);
+        EXPECT_EQ(f.RoundState(round.game, round.id), c.state);
+        f.ExpectRefusedAndNothingMoved(reply, round.game, round.id, std::string(round.game) + " " + c.state);
+    }
+    f.ExpectNoOpenBetInASettledRound();
+}
+
 TEST_F(LateBets, DragonTigerRefusesABetIntoARoundThatIsOver)
 {
-    const std::int64_t round = kStart / 30'000 + 2, start = round * 30'000;
-    for (const LateCase& c : {LateCase{"open", 21'000, 12'000}, LateCase{"drawn", 22'000, 12'000},
-                              LateCase{"settled", 26'000, 12'000}}) {
-        if (std::string(c.state) == "open" && !other)
-            continue;
-        HttpReply reply = c.state == std::string("open")
-                            ? BetBehindTheDatabase(start + c.betAt, start + c.overAt, "dragon_tiger/place_bet",
-                                                   {{"card", "Dragon"}, {"amount", "1000"}})
-                            : BetLate("Dragon_tiger/results", start + c.overAt, start + c.betAt,
-                                      "dragon_tiger/place_bet", {{"card", "Dragon"}, {"amount", "1000"}});
-        EXPECT_EQ(RoundState("dragon_tiger", round), c.state);
-        ExpectRefusedAndNothingMoved(reply, "dragon_tiger", round, c.state);
-    }
-    ExpectNoOpenBetInASettledRound();
+    const std::int64_t round = kStart / 30'000 + 2;
+    ExpectEveryLateBetRefused(*this,
+                              {"dragon_tiger", round, round * 30'000, "Dragon_tiger/results", "dragon_tiger/place_bet",
+                               {{"card", "Dragon"}, {"amount", "1000"}}},
+                              {{"open", 21'000, 12'000}, {"drawn", 22'000, 12'000}, {"settled", 26'000, 12'000}});
 }
 
 TEST_F(LateBets, FunTargetRefusesABetIntoARoundThatIsOver)
 {
-    const std::int64_t round = kStart / 60'000 + 2, start = round * 60'000;
-    for (const LateCase& c : {LateCase{"open", 56'000, 30'000}, LateCase{"drawn", 57'000, 30'000},
-                              LateCase{"settled", 60'500, 30'000}}) {
-        if (std::string(c.state) == "open" && !other)
-            continue;
-        HttpReply reply = c.state == std::string("open")
-                            ? BetBehindTheDatabase(start + c.betAt, start + c.overAt, "Funtarget/place_bet",
-                                                   {{"number", "3"}, {"amount", "1000"}})
-                            : BetLate("Funtarget/results", start + c.overAt, start + c.betAt, "Funtarget/place_bet",
-                                      {{"number", "3"}, {"amount", "1000"}});
-        EXPECT_EQ(RoundState("fun_target", round), c.state);
-        ExpectRefusedAndNothingMoved(reply, "fun_target", round, c.state);
-    }
-    ExpectNoOpenBetInASettledRound();
+    const std::int64_t round = kStart / 60'000 + 2;
+    ExpectEveryLateBetRefused(*this,
+                              {"fun_target", round, round * 60'000, "Funtarget/results", "Funtarget/place_bet",
+                               {{"number", "3"}, {"amount", "1000"}}},
+                              {{"open", 56'000, 30'000}, {"drawn", 57'000, 30'000}, {"settled", 60'500, 30'000}});
 }
 
 TEST_F(LateBets, AviatorRefusesABetIntoAPeriodThatHasTakenOffOrCrashed)
@@ -258,18 +265,10 @@ TEST_F(LateBets, AviatorRefusesABetIntoAPeriodThatHasTakenOffOrCrashed)
     // Period 1 began at the server's first start; it takes off at 10 s.
     std::int64_t crash = 10'000 + 120 * (CrashPoint(kSeeds[0], 1) - 100);
     ASSERT_GT(crash, 11'000) << "the flight must still be under way a second after take-off";
-    Fields bet = {{"amount", "1000"}, {"period_id", "1"}, {"flee_condition", "0"}};
-    for (const LateCase& c : {LateCase{"open", 11'000, 3'000}, LateCase{"settled", crash + 1'000, 3'000}}) {
-        if (std::string(c.state) == "open" && !other)
-            continue;
-        HttpReply reply = c.state == std::string("open")
-                            ? BetBehindTheDatabase(kStart + c.betAt, kStart + c.overAt, "Aviator/place_bet", bet)
-                            : BetLate("Aviator/game_starts_in", kStart + c.overAt, kStart + c.betAt,
-                                      "Aviator/place_bet", bet);
-        EXPECT_EQ(RoundState("aviator", 1), c.state);
-        ExpectRefusedAndNothingMoved(reply, "aviator", 1, c.state);
-    }
-    ExpectNoOpenBetInASettledRound();
+    ExpectEveryLateBetRefused(*this,
+                              {"aviator", 1, kStart, "Aviator/game_starts_in", "Aviator/place_bet",
+                               {{"amount", "1000"}, {"period_id", "1"}, {"flee_condition", "0"}}},
+                              {{"open", 11'000, 3'000}, {"settled", crash + 1'000, 3'000}});
 }
 
 TEST_F(LateBets, AviatorFlightsEndByTheDatabasesClockOnEveryInstance)
