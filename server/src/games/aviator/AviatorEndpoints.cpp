@@ -152,9 +152,9 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
         bool stopped = now == heldAt && waited >= milliseconds(200);
         bool given = stopped || waited >= milliseconds(kLongestHoldMs);
         if (now >= crashAt) {
-            std::int64_t database = DatabaseClock::Now(server, later).value_or(crashAt);
-            if (database < crashAt && !given)
-                return milliseconds(std::clamp<std::int64_t>(crashAt - database + 1, 1, 100));
+            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(crashAt);
+            if (databaseNow < crashAt && !given)
+                return milliseconds(std::clamp<std::int64_t>(crashAt - databaseNow + 1, 1, 100));
         }
         if (now >= crashAt || given)
             return CrashAt(server, later, form);
