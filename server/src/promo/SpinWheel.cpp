@@ -180,8 +180,11 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     if (opened == Statement::Result::Error)
         return Reply::ServerTrouble();
     if (opened == Statement::Result::Row) {
+        auto left = SecondsLeft(database, player.id, now);
+        if (!left)
+            return Reply::ServerTrouble();
         Reply reply = Reply::Success("Your last spin's prize is waiting");
-        return WithDraw(reply, draw);
+        return WithDraw(reply, draw).With("seconds_left", std::to_string(*left > 0 ? *left : 0));
     }
 
     Statement take = database.Prepare(
