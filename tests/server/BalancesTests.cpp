@@ -177,6 +177,34 @@ TEST_F(MoneyRules, ABetTakesItsStakeByTheSplitAndKeepsItOnTheBetRow)
         EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE bet_id = " + bet + " AND delta < 0"),
                   std::to_string(parts));
     }
+    // The round's record keeps the split of each bet.
+    HttpReply history = Post("history/rounds", {{"userid", demoId}, {"game", "dragon_tiger"}}, demoToken);
+    ASSERT_EQ(history.json.value("status", ""), "success") << history.body;
+    const auto& bets = history.json["data"][0]["bets"];
+    ASSERT_EQ(bets.size(), 6u) << history.body;
+    EXPECT_EQ(bets[3]["stake_from"], (nlohmann::json{{"bonus", "1"}, {"wallet", "3"}, {"winning_wallet", "6"}}));
+    ExpectLedgerMatches(demoId);
+}
+
+TEST_F(MoneyRules, EveryReplyThatMovesMoneyNamesAllFourBalances)
+{
+    SetBalances(demoId, 5000, 100000, 2000);
+    const std::string day = std::to_string(nowMs / 1000 / 86400);
+    const struct {
+        const char* path;
+        Fields fields;
+    } requests[] = {
+        {"wallet", {{"phone", kDemoPhone}}},
+        {"Wallet/wallet_to_freeze", {{"userid", demoId}, {"amount", "10"}}},
+        {"Wallet/freeze_to_wallet", {{"userid", demoId}, {"amount", "4"}}},
+        {"Daily_bonus/claim_amount", {{"userid", demoId}, {"bonus_id", day}}},
+        {"Funtarget/place_bet", {{"userid", demoId}, {"amount", "10"}, {"number", "3"}}},
+    };
+    for (const auto& request : requests) {
+        HttpReply reply = Post(request.path, request.fields, demoToken);
+        ASSERT_EQ(reply.json.value("status", ""), "success") << request.path << " " << reply.body;
+        ExpectNamesAllFour(reply, StoredBalances(demoId));
+    }
     ExpectLedgerMatches(demoId);
 }
 
