@@ -101,13 +101,7 @@ public:
         return stored.wallet + stored.winning + stored.bonus;
     }
     std::int64_t Winnings() const { return StoredBalances(demoId).winning; }
-    void ExpectLedgerMatchesBalance() const
-    {
-        Balances stored = StoredBalances(demoId), sums = LedgerSums(demoId);
-        EXPECT_EQ(sums.wallet, stored.wallet);
-        EXPECT_EQ(sums.winning, stored.winning);
-        EXPECT_EQ(sums.bonus, stored.bonus);
-    }
+    void ExpectLedgerMatchesBalance() const { ExpectLedgerAgrees(demoId); }
 
     // Real-time wait for work the runner does on its own.
     bool WaitFor(const std::function<bool()>& done) const
@@ -299,6 +293,8 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     ASSERT_EQ(Status(paid), "success") << paid.body;
     EXPECT_EQ(paid.json.value("winning", ""), "15") << "an inflated value gets the server's 1.50x";
     EXPECT_EQ(Chips(), afterStake + 1'500);
+    EXPECT_EQ(Winnings(), 1'500) << "a cash-out pays the winnings";
+    EXPECT_EQ(paid.json.value("winning_wallet", ""), "15") << paid.body;
 
     At(p, 20'000);
     HttpReply again = CashOut(p, "1.8");

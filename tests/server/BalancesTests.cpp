@@ -91,15 +91,6 @@ public:
         }
     }
 
-    void ExpectLedgerMatches(const std::string& id) const
-    {
-        Balances stored = StoredBalances(id), sums = LedgerSums(id);
-        EXPECT_EQ(stored.wallet, sums.wallet) << id;
-        EXPECT_EQ(stored.winning, sums.winning) << id;
-        EXPECT_EQ(stored.bonus, sums.bonus) << id;
-        EXPECT_EQ(stored.freeze, sums.freeze) << id;
-    }
-
     static void ExpectNamesAllFour(const HttpReply& reply, const Balances& stored)
     {
         auto chips = [](std::int64_t hundredths) { return gameserver::Money::FormatHundredths(hundredths); };
@@ -183,7 +174,7 @@ TEST_F(MoneyRules, ABetTakesItsStakeByTheSplitAndKeepsItOnTheBetRow)
     const auto& bets = history.json["data"][0]["bets"];
     ASSERT_EQ(bets.size(), 6u) << history.body;
     EXPECT_EQ(bets[3]["stake_from"], (nlohmann::json{{"bonus", "1"}, {"wallet", "3"}, {"winning_wallet", "6"}}));
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 TEST_F(MoneyRules, EveryReplyThatMovesMoneyNamesAllFourBalances)
@@ -205,7 +196,7 @@ TEST_F(MoneyRules, EveryReplyThatMovesMoneyNamesAllFourBalances)
         ASSERT_EQ(reply.json.value("status", ""), "success") << request.path << " " << reply.body;
         ExpectNamesAllFour(reply, StoredBalances(demoId));
     }
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 TEST_F(MoneyRules, PayoutsGoToTheWinningsAndABigWinBecomesTheLobbyNote)
@@ -242,7 +233,7 @@ TEST_F(MoneyRules, PayoutsGoToTheWinningsAndABigWinBecomesTheLobbyNote)
     // Settling again (a second runner) notes nothing twice.
     Restart();
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM user_notes WHERE bet_id IS NOT NULL"), "1");
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 TEST_F(MoneyRules, ACancelledTournamentRefundsEachFeeToTheBalancesItCameFrom)
@@ -283,7 +274,7 @@ TEST_F(MoneyRules, ACancelledTournamentRefundsEachFeeToTheBalancesItCameFrom)
     EXPECT_EQ(refunded.bonus, 5000);
     EXPECT_EQ(refunded.wallet, 15000);
     EXPECT_EQ(refunded.winning, 100000);
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 TEST_F(MoneyRules, WithdrawalsTakeOnlyFromTheWinnings)
@@ -313,7 +304,7 @@ TEST_F(MoneyRules, WithdrawalsTakeOnlyFromTheWinnings)
         if (reply.json.value("status", "") == "success")
             ExpectNamesAllFour(reply, after);
     }
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 TEST_F(MoneyRules, TheSchemaStepKeepsEveryBalanceAndGivesOldStakesToTheDepositChips)
@@ -359,14 +350,14 @@ TEST_F(MoneyRules, TheSchemaStepKeepsEveryBalanceAndGivesOldStakesToTheDepositCh
               "0");
     EXPECT_EQ(QueryText("SELECT fee_wallet FROM tournament_entries WHERE tournament_id = " + tournament), "3000");
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'bonus_stake_percent'"), "10");
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 
     // The entry's refund follows the split it was given.
     nowMs += 61'000;
     Post("tournament", {});
     EXPECT_EQ(StoredBalances(demoId).wallet, before.wallet + 3000);
     EXPECT_EQ(StoredBalances(demoId).bonus, before.bonus);
-    ExpectLedgerMatches(demoId);
+    ExpectLedgerAgrees(demoId);
 }
 
 }  // namespace

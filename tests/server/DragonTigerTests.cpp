@@ -63,13 +63,7 @@ public:
     }
     std::int64_t Winnings() const { return StoredBalances(demoId).winning; }
 
-    void ExpectLedgerMatchesBalance() const
-    {
-        Balances stored = StoredBalances(demoId), sums = LedgerSums(demoId);
-        EXPECT_EQ(sums.wallet, stored.wallet);
-        EXPECT_EQ(sums.winning, stored.winning);
-        EXPECT_EQ(sums.bonus, stored.bonus);
-    }
+    void ExpectLedgerMatchesBalance() const { ExpectLedgerAgrees(demoId); }
 
     // Starts at 1 s into a round.
     std::atomic<std::int64_t> nowMs{56'666'700LL * kRound + 1000};

@@ -122,13 +122,21 @@ struct Entry {
 
 std::optional<std::vector<Entry>> EntriesOf(Database& database, std::int64_t tournamentId, const char* order)
 {
-    Statement query = database.Prepare(std::string("SELECT id, user_id, fee_bonus, fee_wallet, fee_winning FROM tournament_entries WHERE tournament_id = ?1 ")
-                                       + order);
+    Statement query = database.Prepare(
+        std::string("SELECT id, user_id, fee, fee_bonus, fee_wallet, fee_winning FROM tournament_entries "
+                    "WHERE tournament_id = ?1 ")
+        + order);
     query.Bind(1, tournamentId);
     std::vector<Entry> entries;
     Statement::Result step;
-    while ((step = query.Step()) == Statement::Result::Row)
-        entries.push_back({query.Int(0), query.Int(1), {query.Int(2), query.Int(3), query.Int(4)}});
+    while ((step = query.Step()) == Statement::Result::Row) {
+        Entry entry{query.Int(0), query.Int(1), {query.Int(3), query.Int(4), query.Int(5)}};
+        // A fee its split does not account for (an entry written by hand)
+        // came from the deposit chips, as every fee before the split did.
+        if (std::int64_t rest = query.Int(2) - entry.fee.Total(); rest > 0)
+            entry.fee.wallet += rest;
+        entries.push_back(entry);
+    }
     if (step == Statement::Result::Error)
         return std::nullopt;
     return entries;
