@@ -43,11 +43,23 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
         return std::nullopt;
     if (step == Statement::Result::Row)
         return Draw{query.Int(0), query.Text(1), query.Text(2)};
+    // At most one committed draw per player (a unique index): a racing
+    // request that made it first is the one to use.
     Statement insert = database.Prepare(
-        "INSERT INTO spin_draws(user_id, seed, hash, committed_at) VALUES(?1, '', '', ?2) RETURNING id");
+        "INSERT INTO spin_draws(user_id, seed, hash, committed_at) VALUES(?1, '', '', ?2) ON CONFLICT DO NOTHING "
+        "RETURNING id");
     insert.Bind(1, userId).Bind(2, now);
-    if (insert.Step() != Statement::Result::Row)
+    step = insert.Step();
+    if (step == Statement::Result::Error)
         return std::nullopt;
+    if (step == Statement::Result::Done) {
+        Statement again = database.Prepare(
+            "SELECT id, seed, hash FROM spin_draws WHERE user_id = ?1 AND state = 'committed'");
+        again.Bind(1, userId);
+        if (again.Step() != Statement::Result::Row)
+            return std::nullopt;
+        return Draw{again.Int(0), again.Text(1), again.Text(2)};
+    }
     Draw draw;
     draw.id = insert.Int(0);
     if (insert.Step() != Statement::Result::Done)
