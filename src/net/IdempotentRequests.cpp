@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kStateChangingPaths = {
+constexpr std::array<std::string_view, 18> kStateChangingPaths = {
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -18,6 +18,7 @@ constexpr std::array<std::string_view, 17> kStateChangingPaths = {
     "Daily_bonus/claim_amount",
     "Reffer_earn/claim_bonus",
     "Wallet/spin_winning",
+    "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
     "Aviator/place_bet",

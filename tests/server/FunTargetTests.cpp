@@ -97,13 +97,14 @@ TEST_F(FunTarget, RoundDrawsAtFiftyFiveSecondsAndPaysNineTimesOnceAtTheMinuteTur
     EXPECT_EQ(Fairness::Commitment(*seed), hash);
 
     EXPECT_EQ(Mine("Funtarget/win_bets").json.value("win_bets", ""), "90");
-    EXPECT_EQ(StoredBalances(demoId).wallet, 97000 + 9000);
+    EXPECT_EQ(StoredBalances(demoId).wallet, 97000) << "the payout goes to the winnings";
+    EXPECT_EQ(StoredBalances(demoId).winning, 9000);
     EXPECT_EQ(Mine("Funtarget/total_bets").json.value("total_bet_count", ""), "0") << "a new round has begun";
     ExpectLedgerMatchesBalances();
 
     Restart();
     EXPECT_EQ(Mine("Funtarget/win_bets").json.value("win_bets", ""), "90");
-    EXPECT_EQ(StoredBalances(demoId).wallet, 106000) << "a restart settles nothing twice";
+    EXPECT_EQ(StoredBalances(demoId).winning, 9000) << "a restart settles nothing twice";
     ExpectLedgerMatchesBalances();
 
     HttpReply history = Post("history/rounds", {{"userid", demoId}, {"game", "fun_target"}}, demoToken);

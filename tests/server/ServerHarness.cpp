@@ -304,6 +304,15 @@ ServerHarness::Balances ServerHarness::LedgerSums(const std::string& userId) con
     return sums;
 }
 
+void ServerHarness::ExpectLedgerAgrees(const std::string& userId) const
+{
+    Balances stored = StoredBalances(userId), sums = LedgerSums(userId);
+    EXPECT_EQ(stored.wallet, sums.wallet) << userId;
+    EXPECT_EQ(stored.winning, sums.winning) << userId;
+    EXPECT_EQ(stored.bonus, sums.bonus) << userId;
+    EXPECT_EQ(stored.freeze, sums.freeze) << userId;
+}
+
 void ServerHarness::ExecSql(const std::string& sql) const
 {
     Query(config.DatabaseTarget(), sql, [](gameserver::Statement&) {});

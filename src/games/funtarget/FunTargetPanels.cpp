@@ -113,7 +113,7 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
         if (gameH) gameH->Home();
     });
     UiKit::Label(header, "Title", "FUN TARGET", {-420, 0}, {520, 90}, 60, UiKit::kGold, true);
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {700, 0}, {420, 84});
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {700, 0}, {420, 84});
 
     // Countdown and betting state.
     Node* timer = kit.Panel(root, "Timer", {150, 330}, {250, 120});

@@ -14,6 +14,7 @@
 #include "games/Bets.h"
 #include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -242,10 +243,10 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
         return *refusal;
     }
     const PlacedBet& bet = std::get<PlacedBet>(placed);
-    return Reply::Success("Bet placed")
+    Reply reply = Reply::Success("Bet placed")
         .With("period_id", std::to_string(period.id))
-        .With("bet_id", bet.id)
-        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+        .With("bet_id", bet.id);
+    return Balances::Name(reply, bet.balances);
 }
 
 Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database, const Form& form)
@@ -304,9 +305,11 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
                                   + "x is armed");
     }
     auto settled = AviatorGame::CashOut(database, bet.id, bet.stake, bet.choice, multiplier, now);
-    if (settled != Bets::Settled::Now || !transaction.Commit())
+    auto balances = Balances::Read(database, player.id);
+    if (settled != Bets::Settled::Now || !balances || !transaction.Commit())
         return Reply::ServerTrouble();
-    return CashedOut(period, bet, AviatorGame::Payout(bet.stake, multiplier), multiplier);
+    Reply reply = CashedOut(period, bet, AviatorGame::Payout(bet.stake, multiplier), multiplier);
+    return Balances::Name(reply, *balances);
 }
 
 }  // namespace gameserver

@@ -13,6 +13,7 @@
 #include "games/Rounds.h"
 #include "games/funtarget/FunTargetGame.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -130,11 +131,11 @@ Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& databa
     if (auto* refusal = std::get_if<Reply>(&placed))
         return *refusal;
     const PlacedBet& bet = std::get<PlacedBet>(placed);
-    return Reply::Success("Bet placed")
+    Reply reply = Reply::Success("Bet placed")
         .With("bet_id", bet.id)
         .With("round_id", roundId)
-        .With("hash", round->hash)
-        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+        .With("hash", round->hash);
+    return Balances::Name(reply, bet.balances);
 }
 
 Reply FunTargetEndpoints::TotalBets(const ServerContext& server, Database& database, const Form& form)
