@@ -71,6 +71,7 @@ TEST_P(AviatorDuringBetting, ThePeriodsRecallRowIsTheSameWhateverItsCrashPoint)
                                {"bets", {{{"choice", nlohmann::json::object()},
                                           {"amount", "1"},
                                           {"payout", "0"},
+                                          {"stake_from", {{"bonus", "0"}, {"wallet", "1"}, {"winning_wallet", "0"}}},
                                           {"state", "open"}}}}};
     EXPECT_EQ(WithoutIds(history.json["data"][0]), expected) << "crash point " << CrashPoint(GetParam(), 1);
 
