@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ServerHarness.h"
+#include "base/Secrets.h"
 #include "gameserver/Admin.h"
 
 namespace servertest {
@@ -163,7 +164,7 @@ TEST_F(Payments, GatewayPageIsLabelledShowsThePackAndEscapesWhatItEchoes)
     EXPECT_EQ(Get("payments/sandbox?userid=" + userId + "&chip_id=77&transaction_id=" + std::string(kTid)).status, 404);
 }
 
-TEST_F(Payments, PaidTransactionIsCreditedOnceToItsOwnPlayer)
+TEST_F(Payments, SandboxPayIsCreditedOnceByTheGatewaysNotification)
 {
     Balances before = StoredBalances(userId);
     EXPECT_EQ(Check(kTid).json.value("message", ""), "Unknown transaction");
@@ -173,19 +174,18 @@ TEST_F(Payments, PaidTransactionIsCreditedOnceToItsOwnPlayer)
     HttpReply paid = Post("payments/sandbox/pay", {{"transaction_id", kTid}});
     EXPECT_EQ(paid.status, 200);
     EXPECT_NE(paid.body.find("tablestakes:payment?status=paid&amp;transaction_id=" + std::string(kTid)), std::string::npos);
-    // Cancel after Pay changes nothing.
+    // Credited by the notification alone, before any check from the app.
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
+    EXPECT_EQ(QueryText("SELECT status FROM deposits"), "Paid");
+    // A second press and Cancel after Pay change nothing.
+    EXPECT_NE(Post("payments/sandbox/pay", {{"transaction_id", kTid}}).body.find("already made"), std::string::npos);
     EXPECT_NE(Post("payments/sandbox/cancel", {{"transaction_id", kTid}}).body.find("already made"), std::string::npos);
 
-    // Another player's session cannot check it.
+    // Another player's session cannot check it; its own reports the state.
     auto [otherId, otherToken] = NewPlayer("9123456780", "Secret-nine-99");
     EXPECT_EQ(Check(kTid, otherToken).json.value("message", ""), "Unknown transaction");
     EXPECT_EQ(StoredBalances(otherId).wallet, 0);
-
-    HttpReply first = Check(kTid);
-    EXPECT_EQ(first.json.value("status", ""), "success") << first.body;
-    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
-    HttpReply second = Check(kTid);
-    EXPECT_EQ(second.json.value("message", ""), "This payment was already credited");
+    EXPECT_EQ(Check(kTid).json.value("message", ""), "This payment was already credited");
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
     ExpectLedgerMatches();
 
@@ -200,10 +200,12 @@ TEST_F(Payments, PaidTransactionIsCreditedOnceToItsOwnPlayer)
               "Session expired, please log in again");
 }
 
-TEST_F(Payments, TwentyConcurrentChecksCreditOnce)
+// Paid at the gateway but its notification never arrived: the app's checks
+// credit it, once however many race.
+TEST_F(Payments, WithoutANotificationTwentyConcurrentChecksCreditOnce)
 {
     OpenGateway(kTid, "5");  // 5000 + 1250
-    Post("payments/sandbox/pay", {{"transaction_id", kTid}});
+    ExecSql("UPDATE deposits SET status = 'Proccessing'");
     Balances before = StoredBalances(userId);
     std::vector<std::future<HttpReply>> checks;
     for (int i = 0; i < 20; ++i)
@@ -216,6 +218,66 @@ TEST_F(Payments, TwentyConcurrentChecksCreditOnce)
     }
     EXPECT_EQ(credited, 1);
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 625000);
+    ExpectLedgerMatches();
+}
+
+TEST_F(Payments, NotificationsNeedTheGatewaysSignatureAndCreditOnce)
+{
+    const std::string secret = "notify-secret-for-tests-0123456789";
+    Restart([&](gameserver::ServerConfig& c) { c.gatewaySecrets["sandbox"] = secret; });
+    token = Login(kDemoPhone, kDemoPassword).json.value("token", "");
+    OpenGateway(kTid);  // 500 + 50
+    Balances before = StoredBalances(userId);
+    auto notify = [this](const std::string& body, const std::string& signature) {
+        std::string headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+        if (!signature.empty())
+            headers += "X-Gateway-Signature: " + signature + "\r\n";
+        return PostWithHeaders("payments/notify", body, headers);
+    };
+    auto sign = [](const std::string& key, const std::string& body) { return gameserver::Secrets::HmacSha256Hex(key, body); };
+    const std::string body = "gateway=sandbox&transaction_id=" + std::string(kTid) + "&status=paid&amount=500";
+    const std::string otherBody = "gateway=sandbox&transaction_id=" + std::string(kTid) + "&status=paid&amount=5000";
+    struct Case {
+        const char* what;
+        std::string body, signature;
+        int status;
+    };
+    const Case refused[] = {
+        {"no signature", body, "", 401},
+        {"signed with another secret", body, sign("guessed-secret", body), 401},
+        {"signature of another body", otherBody, sign(secret, body), 401},
+        {"upper-case hex of the right one", body, [&] {
+             std::string upper = sign(secret, body);
+             for (char& c : upper)
+                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return upper;
+         }(), 401},
+        {"unknown gateway", "gateway=other&transaction_id=" + std::string(kTid) + "&status=paid&amount=500",
+         sign(secret, "gateway=other&transaction_id=" + std::string(kTid) + "&status=paid&amount=500"), 401},
+        {"signed, but not the recorded amount", otherBody, sign(secret, otherBody), 409},
+    };
+    for (const Case& c : refused) {
+        HttpReply reply = notify(c.body, c.signature);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.json.value("status", ""), "error") << c.what;
+        EXPECT_EQ(StoredBalances(userId).wallet, before.wallet) << c.what;
+        EXPECT_EQ(QueryText("SELECT status FROM deposits"), "Pending") << c.what;
+    }
+    EXPECT_EQ(Get("payments/notify?" + body).status, 405);
+
+    HttpReply first = notify(body, sign(secret, body));
+    EXPECT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(first.json.value("message", ""), "Payment credited: 550 chips");
+    // Replayed, at once or later: nothing more.
+    for (int i = 0; i < 3; ++i) {
+        HttpReply replay = notify(body, sign(secret, body));
+        EXPECT_EQ(replay.json.value("message", ""), "This payment was already credited") << replay.body;
+    }
+    const std::string cancel = "gateway=sandbox&transaction_id=" + std::string(kTid) + "&status=cancelled&amount=500";
+    EXPECT_EQ(notify(cancel, sign(secret, cancel)).status, 409);
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
+    EXPECT_EQ(Check(kTid).json.value("message", ""), "This payment was already credited");
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
     ExpectLedgerMatches();
 }
 
@@ -396,22 +458,22 @@ TEST_F(Payments, SandboxGatewayIsOfferedInDevelopmentModeOnly)
 TEST_F(Payments, OperatorPageNeedsItsPasswordAndDecidesOnce)
 {
     EXPECT_EQ(Get("operator").status, 404) << "off without a password setting";
-    Restart([](gameserver::ServerConfig& c) { c.operatorPassword = "op-secret-1"; });
+    Restart([](gameserver::ServerConfig& c) { c.operatorPassword = "op-secret-1-long"; });
     token = Login(kDemoPhone, kDemoPassword).json.value("token", "");
     ASSERT_EQ(Deposit("1234567890", "550", Screenshot()).json.value("message", ""), "success");
 
     HttpReply form = Get("operator");
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("type=\"password\""), std::string::npos);
-    HttpReply wrong = Post("operator", {{"password", "op-secret-2"}});
+    HttpReply wrong = Post("operator", {{"password", "op-secret-2-long"}});
     EXPECT_EQ(wrong.status, 403);
     EXPECT_EQ(wrong.body.find("1234567890"), std::string::npos);
     EXPECT_EQ(Post("operator", {{"token", std::string(64, 'a')}, {"do", "approve-deposit:1"}}).status, 403);
 
-    HttpReply lists = Post("operator", {{"password", "op-secret-1"}});
+    HttpReply lists = Post("operator", {{"password", "op-secret-1-long"}});
     ASSERT_EQ(lists.status, 200);
     EXPECT_NE(lists.body.find("1234567890"), std::string::npos);
-    EXPECT_EQ(lists.body.find("op-secret-1"), std::string::npos) << "the password is never echoed";
+    EXPECT_EQ(lists.body.find("op-secret-1-long"), std::string::npos) << "the password is never echoed";
     std::smatch found;
     ASSERT_TRUE(std::regex_search(lists.body, found, std::regex("name=\"token\" value=\"([0-9a-f]{64})\"")));
     std::string session = found[1].str();

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gameserver {
 
@@ -33,6 +35,9 @@ public:
     static Reply Page(std::string html, int httpStatus = 200);
 
     Reply& With(const char* key, Json value);
+    // A response header beyond Content-Type and Content-Length.
+    Reply& WithHeader(std::string name, std::string value);
+    const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers; }
 
     int HttpStatus() const { return httpStatus; }
     bool IsSuccess() const;
@@ -48,6 +53,7 @@ private:
     Json body;
     bool page = false;
     std::string html;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 }  // namespace gameserver
