@@ -455,42 +455,178 @@ TEST_F(Payments, SandboxGatewayIsOfferedInDevelopmentModeOnly)
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM deposits"), "0");
 }
 
-TEST_F(Payments, OperatorPageNeedsItsPasswordAndDecidesOnce)
-{
-    EXPECT_EQ(Get("operator").status, 404) << "off without a password setting";
-    Restart([](gameserver::ServerConfig& c) { c.operatorPassword = "op-secret-1-long"; });
-    token = Login(kDemoPhone, kDemoPassword).json.value("token", "");
-    ASSERT_EQ(Deposit("1234567890", "550", Screenshot()).json.value("message", ""), "success");
+// The operator page's session lives in a cookie; its forms carry a token of
+// their own. These helpers speak to it as a browser would.
+class OperatorPageTest : public Payments {
+protected:
+    static constexpr const char* kPassword = "op-secret-1-long";
 
+    void SetUp() override
+    {
+        Payments::SetUp();
+        Restart([](gameserver::ServerConfig& c) { c.operatorPassword = kPassword; });
+        token = Login(kDemoPhone, kDemoPassword).json.value("token", "");
+    }
+
+    HttpReply Operator(const Fields& fields, const std::string& cookie = "") const
+    {
+        std::string headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+        if (!cookie.empty())
+            headers += "Cookie: theme=dark; " + cookie + "\r\n";
+        return PostWithHeaders("operator", UrlEncode(fields), headers);
+    }
+    HttpReply OperatorGet(const std::string& path, const std::string& cookie) const
+    {
+        return SendRaw(port, "GET /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + cookie
+                                 + "\r\n\r\n");
+    }
+    static std::string Header(const HttpReply& reply, const std::string& name)
+    {
+        auto at = reply.headers.find("\r\n" + name + ": ");
+        if (at == std::string::npos)
+            return "";
+        at += name.size() + 4;
+        return reply.headers.substr(at, reply.headers.find("\r\n", at) - at);
+    }
+    // (cookie "name=value", csrf) of a fresh sign-in.
+    std::pair<std::string, std::string> SignIn() const
+    {
+        HttpReply lists = Operator({{"password", kPassword}});
+        EXPECT_EQ(lists.status, 200) << lists.body;
+        std::string cookie = Header(lists, "Set-Cookie");
+        std::smatch found;
+        std::regex_search(lists.body, found, std::regex("name=\"csrf\" value=\"([0-9a-f]{64})\""));
+        return {cookie.substr(0, cookie.find(';')), found[1].str()};
+    }
+};
+
+TEST(OperatorPasswordSetting, ShorterThanTwelveCharactersKeepsTheServerFromStarting)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("operator-setting-" + std::to_string(::getpid()));
+    for (const char* password : {"a", "eleven-char", "twelve-chars"}) {
+        gameserver::ServerConfig config;
+        config.dataDir = folder.string();
+        config.quiet = true;
+        config.developmentMode = true;
+        config.passwordOpsLimit = 1;
+        config.passwordMemLimit = 8192;
+        config.operatorPassword = password;
+        bool longEnough = std::string(password).size() >= 12;
+        EXPECT_EQ(gameserver::EmbeddedServer::Start(config).has_value(), longEnough) << password;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OperatorPageTest, DecidesOnceWithTheSessionCookieAndTheFormsToken)
+{
+    ASSERT_EQ(Deposit("1234567890", "550", Screenshot()).json.value("message", ""), "success");
     HttpReply form = Get("operator");
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("type=\"password\""), std::string::npos);
-    HttpReply wrong = Post("operator", {{"password", "op-secret-2-long"}});
-    EXPECT_EQ(wrong.status, 403);
-    EXPECT_EQ(wrong.body.find("1234567890"), std::string::npos);
-    EXPECT_EQ(Post("operator", {{"token", std::string(64, 'a')}, {"do", "approve-deposit:1"}}).status, 403);
+    EXPECT_EQ(form.body.find("1234567890"), std::string::npos);
 
-    HttpReply lists = Post("operator", {{"password", "op-secret-1-long"}});
+    HttpReply lists = Operator({{"password", kPassword}});
     ASSERT_EQ(lists.status, 200);
     EXPECT_NE(lists.body.find("1234567890"), std::string::npos);
-    EXPECT_EQ(lists.body.find("op-secret-1-long"), std::string::npos) << "the password is never echoed";
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(lists.body, found, std::regex("name=\"token\" value=\"([0-9a-f]{64})\"")));
-    std::string session = found[1].str();
+    EXPECT_EQ(lists.body.find(kPassword), std::string::npos) << "the password is never echoed";
+    std::string setCookie = Header(lists, "Set-Cookie");
+    EXPECT_TRUE(std::regex_match(setCookie, std::regex("operator_session=[0-9a-f]{64}; Path=/operator; Max-Age=3600; "
+                                                       "HttpOnly; SameSite=Strict")))
+        << setCookie;
+    auto [cookie, csrf] = SignIn();
+    ASSERT_EQ(csrf.size(), 64u);
+    EXPECT_EQ(lists.body.find(cookie.substr(cookie.find('=') + 1)), std::string::npos) << "the session is not in the page";
+    // The cookie alone shows the lists.
+    EXPECT_NE(OperatorGet("operator", cookie).body.find("1234567890"), std::string::npos);
+
+    // The screenshot is shown, to the session only.
+    EXPECT_NE(lists.body.find("operator/screenshot?id=1"), std::string::npos);
+    HttpReply picture = OperatorGet("operator/screenshot?id=1", cookie);
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.contentType, "image/png");
+    EXPECT_EQ(picture.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(Get("operator/screenshot?id=1").status, 403);
+    EXPECT_EQ(OperatorGet("operator/screenshot?id=../../gameserver.db", cookie).status, 404);
+    EXPECT_EQ(OperatorGet("operator/screenshot?id=99", cookie).status, 404);
 
     Balances before = StoredBalances(userId);
-    HttpReply approved = Post("operator", {{"token", session}, {"do", "approve-deposit:1"}, {"note", "<b>ok</b>"}});
+    HttpReply approved = Operator({{"csrf", csrf}, {"do", "approve-deposit:1"}, {"note", "<b>ok</b>"}}, cookie);
     EXPECT_NE(approved.body.find("Deposit 1 credited"), std::string::npos) << approved.body;
-    HttpReply again = Post("operator", {{"token", session}, {"do", "approve-deposit:1"}});
+    HttpReply again = Operator({{"csrf", csrf}, {"do", "approve-deposit:1"}}, cookie);
     EXPECT_NE(again.body.find("Deposit 1 was already decided"), std::string::npos);
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
     EXPECT_EQ(QueryText("SELECT reason FROM ledger ORDER BY id DESC LIMIT 1"), "deposit #1: <b>ok</b>");
-    EXPECT_NE(Post("operator", {{"token", session}, {"do", "approve-deposit:x"}}).body.find("Unknown request"),
+    EXPECT_NE(Operator({{"csrf", csrf}, {"do", "approve-deposit:x"}}, cookie).body.find("Unknown request"),
               std::string::npos);
     ExpectLedgerMatches();
 
+    // Logging out ends the session.
+    HttpReply out = Operator({{"csrf", csrf}, {"logout", "1"}}, cookie);
+    EXPECT_NE(Header(out, "Set-Cookie").find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(OperatorGet("operator", cookie).body.find("1234567890"), std::string::npos);
+
+    auto [later, laterCsrf] = SignIn();
     Advance(3601);
-    EXPECT_EQ(Post("operator", {{"token", session}, {"do", "reject-deposit:1"}}).status, 403);
+    EXPECT_EQ(Operator({{"csrf", laterCsrf}, {"do", "reject-deposit:1"}}, later).status, 403);
+}
+
+// Every way in without the session and the form's token: refused, nothing moves.
+TEST_F(OperatorPageTest, RefusesForgedGuessedAndAddressBorneSecrets)
+{
+    ASSERT_EQ(Deposit("1234567890", "550", Screenshot()).json.value("message", ""), "success");
+    auto [cookie, csrf] = SignIn();
+    const std::string session = cookie.substr(cookie.find('=') + 1);
+    Balances before = StoredBalances(userId);
+    struct Case {
+        const char* what;
+        std::function<HttpReply()> send;
+        int status;
+    };
+    const Case cases[] = {
+        {"password in the address", [&] { return Get(std::string("operator?password=") + kPassword); }, 200},
+        {"session token in the address", [&] { return Get("operator?token=" + session + "&do=approve-deposit:1"); }, 200},
+        {"session token in the body", [&] { return Operator({{"token", session}, {"do", "approve-deposit:1"}}); }, 403},
+        {"no form token", [&] { return Operator({{"do", "approve-deposit:1"}}, cookie); }, 403},
+        {"another form token", [&] { return Operator({{"csrf", std::string(64, 'a')}, {"do", "approve-deposit:1"}}, cookie); }, 403},
+        {"form token without the cookie", [&] { return Operator({{"csrf", csrf}, {"do", "approve-deposit:1"}}); }, 403},
+        {"made-up cookie", [&] {
+             return Operator({{"csrf", csrf}, {"do", "approve-deposit:1"}}, "operator_session=" + std::string(64, 'b'));
+         }, 403},
+        {"decision by GET with the cookie", [&] { return OperatorGet("operator?csrf=" + csrf + "&do=approve-deposit:1", cookie); }, 200},
+    };
+    for (const Case& c : cases) {
+        HttpReply reply = c.send();
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.body.find("credited"), std::string::npos) << c.what;
+        EXPECT_EQ(Header(reply, "Set-Cookie"), "") << c.what;
+        EXPECT_EQ(Header(reply, "X-Frame-Options"), "DENY") << c.what;
+        EXPECT_EQ(Header(reply, "Content-Security-Policy"), "frame-ancestors 'none'") << c.what;
+        EXPECT_EQ(Header(reply, "Cache-Control"), "no-store") << c.what;
+    }
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet);
+    EXPECT_EQ(QueryText("SELECT status FROM deposits"), "Pending");
+
+    // Guessing: from the fifth miss on the page makes the next attempt wait,
+    // and during a wait the right password is refused too.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Operator({{"password", "guess-number-" + std::to_string(i)}}).status, 403);
+    HttpReply locked = Operator({{"password", kPassword}});
+    EXPECT_EQ(locked.status, 429) << locked.body;
+    EXPECT_EQ(Header(locked, "Set-Cookie"), "");
+    EXPECT_EQ(locked.body.find("1234567890"), std::string::npos);
+    Advance(31);
+    EXPECT_EQ(Operator({{"password", kPassword}}).status, 200);
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet);
+}
+
+TEST_F(OperatorPageTest, TheCookieIsSecureBehindHttps)
+{
+    Restart([](gameserver::ServerConfig& c) { c.publicBaseAddress = "https://games.example.com/api/"; });
+    HttpReply lists = Operator({{"password", kPassword}});
+    EXPECT_TRUE(std::regex_match(Header(lists, "Set-Cookie"),
+                                 std::regex("operator_session=[0-9a-f]{64}; Path=/api/operator; Max-Age=3600; HttpOnly; "
+                                            "SameSite=Strict; Secure")))
+        << Header(lists, "Set-Cookie");
 }
 
 // Crediting a deposit is where a referrer earns the share of a referred

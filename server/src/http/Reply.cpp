@@ -35,6 +35,13 @@ Reply Reply::Page(std::string html, int httpStatus)
     return reply;
 }
 
+Reply Reply::File(std::string bytes, std::string contentType)
+{
+    Reply reply = Page(std::move(bytes));
+    reply.fileType = std::move(contentType);
+    return reply;
+}
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);

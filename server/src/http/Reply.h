@@ -33,6 +33,8 @@ public:
     static Reply Bare(Json value);
     // A whole HTML page (the sandbox gateway's), sent as it is.
     static Reply Page(std::string html, int httpStatus = 200);
+    // A file's bytes with their content type, sent as they are.
+    static Reply File(std::string bytes, std::string contentType);
 
     Reply& With(const char* key, Json value);
     // A response header beyond Content-Type and Content-Length.
@@ -43,7 +45,12 @@ public:
     bool IsSuccess() const;
     const Json& Body() const { return body; }
     std::string Text() const;
-    const char* ContentType() const { return page ? "text/html; charset=utf-8" : "application/json"; }
+    const char* ContentType() const
+    {
+        if (!fileType.empty())
+            return fileType.c_str();
+        return page ? "text/html; charset=utf-8" : "application/json";
+    }
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
@@ -53,6 +60,7 @@ private:
     Json body;
     bool page = false;
     std::string html;
+    std::string fileType;
     std::vector<std::pair<std::string, std::string>> headers;
 };
 

@@ -92,6 +92,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {SandboxGateway::kPayPath, &SandboxGateway::Pay},
         {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
         {OperatorPage::kPath, &OperatorPage::Handle},
+        {OperatorPage::kScreenshotPath, &OperatorPage::Screenshot},
         {GatewayNotify::kPath, &GatewayNotify::Handle},
         {"player/limits", &ProtectionEndpoints::Limits},
         {"player/self_exclude", &ProtectionEndpoints::SelfExclude},
@@ -115,11 +116,12 @@ constexpr std::array<std::string_view, 1> kUploadPaths = {"Wallet/deposit"};
 constexpr std::array<std::string_view, 1> kSignedPaths = {GatewayNotify::kPath};
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 4> kGetPaths = {
+constexpr std::array<std::string_view, 5> kGetPaths = {
     "Funtarget/timer",
     "Funtarget/show_result",
     SandboxGateway::kPagePath,
     OperatorPage::kPath,
+    OperatorPage::kScreenshotPath,
 };
 
 // Paths that move money or change state. A request to one of them that
