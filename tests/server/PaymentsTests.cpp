@@ -9,6 +9,7 @@
 
 #include "ServerHarness.h"
 #include "base/Secrets.h"
+#include "payments/DepositImage.h"
 #include "gameserver/Admin.h"
 
 namespace servertest {
@@ -323,38 +324,188 @@ TEST_F(Payments, ManualDepositRefusesBadFields)
 TEST_F(Payments, ManualDepositChecksTheScreenshotByContent)
 {
     std::string png = MakePng(5, 5);
+    // A JPEG whose frame header claims 5000 x 4000, with a scan header and no data.
+    std::string bigJpeg("\xFF\xD8\xFF\xC0\x00\x11\x08\x0F\xA0\x13\x88\x03\x01\x11\x00\x02\x11\x01\x03\x11\x01"
+                        "\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00\xFF\xD9",
+                        37);
     struct Case {
         const char* what;
         FilePart file;
-        bool accepted;
+        const char* message;  // the refusal, or "success"
     };
     const Case cases[] = {
-        {"png named .jpg", {"photo.jpg", "image/jpeg", png}, true},
-        {"text named .png", {"image.png", "image/png", "just some text, not a picture"}, false},
-        {"truncated png", {"image.png", "image/png", png.substr(0, png.size() / 2)}, false},
-        {"decompression bomb", {"image.png", "image/png", MakePng(4, 4, 60000, 60000)}, false},
-        {"5000 px wide", {"image.png", "image/png", MakePng(5000, 1)}, false},
-        {"6 MiB", {"image.png", "image/png", png + std::string(6 * 1024 * 1024, '\0')}, false},
-        {"empty", {"image.png", "image/png", ""}, false},
+        {"png named .jpg", {"photo.jpg", "image/jpeg", png}, "success"},
+        {"text named .png", {"image.png", "image/png", "just some text, not a picture"},
+         "The screenshot must be a PNG or JPEG picture"},
+        {"truncated png", {"image.png", "image/png", png.substr(0, png.size() / 2)}, "The screenshot could not be read"},
+        {"png bomb: 60000 x 60000 claimed", {"image.png", "image/png", MakePng(4, 4, 60000, 60000)},
+         "The picture is too large"},
+        {"png bomb: 12 megapixels and a row", {"image.png", "image/png", MakePng(4, 4, 4000, 3001)},
+         "The picture is too large"},
+        {"jpeg bomb: 20 megapixels claimed", {"image.jpg", "image/jpeg", bigJpeg}, "The picture is too large"},
+        {"a header that lies about the rows", {"image.png", "image/png", MakePng(4, 4, 4, 400)},
+         "The screenshot could not be read"},
+        {"5000 px wide", {"image.png", "image/png", MakePng(5000, 1)}, "The picture is too large"},
+        {"5.5 MiB", {"image.png", "image/png", png + std::string(5632 * 1024, '\0')},
+         "The screenshot is too large (at most 5 MB)"},
+        {"empty", {"image.png", "image/png", ""}, "Attach a screenshot of the payment"},
     };
+    Balances before = StoredBalances(userId);
     int utr = 0;
     for (const Case& c : cases) {
         HttpReply reply = Deposit("99887766" + std::to_string(10 + utr++), "550", c.file);
-        EXPECT_EQ(reply.json.value("status", ""), c.accepted ? "success" : "error") << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.json.value("message", ""), c.message) << c.what << ": " << reply.body;
     }
     // 50 MiB is stopped by the transport's body limit.
     HttpReply huge = Deposit("5555555555", "550", FilePart{"image.png", "image/png", std::string(50 * 1024 * 1024, 'x')});
     EXPECT_EQ(huge.status == 413 || huge.status == 0, true) << huge.status;
 
-    // The accepted one is kept as a PNG of our own under a server-made name.
+    // The accepted one is kept as a PNG of our own under a server-made name;
+    // nothing is left of the refused ones.
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM deposits"), "1");
     std::string stored = QueryText("SELECT image FROM deposits");
     EXPECT_TRUE(std::regex_match(stored, std::regex("[0-9a-f]{32}\\.png"))) << stored;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dataDir / "deposits"), {}), 1);
     auto path = dataDir / "deposits" / stored;
     ASSERT_TRUE(std::filesystem::exists(path));
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet);
+}
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> ChunkTypes(const std::string& png)
+{
+    std::vector<std::string> types;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length = (length << 8) | static_cast<unsigned char>(png[at + i]);
+        types.push_back(png.substr(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
+std::string StoredScreenshot(const std::filesystem::path& dataDir, const std::string& name)
+{
+    std::ifstream in(dataDir / "deposits" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A ZIP archive of one stored file: the part a PNG/ZIP polyglot hides.
+std::string ZipOf(const std::string& name, const std::string& content)
+{
+    auto le16 = [](std::string& out, std::uint16_t v) { out += std::string{char(v & 0xFF), char(v >> 8)}; };
+    auto le32 = [&](std::string& out, std::uint32_t v) {
+        le16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+        le16(out, static_cast<std::uint16_t>(v >> 16));
+    };
+    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    std::string local = "PK\x03\x04";
+    le16(local, 10), le16(local, 0), le16(local, 0), le16(local, 0), le16(local, 0);
+    le32(local, crc), le32(local, content.size()), le32(local, content.size());
+    le16(local, static_cast<std::uint16_t>(name.size())), le16(local, 0);
+    local += name + content;
+    std::string central = "PK\x01\x02";
+    le16(central, 20), le16(central, 10), le16(central, 0), le16(central, 0), le16(central, 0), le16(central, 0);
+    le32(central, crc), le32(central, content.size()), le32(central, content.size());
+    le16(central, static_cast<std::uint16_t>(name.size())), le16(central, 0), le16(central, 0), le16(central, 0);
+    le16(central, 0), le32(central, 0), le32(central, 0);
+    central += name;
+    std::string end = "PK\x05\x06";
+    le16(end, 0), le16(end, 0), le16(end, 1), le16(end, 1);
+    le32(end, central.size()), le32(end, local.size()), le16(end, 0);
+    return local + central + end;
+}
+
+TEST_F(Payments, APngZipPolyglotIsStoredAsThePictureAlone)
+{
+    std::string zip = ZipOf("payload.sh", "#!/bin/sh\necho owned\n");
+    std::string picture = MakePng(6, 4);
+    // The archive after IEND, and again inside an ancillary chunk before it.
+    std::string appended = picture + zip;
+    std::string inChunk = picture.substr(0, picture.size() - 12);
+    Chunk(inChunk, "zIPd", zip);
+    Chunk(inChunk, "tEXt", std::string("Comment\0", 8) + zip);
+    Chunk(inChunk, "IEND", "");
+
+    int n = 0;
+    for (const std::string& upload : {appended, inChunk}) {
+        SCOPED_TRACE(n);
+        std::string utr = "771234567" + std::to_string(n++);
+        HttpReply reply = Deposit(utr, "550", FilePart{"image.png", "image/png", upload});
+        ASSERT_EQ(reply.json.value("message", ""), "success") << reply.body;
+        std::string stored = StoredScreenshot(dataDir, QueryText("SELECT image FROM deposits WHERE utr = '" + utr + "'"));
+        EXPECT_EQ(stored.find("PK\x03\x04"), std::string::npos);
+        EXPECT_EQ(stored.find("owned"), std::string::npos);
+        std::vector<std::string> types = ChunkTypes(stored);
+        ASSERT_GE(types.size(), 3u);
+        EXPECT_EQ(types.front(), "IHDR");
+        EXPECT_EQ(types.back(), "IEND");
+        for (std::size_t i = 1; i + 1 < types.size(); ++i)
+            EXPECT_EQ(types[i], "IDAT");
+        EXPECT_EQ(stored.substr(16, 8), picture.substr(16, 8)) << "the same width and height";
+    }
+}
+
+TEST_F(Payments, APictureAtTwelveMegapixelsIsStored)
+{
+    // A solid 4000 x 3000 picture: a small file that decodes to 48 MB.
+    std::string raw;
+    std::string row(1 + 4000 * 4, '\x7F');
+    row[0] = '\0';
+    for (int y = 0; y < 3000; ++y)
+        raw += row;
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    packed.resize(size);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    PutBigEndian(header, 4000);
+    PutBigEndian(header, 3000);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    Chunk(png, "IHDR", header);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", "");
+    ASSERT_LT(png.size(), 200'000u);
+    HttpReply reply = Deposit("8812345678", "550", FilePart{"image.png", "image/png", png});
+    EXPECT_EQ(reply.json.value("message", ""), "success") << reply.body;
+    std::string stored = StoredScreenshot(dataDir, QueryText("SELECT image FROM deposits"));
+    EXPECT_EQ(stored.substr(16, 8), png.substr(16, 8));
+}
+
+// The cap is counted in the transaction that inserts, so racing cannot pass it.
+TEST_F(Payments, APlayerHasAtMostThreeManualDepositsWaitingEvenWhenRacing)
+{
+    Balances before = StoredBalances(userId);
+    std::vector<std::future<HttpReply>> sent;
+    for (int i = 0; i < 10; ++i)
+        sent.push_back(std::async(std::launch::async, [this, i] {
+            return Deposit("66554433" + std::to_string(10 + i), "550", Screenshot());
+        }));
+    int accepted = 0;
+    for (auto& reply : sent) {
+        HttpReply r = reply.get();
+        std::string message = r.json.value("message", "");
+        if (message == "success")
+            ++accepted;
+        else
+            EXPECT_EQ(message, "You already have 3 deposits waiting for review; please wait until they are checked")
+                << r.body;
+    }
+    EXPECT_EQ(accepted, 3);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM deposits WHERE status = 'Pending'"), "3");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dataDir / "deposits"), {}), 3);
+    EXPECT_EQ(StoredBalances(userId).wallet, before.wallet);
+
+    // Once one is decided, there is room for another.
+    EXPECT_EQ(Admin({"deposits", "reject", QueryText("SELECT MIN(id) FROM deposits")}), 0);
+    EXPECT_EQ(Deposit("6655443399", "550", Screenshot()).json.value("message", ""), "success");
+    EXPECT_NE(Deposit("6655443398", "550", Screenshot()).json.value("message", ""), "success");
 }
 
 TEST_F(Payments, ManualDepositIsReviewedByTheOperatorAndCreditedOnce)
@@ -649,6 +800,37 @@ TEST_F(Payments, AReferredPlayersFirstCreditedDepositEarnsTheReferrerItsShareOnc
     ExpectLedgerMatches();
 }
 
+
+// Two decode at once, two more wait, the next is refused at once; a picture
+// over the memory allowance waits until it can run alone.
+TEST(DecodeGate, TakesTwoQueuesTwoAndRefusesTheRest)
+{
+    using namespace std::chrono_literals;
+    gameserver::DecodeGate gate(2, 2, 5s, 100);
+    ASSERT_TRUE(gate.Enter(10));
+    ASSERT_TRUE(gate.Enter(10));
+    auto first = std::async(std::launch::async, [&] { return gate.Enter(10); });
+    auto second = std::async(std::launch::async, [&] { return gate.Enter(10); });
+    while (gate.Waiting() < 2)
+        std::this_thread::sleep_for(1ms);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(gate.Enter(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "a full queue refuses at once";
+    gate.Leave(10);
+    gate.Leave(10);
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    gate.Leave(10);
+    gate.Leave(10);
+
+    gameserver::DecodeGate small(2, 2, 50ms, 100);
+    ASSERT_TRUE(small.Enter(80));
+    EXPECT_FALSE(small.Enter(30)) << "over the allowance beside another";
+    small.Leave(80);
+    EXPECT_TRUE(small.Enter(500)) << "alone it may exceed the allowance";
+    EXPECT_FALSE(small.Enter(1));
+    small.Leave(500);
+}
 
 }  // namespace
 }  // namespace servertest

@@ -45,20 +45,34 @@ std::optional<std::int64_t> PositiveChips(const Form& form, const char* name, st
     return chips;
 }
 
-std::optional<std::filesystem::path> StoreScreenshot(const ServerContext& server, const std::string& png)
+// Where a new screenshot goes: a fresh name of ours in the deposits folder.
+std::optional<std::filesystem::path> ScreenshotFile(const ServerContext& server)
 {
     std::filesystem::path folder = std::filesystem::path(server.config.dataDir) / "deposits";
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)
         return std::nullopt;
-    std::filesystem::path file = folder / (Secrets::NewToken().substr(0, 32) + ".png");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out)
+    return folder / (Secrets::NewToken().substr(0, 32) + ".png");
+}
+
+// Manual deposits of player ?1 waiting for the operator.
+constexpr const char* kPendingManual =
+    "SELECT COUNT(*) FROM deposits WHERE user_id = ?1 AND method = 'manual' AND status = 'Pending'";
+
+std::optional<std::int64_t> PendingManual(Database& database, std::int64_t userId)
+{
+    Statement count = database.Prepare(kPendingManual);
+    count.Bind(1, userId);
+    if (count.Step() != Statement::Result::Row)
         return std::nullopt;
-    return file;
+    return count.Int(0);
+}
+
+std::string TooManyPending()
+{
+    return "You already have " + std::to_string(PaymentEndpoints::kMaxPendingManualDeposits)
+         + " deposits waiting for review; please wait until they are checked";
 }
 
 // The session player's rows of a history, newest first: `sql` selects the
@@ -208,28 +222,54 @@ Reply PaymentEndpoints::ManualDeposit(const ServerContext& server, Database& dat
     if (used == Statement::Result::Row)
         return Reply::Refusal("This UTR number was already submitted");
 
-    auto png = DepositImage::Clean(image->content, refusal);
-    if (!png)
-        return Reply::Refusal(refusal);
-    auto stored = StoreScreenshot(server, *png);
+    // Early word for a player at the cap, before any picture is decoded; the
+    // check that counts is the one under the inserting transaction below.
+    auto waiting = PendingManual(database, player.id);
+    if (!waiting)
+        return Reply::ServerTrouble();
+    if (*waiting >= kMaxPendingManualDeposits)
+        return Reply::Refusal(TooManyPending());
+
+    auto stored = ScreenshotFile(server);
     if (!stored)
         return Reply::ServerTrouble();
+    switch (DepositImage::Store(image->content, *stored, refusal)) {
+    case DepositImage::Outcome::Stored:
+        break;
+    case DepositImage::Outcome::Refused:
+        return Reply::Refusal(refusal);
+    case DepositImage::Outcome::Busy:
+        return Reply::Refusal(refusal);
+    case DepositImage::Outcome::Trouble:
+        return Reply::ServerTrouble();
+    }
 
     std::int64_t now = server.Now();
+    auto discard = [&](Reply reply) {
+        std::error_code ignored;
+        std::filesystem::remove(*stored, ignored);
+        return reply;
+    };
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return discard(Reply::ServerTrouble());
+    waiting = PendingManual(database, player.id);
+    if (!waiting)
+        return discard(Reply::ServerTrouble());
+    if (*waiting >= kMaxPendingManualDeposits)
+        return discard(Reply::Refusal(TooManyPending()));
     Statement insert = database.Prepare(
         "INSERT INTO deposits(user_id, method, tid, utr, amount, image, status, created_at, updated_at) "
         "VALUES(?1, 'manual', ?2, ?2, ?3, ?4, 'Pending', ?5, ?5) ON CONFLICT DO NOTHING");
     insert.Bind(1, player.id).Bind(2, std::string_view(*utr)).Bind(3, *chips * Money::kHundredthsPerChip);
     insert.Bind(4, stored->filename().string()).Bind(5, now);
-    if (!insert.Run()) {
-        std::filesystem::remove(*stored);
-        return Reply::ServerTrouble();
-    }
-    if (database.Changes() == 0) {
-        // Another request with the same UTR got in first.
-        std::filesystem::remove(*stored);
-        return Reply::Refusal("This UTR number was already submitted");
-    }
+    if (!insert.Run())
+        return discard(Reply::ServerTrouble());
+    // Another request with the same UTR got in first.
+    if (database.Changes() == 0)
+        return discard(Reply::Refusal("This UTR number was already submitted"));
+    if (!transaction.Commit())
+        return discard(Reply::ServerTrouble());
     // The client shows a success toast only for this exact message.
     return Reply::Success("success");
 }
