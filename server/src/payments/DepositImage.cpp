@@ -1,6 +1,7 @@
 #include "payments/DepositImage.h"
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace gameserver {
@@ -344,6 +346,13 @@ DepositImage::Outcome DepositImage::Store(std::string_view bytes, const std::fil
         error = "The screenshot must be a PNG or JPEG picture";
         return Outcome::Refused;
     }
+
+    // The decoders' large buffers (coefficients, whole pictures) must go back
+    // to the system when freed: by default glibc raises its mmap threshold
+    // after the first such free, and later ones then stay in each worker
+    // thread's own arena.
+    static std::once_flag fixedThreshold;
+    std::call_once(fixedThreshold, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
 
     Turn turn;
     std::vector<unsigned char> rows;
