@@ -186,7 +186,7 @@ TEST_F(Payments, SandboxPayIsCreditedOnceByTheGatewaysNotification)
     auto [otherId, otherToken] = NewPlayer("9123456780", "Secret-nine-99");
     EXPECT_EQ(Check(kTid, otherToken).json.value("message", ""), "Unknown transaction");
     EXPECT_EQ(StoredBalances(otherId).wallet, 0);
-    EXPECT_EQ(Check(kTid).json.value("message", ""), "This payment was already credited");
+    EXPECT_EQ(Check(kTid).json.value("message", ""), "Payment received: 550 chips credited");
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
     ExpectLedgerMatches();
 
@@ -277,7 +277,7 @@ TEST_F(Payments, NotificationsNeedTheGatewaysSignatureAndCreditOnce)
     const std::string cancel = "gateway=sandbox&transaction_id=" + std::string(kTid) + "&status=cancelled&amount=500";
     EXPECT_EQ(notify(cancel, sign(secret, cancel)).status, 409);
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
-    EXPECT_EQ(Check(kTid).json.value("message", ""), "This payment was already credited");
+    EXPECT_EQ(Check(kTid).json.value("message", ""), "Payment received: 550 chips credited");
     EXPECT_EQ(StoredBalances(userId).wallet, before.wallet + 55000);
     ExpectLedgerMatches();
 }

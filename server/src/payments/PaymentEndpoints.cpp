@@ -139,7 +139,7 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     bool found = false;
     if (hasToken) {
         Statement query = database.Prepare(
-            "SELECT deposits.id, deposits.method, deposits.status FROM deposits JOIN sessions "
+            "SELECT deposits.id, deposits.method, deposits.status, deposits.amount, deposits.bonus FROM deposits JOIN sessions "
             "ON sessions.user_id = deposits.user_id WHERE deposits.tid = ?1 AND sessions.token_hash = ?2 "
             "AND sessions.expires_at > ?3");
         query.Bind(1, std::string_view(*tid)).BindBlob(2, Secrets::Digest(*token)).Bind(3, server.Now());
@@ -151,6 +151,8 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
             record.id = query.Int(0);
             record.method = query.Text(1);
             record.status = query.Text(2);
+            record.amount = query.Int(3);
+            record.bonus = query.Int(4);
         } else {
             // Missed: a dead session, or no such transaction of this player.
             std::int64_t sessionPlayer = 0;
@@ -172,15 +174,18 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     if (record.status == "Rejected")
         return Reply::Refusal("The payment was rejected");
 
-    // Settled already: answered without taking the write lock.
+    // Settled already (by the gateway's notification, or an earlier check):
+    // answered without taking the write lock, the same on every check.
+    const std::string received = "Payment received: " + Money::FormatHundredths(record.amount + record.bonus)
+                               + " chips credited";
     if (record.status == "Paid")
-        return Reply::Success("This payment was already credited");
+        return Reply::Success(received);
     std::int64_t credited = 0;
     switch (Deposits::Credit(database, record.id, "gateway payment", server.Now(), &credited)) {
     case Deposits::Outcome::Done:
         return Reply::Success("Payment successful: " + Money::FormatHundredths(credited) + " chips added");
     case Deposits::Outcome::AlreadyDone:
-        return Reply::Success("This payment was already credited");
+        return Reply::Success(received);
     case Deposits::Outcome::NotAllowed:
     case Deposits::Outcome::Unknown:
         return Reply::Refusal("The payment cannot be credited");
