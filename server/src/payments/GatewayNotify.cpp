@@ -1,10 +1,6 @@
 #include "payments/GatewayNotify.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
-
+#include "base/FormPost.h"
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
@@ -16,8 +12,6 @@
 namespace gameserver {
 
 namespace {
-
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 Reply Unsigned() { return Reply::Refusal("The notification's signature is not valid", 401); }
 
@@ -88,35 +82,11 @@ bool GatewayNotify::Send(const ServerContext& server, std::string_view gateway, 
     auto secret = server.gatewaySecrets.find(std::string(gateway));
     if (secret == server.gatewaySecrets.end() || server.localAddress.empty())
         return false;
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy)
-        return false;
-    std::string address = server.localAddress + kPath;
     std::string signature = std::string(kSignatureHeader) + ": " + Secrets::HmacSha256Hex(secret->second, body);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, signature.c_str());
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
-    CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Discard);
-    CURLcode result = curl_easy_perform(handle);
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK || status != 200) {
+    FormPost::Result result = FormPost::Send(server.localAddress + kPath, body, {signature});
+    if (!result.sent || result.status != 200) {
         server.console.Warn("the sandbox gateway's notification was not taken ("
-                            + (result != CURLE_OK ? std::string(curl_easy_strerror(result))
-                                                  : "HTTP " + std::to_string(status))
-                            + ")");
+                            + (!result.sent ? result.failure : "HTTP " + std::to_string(result.status)) + ")");
         return false;
     }
     return true;
