@@ -257,7 +257,9 @@ Decoded DecodeJpeg(std::string_view bytes, Turn& turn, std::vector<unsigned char
                 outcome = Decoded::Busy;
             } else {
                 jpeg_start_decompress(&info);
-                if (info.output_components != 3 || !writer.Begin(info.output_width, info.output_height, 3)) {
+                if (info.output_components != 3) {
+                    outcome = Decoded::Unreadable;
+                } else if (!writer.Begin(info.output_width, info.output_height, 3)) {
                     outcome = Decoded::WriteFailed;
                 } else {
                     row.assign(static_cast<std::size_t>(info.output_width) * 3, 0);
