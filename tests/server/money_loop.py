@@ -6,8 +6,11 @@ sandbox gateway's page in headless Chromium.
 The player registers with the code the server "sent", buys the 500 + 50 pack
 through the gateway page (Pay in the browser), and the app shows the 550 chips
 with no return link: the gateway's signed notification credited them and the
-app's own checks found it. After every step the ledger of every player adds up
-to the stored balances.
+app's own checks found it. Then a manual deposit of 100 with a screenshot is
+approved by the operator on the operator page in the browser (its password,
+its session cookie and the form's token, the screenshot shown), and the app
+shows 650. After every step the ledger of every player adds up to the stored
+balances.
 
 Skipped (exit 77) where Chromium is not installed.
 
@@ -29,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gateway_in_browser import Browser  # noqa: E402
 
 PHONE = "9123456780"
+OPERATOR_PASSWORD = "loop-operator-2027"
 PASSWORD = "Loop-pass-2027"
 REGISTER = "Main/Loading/Register/Panel/"
 LOGIN = "Main/Loading/LoginPanel/LoginForm/"
@@ -43,7 +47,7 @@ class Server:
         self.data = os.path.join(work, "server")
         config = os.path.join(work, "gameserver.toml")
         with open(config, "w") as out:
-            out.write('[payments]\noperator_password = "loop-operator-2027"\n')
+            out.write('[payments]\noperator_password = "' + OPERATOR_PASSWORD + '"\n')
         self.process = subprocess.Popen([binary, "--dev", "--port", "0", "--data-dir", self.data, "--config", config],
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.lines = queue.Queue()
@@ -164,6 +168,80 @@ def register(server, app):
     app.until("the balance", lambda: app.text("Main/Menu/Header/Balance/Amount") == "0")
 
 
+def screenshot_file(work):
+    """A small PNG of a payment receipt, made here."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    width, height = 48, 32
+    rows = b"".join(b"\0" + b"".join(bytes((x * 5, y * 7, 160)) for x in range(width)) for y in range(height))
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    path = os.path.join(work, "receipt.png")
+    with open(path, "wb") as out:
+        out.write(png)
+    return path
+
+
+def deposit_by_hand(app, work):
+    if not app.active("Main/Menu/Shop"):
+        app.run("press Main/Menu/BottomBar/Shop")
+    app.until("the shop's lists", lambda: app.active("Main/Menu/Shop/Panel/Packs/Pack0"))
+    app.run("press Main/Menu/Shop/Panel/Packs/Pack0")  # 100 + 0
+    app.run("press Main/Menu/Shop/Panel/Buy")
+    app.until("the payment methods", lambda: app.active("Main/Menu/PayMethods/Panel/Methods/Method1"))
+    app.run("press Main/Menu/PayMethods/Panel/Methods/Method1")
+    app.until("the manual form", lambda: app.active("Main/Menu/ManualDeposit/Panel/Utr"))
+    app.run("type Main/Menu/ManualDeposit/Panel/Utr 998877665544")
+    app.run('type Main/Menu/ManualDeposit/Panel/PhotoPath "' + screenshot_file(work) + '"')
+    app.run("press Main/Menu/ManualDeposit/Panel/LoadPath")
+    app.until("the screenshot", lambda: app.text("Main/Menu/ManualDeposit/Panel/PhotoStatus")
+              == "Photo uploaded Successfully!")
+    app.run("press Main/Menu/ManualDeposit/Panel/Submit")
+    app.until("the deposit's answer", lambda: app.text("Services/ErrorMessage/Text") == "success")
+
+
+def operator_approves(base, work, utr):
+    browser = Browser(os.path.join(work, "operator-profile"))
+    try:
+        target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        browser.session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        browser.call("Page.enable")
+
+        def evaluate(expression):
+            return browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})["result"].get("value")
+
+        def load(action):
+            evaluate(action)
+            if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired"):
+                raise Failure("the operator page did not load after " + action)
+
+        browser.send("Page.navigate", {"url": base + "operator"})
+        if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired"):
+            raise Failure("the operator page did not load")
+        load("document.querySelector('input[name=password]').value = " + json.dumps(OPERATOR_PASSWORD)
+             + "; document.querySelector('form').submit()")
+        text = evaluate("document.body.innerText")
+        if utr not in text:
+            raise Failure(f"the operator page does not list the deposit: {text!r}")
+        if evaluate("document.cookie") != "":
+            raise Failure("the operator's session is readable by the page's scripts")
+        shown = evaluate("(() => { const i = document.querySelector('img[alt^=\"screenshot\"]');"
+                         " return i && i.complete ? i.naturalWidth : 0; })()")
+        if shown != 48:
+            raise Failure(f"the screenshot is not shown (width {shown})")
+        load("[...document.querySelectorAll('button')].find(b => b.value.startsWith('approve-deposit:')).click()")
+        text = evaluate("document.body.innerText")
+        if not re.search(r"Deposit \d+ credited", text):
+            raise Failure(f"the approval did not go through: {text!r}")
+    finally:
+        browser.close()
+
+
 def buy_in_browser(app, work):
     app.run("press Main/Menu/BottomBar/Shop")
     app.until("the shop's lists", lambda: app.active("Main/Menu/Shop/Panel/Packs/Pack1"))
@@ -231,7 +309,16 @@ def main():
         if links:
             raise Failure(f"a return link reached the app: {links}")
         server.ledger_matches_balances("the app's check")
-        print("ok: registered, bought 550 chips in the browser, shown by the app without the return link")
+
+        deposit_by_hand(app, work)
+        server.ledger_matches_balances("the manual deposit")
+        if server.balances(PHONE)[0] != 55000:
+            raise Failure("a manual deposit was credited before the operator's review")
+        operator_approves(server.base, work, "998877665544")
+        server.ledger_matches_balances("the operator's approval")
+        app.until("650 chips on screen", lambda: app.text("Main/Menu/Header/Balance/Amount") == "650")
+        print("ok: registered, bought 550 chips in the browser, shown by the app without the return link; "
+              "a manual deposit of 100 approved on the operator page in the browser")
         return 0
     except Failure as failure:
         print("FAILED:", failure)
