@@ -1,5 +1,6 @@
 #include "wallet/PaymentWait.h"
 
+#include "account/LoginManager.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -18,6 +19,11 @@ constexpr const char* kCheck = "CheckPayment";
 }
 
 void PaymentWait::Awake() {
+    // A logout ends the wait: the next player has no part in this payment.
+    platform::Handle<PaymentWait> waiting(this);
+    logoutSubscription_ = LoginManager::loginOut.Subscribe([waiting] {
+        if (waiting) waiting->Stop();
+    });
     platform::Host* host = engine().services().host;
     if (!host) return;
     platform::Handle<PaymentWait> self(this);
@@ -31,6 +37,7 @@ void PaymentWait::Awake() {
 }
 
 void PaymentWait::OnDestroy() {
+    LoginManager::loginOut.Unsubscribe(logoutSubscription_);
     if (!subscribed_) return;
     if (platform::Host* host = engine().services().host) {
         host->openUrlFailed.Unsubscribe(failedSubscription_);

@@ -7,7 +7,8 @@
 // server's message as a green toast and a wallet load; any other answer is
 // shown on the panel and the wait goes on. When no browser could show the
 // page (OpenUrl refused it, or the host reports that the browser failed),
-// the panel shows the address with a button that copies it.
+// the panel shows the address with a button that copies it. A logout ends
+// the wait.
 //
 // Scene-supplied: the panel, its status and address labels, the address box
 // (hidden until needed).
@@ -65,6 +66,6 @@ private:
     std::string transactionId_, address_;
     int checksLeft_ = 0;
     bool inFlight_ = false;
-    platform::SubscriptionId failedSubscription_ = 0, focusSubscription_ = 0;
+    platform::SubscriptionId failedSubscription_ = 0, focusSubscription_ = 0, logoutSubscription_ = 0;
     bool subscribed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "wallet/WalletFixture.h"
 
+#include "account/LoginManager.h"
 #include "lobby/GameManager.h"
 #include "platform/host/RecordingHost.h"
 #include "platform/ui/Image.h"
@@ -302,6 +303,14 @@ TEST(PaymentWait, ShowsTheAddressWhenNoBrowserOpensItAndStopsAfterTwoMinutes) {
     f.Settle();
     EXPECT_EQ(f.CheckedIds().size(), 26u);
     f.Press(wait, "Close");
+    EXPECT_FALSE(f.menu->Find("PaymentWait")->ActiveSelf());
+    f.RunFor(10);
+    EXPECT_EQ(f.CheckedIds().size(), 26u);
+
+    // A logout ends a wait too.
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    EXPECT_TRUE(f.menu->Find("PaymentWait")->ActiveSelf());
+    LoginManager::loginOut.Invoke();
     EXPECT_FALSE(f.menu->Find("PaymentWait")->ActiveSelf());
     f.RunFor(10);
     EXPECT_EQ(f.CheckedIds().size(), 26u);
