@@ -93,7 +93,10 @@ void PaymentWait::ShowAddress() {
 }
 
 void PaymentWait::Check() {
-    if (inFlight_ || !Waiting()) return;
+    if (!Waiting()) return;
+    // The balances too, so chips credited meanwhile show whatever the check says.
+    if (WalletManager::instance) WalletManager::instance->LoadChipsFromServer();
+    if (inFlight_) return;
     inFlight_ = true;
     StartTask(CheckTask(this, transactionId_));
 }

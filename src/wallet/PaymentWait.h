@@ -2,8 +2,8 @@
 // PaymentWait: the shop's "waiting for your payment" state after a gateway
 // page was opened. The gateway tells the server itself, so the app need not
 // be handed back by the page's link: while waiting it checks the transaction
-// every kPeriodSeconds for kWindowSeconds, and whenever the window comes to
-// the front again. A check that answers "success" ends the wait with the
+// (and loads the wallet) every kPeriodSeconds for kWindowSeconds, and
+// whenever the window comes to the front again. A check that answers "success" ends the wait with the
 // server's message as a green toast and a wallet load; any other answer is
 // shown on the panel and the wait goes on. When no browser could show the
 // page (OpenUrl refused it, or the host reports that the browser failed),

@@ -245,6 +245,7 @@ TEST(PaymentWait, ChecksEveryFiveSecondsAndOnFocusUntilThePaymentIsConfirmed) {
     f.RunFor(5.05);
     f.Settle();
     EXPECT_EQ(f.CheckedIds(), std::vector<std::string>{ShopManager::GetID()});
+    EXPECT_EQ(f.SentTo(GameAPIs::walatandchipsAPi).size(), 1u) << "the wallet is loaded with each check";
     EXPECT_EQ(status(), "The payment is not complete yet");
     EXPECT_TRUE(wait->ActiveSelf());
     EXPECT_FALSE(f.toasts.Shown());
