@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "accounts/LoginThrottle.h"
-
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
@@ -54,7 +53,7 @@ Reply LoginForm(const ServerContext& server, const std::string& message = {}, in
     return Page(body, status);
 }
 
-// A form of one decision: the session token, a note and the buttons.
+// A form of one decision: the form's token, a note and the buttons.
 std::string DecisionForm(const ServerContext& server, const std::string& csrf, const std::string& kind, std::int64_t id,
                          const char* yes, const char* yesAction, const char* no)
 {

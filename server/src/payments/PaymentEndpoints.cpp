@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "accounts/Players.h"
 #include "accounts/Sessions.h"
