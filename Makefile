@@ -30,7 +30,12 @@ $(BENCH_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The payment page hands back through the tablestakes: link, so the scheme is
+# registered for this user first (as install-desktop does).
 run: build
+	@$(MAKE) --no-print-directory -s install-desktop BUILD=$(BUILD) DESKTOP_DIR="$(DESKTOP_DIR)" >/dev/null 2>&1 \
+	  && echo "run: the tablestakes: link scheme is registered for this user ($(DESKTOP_DIR)/tablestakes.desktop)" \
+	  || echo "run: could not register the tablestakes: link scheme (make install-desktop says why)"
 	@scripts/run-app $(BUILD) $(ARGS)
 
 run-server: build

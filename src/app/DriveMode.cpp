@@ -262,6 +262,16 @@ std::string DriveMode::Execute(std::string_view line, bool& quit) {
         body["sounds"] = std::move(sounds);
         return Ok(std::move(body));
     }
+    if (command == "focus") {
+        app_.Host().windowFocused.Invoke();
+        return Ok(json::object());
+    }
+    if (command == "browserfail") {
+        auto* rec = app_.Recording();
+        if (!rec || rec->openedUrls.empty()) return Error("no address was opened");
+        app_.Host().openUrlFailed.Invoke(rec->openedUrls.back());
+        return Ok(json::object());
+    }
     return Error("unknown command '" + command + "'");
 }
 

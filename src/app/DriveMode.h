@@ -16,6 +16,8 @@
 //                         capped, 10 s by default)
 //   host                  what the host was asked: addresses, shares, the
 //                         clipboard, pickers, links received
+//   focus                 the window comes to the front again
+//   browserfail           the browser could not open the last address opened
 //   screenshot PATH       runs one frame drawn offscreen at 1280x720 and
 //                         writes it to PATH as a PNG
 //   quit

@@ -5,6 +5,7 @@
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/sdl/SdlBackend.h"
 #include "backend/sdl/SoundSynth.h"
+#include "platform/host/Host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,6 +112,7 @@ int FrontEnd::RunWindow(AppConfig config) {
     App app(std::move(config));
     if (!app.Start(parts, error)) return StartFailed(error);
     sdl->Attach(app.Engine());
+    sdl->onFocusGained = [&app] { app.Host().windowFocused.Invoke(); };
 
     int code = 0;
     if (!screenshot.empty()) {

@@ -10,6 +10,9 @@
 #include "shell/ToastManager.h"
 #include "wallet/ShopManager.h"
 
+#include <cctype>
+#include <string_view>
+
 void ProcessDeepLinkMngr::Awake() {
     if (Instance && Instance.Get() != this) {
         engine().Destroy(&node());
@@ -33,9 +36,34 @@ void ProcessDeepLinkMngr::OnDestroy() {
     if (Instance.Get() == this) Instance.Reset();
 }
 
-void ProcessDeepLinkMngr::OnDeepLinkActivated(const std::string&) {
-    PurchaseCallback();
+void ProcessDeepLinkMngr::OnDeepLinkActivated(const std::string& url) {
+    std::string linked = LinkTransactionId(url);
+    if (ShopManager::g.IsEmpty() && !linked.empty()) StartTask(CheckTask(this, linked));
+    else PurchaseCallback();
     if (ShopManager::current) ShopManager::current->HidePanels();
+}
+
+std::string ProcessDeepLinkMngr::LinkTransactionId(const std::string& url) {
+    auto query = url.find('?');
+    if (query == std::string::npos) return {};
+    std::string_view rest = std::string_view(url).substr(query + 1);
+    while (!rest.empty()) {
+        auto end = rest.find('&');
+        std::string_view pair = rest.substr(0, end);
+        if (pair.starts_with("transaction_id=")) {
+            std::string_view id = pair.substr(15);
+            bool shaped = id.size() == 36;
+            for (size_t i = 0; shaped && i < id.size(); ++i) {
+                char c = id[i];
+                bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+                shaped = dash ? c == '-' : std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            }
+            return shaped ? std::string(id) : std::string();
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return {};
 }
 
 void ProcessDeepLinkMngr::PurchaseCallback() { StartTask(CheckTask(this, ShopManager::GetID())); }

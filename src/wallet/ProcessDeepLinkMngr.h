@@ -1,7 +1,9 @@
 #pragma once
 // ProcessDeepLinkMngr: the return from a payment page. Every deep-link
 // activation (and a launch link at start) sends the check of the current
-// transaction id, whatever the link says, and closes the shop's panels. The
+// transaction id and closes the shop's panels. Where this run opened no
+// gateway page (a cold start by the link, the id still all zero), the link's
+// own `transaction_id` is checked instead. The
 // reply shows as a toast, except when the return came from the colour-game
 // site: then the lobby's flag is cleared and nothing is shown.
 //
@@ -27,6 +29,9 @@ public:
 
     void PurchaseCallback();
     void OnDeepLinkActivated(const std::string& url);
+    // The `transaction_id` query value of a link, when it is a transaction
+    // id (36 characters of hex digits and dashes); else empty.
+    static std::string LinkTransactionId(const std::string& url);
 
 protected:
     void Awake() override;

@@ -14,6 +14,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "shell/ToastManager.h"
+#include "wallet/PaymentWait.h"
 #include "wallet/ShopChip.h"
 
 #include <charconv>
@@ -125,7 +126,12 @@ std::string ShopManager::GatewayAddress(const std::string& webviewLink, const st
 void ShopManager::OpenGateway(const std::string& webviewLink) {
     g = platform::Guid::NewGuid(engine().Rng());
     std::string address = GatewayAddress(webviewLink, chipId, GetID());
-    if (platform::Host* host = engine().services().host) host->OpenUrl(address);
+    platform::Host* host = engine().services().host;
+    bool opened = host && host->OpenUrl(address);
+    if (paymentWait) {
+        if (paymenmtGatewayPanel) paymenmtGatewayPanel->SetActive(false);
+        paymentWait->Begin(GetID(), address, opened);
+    }
 }
 
 void ShopManager::UpdateFormData() {
@@ -194,6 +200,7 @@ platform::Task<> ShopManager::SendManualTask(ShopManager* self, std::vector<uint
 }
 
 void ShopManager::HidePanels() {
+    if (paymentWait) paymentWait->Stop();
     if (manualFormPanel) manualFormPanel->SetActive(false);
     if (shopPanel) shopPanel->SetActive(false);
     if (paymenmtGatewayPanel) paymenmtGatewayPanel->SetActive(false);

@@ -4,7 +4,8 @@
 // browser with a fresh transaction id, and runs the manual deposit form (the
 // receiving UPI id and QR picture, the player's bank details, the UTR and
 // the screenshot). It never credits chips: a completed deposit shows through
-// the balance labels' reloads.
+// the balance labels' reloads. After a gateway page is opened the payment
+// wait (PaymentWait) checks the transaction until the server confirms it.
 //
 // Lists are loaded each time the manager is activated and buttons are only
 // added. The transaction id `g` is process-wide and all zero until the first
@@ -31,6 +32,8 @@ class InputField;
 class Node;
 class Text;
 }
+
+class PaymentWait;
 
 class ShopManager : public platform::Behaviour {
 public:
@@ -60,6 +63,8 @@ public:
         photoUploadtxt;
     platform::Handle<platform::InputField> UtrId;
     platform::Handle<platform::Node> manualFormPanel, shopPanel, paymenmtGatewayPanel;
+    // Shown after a gateway page was opened (may be absent).
+    platform::Handle<PaymentWait> paymentWait;
     std::string chipId = "0";
 
     void LoadShop();

@@ -15,6 +15,7 @@
 #include "wallet/HistoryManager.h"
 #include "wallet/HistoryObject.h"
 #include "wallet/OpenManualPanel.h"
+#include "wallet/PaymentWait.h"
 #include "wallet/PickerController.h"
 #include "wallet/ProcessDeepLinkMngr.h"
 #include "wallet/ShopChip.h"
@@ -159,6 +160,42 @@ ShopManager* BuildShop(Node& menu, Node& shopVeil, Node& shopPanel, const UiKit&
     OnClick(buy, [shopH, methodsH] {
         if (shopH) shopH->AddChipPopup(methodsH);
     });
+
+    // Waiting for a gateway payment.
+    Node* waitVeil = kit.Popup(&menu, "PaymentWait", {1100, 640}, "PAYMENT");
+    Node* waitPanel = waitVeil->Find("Panel");
+    auto* wait = waitVeil->AddComponent<PaymentWait>();
+    wait->panel = waitVeil;
+    wait->statusTxt = UiKit::Label(waitPanel, "Status", PaymentWait::kWaitingText, {0, 170}, {1000, 60}, 38,
+                                   UiKit::kGold, true);
+    UiKit::Label(waitPanel, "Hint", "Finish the payment on the gateway's page. Your chips arrive here by themselves.",
+                 {0, 100}, {1000, 44}, 26, UiKit::kMuted);
+    Node* addressBox = UiKit::Place(waitPanel, "Address", {0, -30}, {1000, 190});
+    UiKit::Label(addressBox, "Caption", "No browser could open the payment page. Open this address in one:", {0, 60},
+                 {980, 44}, 26, UiKit::kPale);
+    Node* addressField = kit.Panel(addressBox, "Field", {0, 0}, {980, 64}, "input_field");
+    Text* address = UiKit::Label(addressField, "Value", "", {0, 0}, {950, 56}, 22, UiKit::kPale);
+    address->autoSize = true;
+    address->fontSizeMin = 12;
+    address->fontSizeMax = 22;
+    wait->addressTxt = address;
+    platform::Button* copyAddress = kit.Button(addressBox, "Copy", "COPY ADDRESS", {0, -70}, {360, 76}, "button_blue");
+    wait->addressBox = addressBox;
+    addressBox->SetActive(false);
+    platform::Button* checkAgain = kit.Button(waitPanel, "CheckAgain", "CHECK AGAIN", {190, -220}, {340, 90}, "button_green");
+    platform::Button* waitClose = kit.Button(waitPanel, "Close", "CLOSE", {-190, -220}, {300, 90}, "button_dark");
+    Handle<PaymentWait> waitH(wait);
+    OnClick(copyAddress, [waitH] {
+        if (waitH) waitH->CopyAddress();
+    });
+    OnClick(checkAgain, [waitH] {
+        if (waitH) waitH->CheckAgain();
+    });
+    OnClick(waitClose, [waitH] {
+        if (waitH) waitH->Stop();
+    });
+    waitVeil->SetActive(false);
+    shop->paymentWait = wait;
 
     // The manual deposit form.
     Node* manual = kit.Popup(&menu, "ManualDeposit", {1560, 980}, "MANUAL DEPOSIT");

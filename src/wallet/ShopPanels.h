@@ -11,6 +11,9 @@
 //   <menu>/PayMethods/Panel/{Methods/Method,Close}
 //                                     the method choice; each Method button
 //                                     has Label and IconFrame/Icon
+//   <menu>/PaymentWait/Panel/{Status,Hint,Address/{Field/Value,Copy},CheckAgain,Close}
+//                                     waiting for a gateway payment; Address
+//                                     shows when no browser could open it
 //   <menu>/ManualDeposit/Panel/{Qr,UpiId,CopyUpi,Phone,Amount,BankName,
 //        BankAccount,Ifsc,Utr,Photo,PhotoStatus,Screenshot,PhotoPath,LoadPath,
 //        Submit,Close}                the manual deposit form

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "backend/desktop/DesktopHost.h"
+#include "backend/desktop/PosixSpawner.h"
 #include "platform/ui/MemoryClipboard.h"
 
 #include <gtest/gtest.h>
@@ -157,3 +158,35 @@ INSTANTIATE_TEST_SUITE_P(Files, PickerTest,
                                            PickCase{"d.txt", "", false}));
 
 } // namespace
+
+// A browser opener that ends with a failure (no browser, or one that would
+// not start) is reported with its address; one that succeeds is not.
+TEST(DesktopHostOpener, AFailedOpenerIsReportedWithItsAddress) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    ::mkdir(bin.c_str(), 0700);
+    dir.Write("bin/xdg-open", "#!/bin/sh\ncase \"$1\" in *fail*) exit 4;; esac\nexit 0\n");
+    ::chmod((bin + "/xdg-open").c_str(), 0700);
+    const char* oldPath = std::getenv("PATH");
+    std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    {
+        desktop::PosixSpawner spawner;
+        DesktopHostSettings s;
+        s.dataDir = dir / "data";
+        DesktopHost host(std::move(s), spawner);
+        std::vector<std::string> failed;
+        host.openUrlFailed.Subscribe([&](std::string url) { failed.push_back(url); });
+        EXPECT_TRUE(host.OpenUrl("http://127.0.0.1:1/works"));
+        EXPECT_TRUE(host.OpenUrl("http://127.0.0.1:1/fail"));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (failed.empty() && std::chrono::steady_clock::now() < deadline) {
+            host.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        host.Poll();
+        EXPECT_EQ(failed, std::vector<std::string>{"http://127.0.0.1:1/fail"});
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+}

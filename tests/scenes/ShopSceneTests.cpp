@@ -1,5 +1,6 @@
 // The shop end to end: the real app headless against the embedded server,
-// the sandbox gateway played by an HTTP client in the browser's place, and
+// the sandbox gateway played by an HTTP client in the browser's place (its
+// Pay notifies the server, which credits the pack), and
 // the operator's review through the gameserver's admin commands.
 
 #include "scenes/SceneFixture.h"
@@ -63,7 +64,7 @@ public:
     }
 };
 
-TEST_F(ShopScene, BuyAPackThroughTheSandboxGatewayAndReturnThroughTheLink) {
+TEST_F(ShopScene, BuyAPackThroughTheSandboxGatewayWithoutTheLink) {
     StartApp();
     LogIn();
     Press("Main/Menu/BottomBar/Shop");
@@ -94,17 +95,21 @@ TEST_F(ShopScene, BuyAPackThroughTheSandboxGatewayAndReturnThroughTheLink) {
     std::smatch link;
     ASSERT_TRUE(std::regex_search(paid->body, link, std::regex("href=\"(tablestakes:[^\"]+)\""))) << paid->body;
     std::string deepLink = std::regex_replace(link[1].str(), std::regex("&amp;"), "&");
-    EXPECT_EQ(Balance(), "1000");
-
-    // The link brings the app back; the check credits once.
-    app->Host().deepLinkActivated.Invoke(deepLink);
+    // The gateway's notification has credited it; the app learns it by
+    // itself, without the link.
+    EXPECT_TRUE(Active("Main/Menu/PaymentWait"));
+    Advance(5.1);
     ASSERT_TRUE(Until([&] { return Balance() == "1550"; })) << Balance();
-    EXPECT_EQ(Toasted(), "Payment successful: 550 chips added");
-    EXPECT_FALSE(Active("Main/Menu/Shop"));
+    ASSERT_TRUE(Until([&] { return Toasted() == "Payment received: 550 chips credited"; })) << Toasted();
+    EXPECT_FALSE(Active("Main/Menu/PaymentWait"));
+    EXPECT_FALSE(Active("Main/Menu/PayMethods"));
+
+    // A link that arrives later credits nothing more.
     app->Host().deepLinkActivated.Invoke(deepLink);
-    ASSERT_TRUE(Until([&] { return Toasted() == "This payment was already credited"; })) << Toasted();
+    EXPECT_FALSE(Active("Main/Menu/Shop"));
     Advance(1);
     Settle();
+    EXPECT_EQ(Toasted(), "Payment received: 550 chips credited");
     EXPECT_EQ(Balance(), "1550");
 }
 

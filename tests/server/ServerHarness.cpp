@@ -36,6 +36,7 @@ HttpReply Parse(const std::string& raw)
     auto type = headers.find("Content-Type: ");
     if (type != std::string::npos)
         reply.contentType = headers.substr(type + 14, headers.find("\r\n", type) - type - 14);
+    reply.headers = headers;
     reply.body = raw.substr(headerEnd + 4);
     reply.json = nlohmann::json::parse(reply.body, nullptr, false);
     return reply;
@@ -196,7 +197,8 @@ void ServerHarness::Restart(const std::function<void(gameserver::ServerConfig&)>
     server = gameserver::EmbeddedServer::Start(config);
     ASSERT_TRUE(server.has_value()) << "the server did not start";
     port = server->Port();
-    ASSERT_EQ(server->BaseAddress(), "http://127.0.0.1:" + std::to_string(port) + "/");
+    if (config.publicBaseAddress.empty())
+        ASSERT_EQ(server->BaseAddress(), "http://127.0.0.1:" + std::to_string(port) + "/");
 }
 
 HttpReply ServerHarness::PostWithHeaders(const std::string& path, const std::string& body, const std::string& headers) const

@@ -30,6 +30,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 struct HttpReply {
     int status = 0;  // 0: no answer (connection failed or closed early)
     std::string contentType;
+    std::string headers;  // the status line and header block as received
     std::string body;
     nlohmann::json json;  // discarded when the body is not JSON
 };

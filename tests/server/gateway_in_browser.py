@@ -24,9 +24,10 @@ class Browser:
     def __init__(self, profile):
         self.to_r, self.to_w = os.pipe()
         self.from_r, self.from_w = os.pipe()
+        # No background traffic: this machine's network may be closed.
         args = ["chromium", "--headless=new", "--remote-debugging-pipe", "--disable-gpu", "--no-first-run",
-                "--no-default-browser-check", "--user-data-dir=" + profile, "--window-size=1280,900",
-                "about:blank"]
+                "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,900", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
 

@@ -1,5 +1,6 @@
 #include "wallet/WalletFixture.h"
 
+#include "account/LoginManager.h"
 #include "lobby/GameManager.h"
 #include "platform/host/RecordingHost.h"
 #include "platform/ui/Image.h"
@@ -219,6 +220,132 @@ TEST(ShopManager, GatewayOpensTheAddressAndTheLinkChecksOnlyTheLatestId) {
     // A query value that needs escaping is percent-encoded.
     EXPECT_EQ(ShopManager::GatewayAddress("p", "a&b=c", "x"),
               std::string(nettest::kBase) + "p?userid=42&chip_id=a%26b%3Dc&transaction_id=x");
+}
+
+// After the gateway page opens the app waits for the server's word by itself:
+// every 5 s and whenever the window comes back, until a check says success.
+TEST(PaymentWait, ChecksEveryFiveSecondsAndOnFocusUntilThePaymentIsConfirmed) {
+    ShopFixture f;
+    f.BuildManager();
+    f.Open();
+    f.Press(f.Panel(), "Packs/Pack1");
+    f.Press(f.Panel(), "Buy");
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    Node* wait = f.menu->Find("PaymentWait");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->ActiveSelf());
+    EXPECT_FALSE(f.Methods()->ActiveSelf());
+    auto status = [&] { return wait->Find("Panel/Status")->GetComponent<platform::Text>()->text; };
+    EXPECT_EQ(status(), "We are waiting for your payment");
+    EXPECT_FALSE(wait->Find("Panel/Address")->ActiveSelf()) << "the browser took the address";
+    EXPECT_TRUE(f.CheckedIds().empty());
+
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi, HttpResponse::Success(
+        R"({"status":"error","message":"The payment is not complete yet"})"));
+    f.RunFor(5.05);
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds(), std::vector<std::string>{ShopManager::GetID()});
+    EXPECT_EQ(f.SentTo(GameAPIs::walatandchipsAPi).size(), 1u) << "the wallet is loaded with each check";
+    EXPECT_EQ(status(), "The payment is not complete yet");
+    EXPECT_TRUE(wait->ActiveSelf());
+    EXPECT_FALSE(f.toasts.Shown());
+
+    size_t loads = f.SentTo(GameAPIs::walatandchipsAPi).size();
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi, HttpResponse::Success(
+        R"({"status":"success","message":"Payment received: 550 chips credited"})"));
+    f.host.windowFocused.Invoke();
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 2u) << "checked at once on focus";
+    EXPECT_FALSE(wait->ActiveSelf());
+    EXPECT_EQ(f.toasts.Text(), "Payment received: 550 chips credited");
+    EXPECT_TRUE(f.toasts.IsSuccess());
+    EXPECT_GT(f.SentTo(GameAPIs::walatandchipsAPi).size(), loads);
+
+    // Done waiting: neither time nor focus checks again.
+    f.RunFor(11);
+    f.host.windowFocused.Invoke();
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 2u);
+}
+
+TEST(PaymentWait, ShowsTheAddressWhenNoBrowserOpensItAndStopsAfterTwoMinutes) {
+    ShopFixture f;
+    f.Open();
+    f.Press(f.Panel(), "Packs/Pack1");
+    f.Press(f.Panel(), "Buy");
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    Node* wait = f.menu->Find("PaymentWait/Panel");
+    ASSERT_EQ(f.host.openedUrls.size(), 1u);
+    const std::string address = f.host.openedUrls[0];
+    // The opener gave up later (no browser, or it failed to start).
+    f.host.openUrlFailed.Invoke("http://some.other/address");
+    EXPECT_FALSE(wait->Find("Address")->ActiveSelf());
+    f.host.openUrlFailed.Invoke(address);
+    EXPECT_TRUE(wait->Find("Address")->ActiveSelf());
+    EXPECT_EQ(wait->Find("Address/Field/Value")->GetComponent<platform::Text>()->text, address);
+    f.Press(wait, "Address/Copy");
+    EXPECT_EQ(f.clipboard.GetText(), address);
+
+    // Checks for two minutes (24), then it waits for the player.
+    for (int i = 0; i < 40; ++i)
+        f.transport->QueueReplyFor(GameAPIs::transectionAPi, HttpResponse::Success(
+            R"({"status":"error","message":"Unknown transaction"})"));
+    f.RunFor(121);
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 24u);
+    f.RunFor(30);
+    EXPECT_EQ(f.CheckedIds().size(), 24u);
+    EXPECT_EQ(wait->Find("Status")->GetComponent<platform::Text>()->text,
+              "Still waiting: press CHECK AGAIN once you have paid");
+    f.Press(wait, "CheckAgain");
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 25u);
+    f.RunFor(5.05);
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds().size(), 26u);
+    f.Press(wait, "Close");
+    EXPECT_FALSE(f.menu->Find("PaymentWait")->ActiveSelf());
+    f.RunFor(10);
+    EXPECT_EQ(f.CheckedIds().size(), 26u);
+
+    // A logout ends a wait too.
+    f.Press(f.Methods(), "Panel/Methods/Method0");
+    EXPECT_TRUE(f.menu->Find("PaymentWait")->ActiveSelf());
+    LoginManager::loginOut.Invoke();
+    EXPECT_FALSE(f.menu->Find("PaymentWait")->ActiveSelf());
+    f.RunFor(10);
+    EXPECT_EQ(f.CheckedIds().size(), 26u);
+}
+
+// A refused address (not http) is shown at once, with no browser involved.
+TEST(PaymentWait, AnAddressTheHostRefusesIsShownAtOnce) {
+    ShopFixture f;
+    f.Open();
+    ShopManager::current->chipId = "2";
+    ShopManager::current->OpenGateway("pay/page");
+    EXPECT_FALSE(f.menu->Find("PaymentWait/Panel/Address")->ActiveSelf());
+    std::string saved = GameAPIs::baseUrl;
+    GameAPIs::baseUrl = "ftp://files.test/";
+    ShopManager::current->OpenGateway("pay/page");
+    GameAPIs::baseUrl = saved;
+    EXPECT_EQ(f.host.refusedUrls.size(), 1u);
+    EXPECT_TRUE(f.menu->Find("PaymentWait/Panel/Address")->ActiveSelf());
+}
+
+// Started by the return link, the app checks the link's own transaction.
+TEST(ProcessDeepLinkMngr, ColdStartThroughTheLinkChecksTheLinksTransaction) {
+    ShopFixture f;
+    const std::string tid = "3f2a9c1e-7b4d-4e0a-9c6b-1d2e3f4a5b6c";
+    f.host.launchLink = "tablestakes:payment?status=paid&transaction_id=" + tid;
+    f.transport->QueueReplyFor(GameAPIs::transectionAPi, HttpResponse::Success(
+        R"({"status":"success","message":"Payment received: 550 chips credited"})"));
+    f.BuildDeepLinks();
+    f.Settle();
+    EXPECT_EQ(f.CheckedIds(), std::vector<std::string>{tid});
+    EXPECT_EQ(f.toasts.Text(), "Payment received: 550 chips credited");
+    // Ids of another shape are not sent.
+    EXPECT_EQ(ProcessDeepLinkMngr::LinkTransactionId("tablestakes:payment?transaction_id=x%27%20OR"), "");
+    EXPECT_EQ(ProcessDeepLinkMngr::LinkTransactionId("tablestakes:payment?status=paid"), "");
 }
 
 TEST(ProcessDeepLinkMngr, ColdStartThroughTheLinkChecksTheZeroId) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -148,6 +149,13 @@ struct ServerConfig {
     // The password of the operator's review page ("operator" under the base
     // address); empty keeps the page off. The admin commands need none.
     std::string operatorPassword;
+    // The shortest operator password the server starts with.
+    static constexpr std::size_t kOperatorPasswordMinLength = 12;
+
+    // Per gateway (by name), the secret its payment notifications are signed
+    // with (HMAC-SHA256 over the body). In development mode the sandbox
+    // gateway gets a random one for the run unless one is set here.
+    std::map<std::string, std::string> gatewaySecrets;
 
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;

@@ -72,6 +72,19 @@ std::optional<std::string> Secrets::DecodeBase64(std::string_view text)
     return std::string(reinterpret_cast<const char*>(bytes.data()), length);
 }
 
+std::string Secrets::HmacSha256Hex(std::string_view key, std::string_view message)
+{
+    unsigned char digest[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    crypto_auth_hmacsha256_final(&state, digest);
+    sodium_memzero(&state, sizeof state);
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
 bool Secrets::EqualInConstantTime(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -34,6 +34,8 @@ public:
     static std::string RandomCode(int count);
 
     static std::optional<std::string> DecodeBase64(std::string_view text);
+    // HMAC-SHA256 of `message` under `key`, as 64 lowercase hexadecimal characters.
+    static std::string HmacSha256Hex(std::string_view key, std::string_view message);
     static bool EqualInConstantTime(std::string_view a, std::string_view b);
 };
 

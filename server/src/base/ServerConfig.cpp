@@ -161,8 +161,22 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(database, "database", "url", config.databaseUrl, error);
 
     const toml::table& payments = section("payments");
-    RejectUnknown(payments, "payments", {"operator_password"}, error);
+    RejectUnknown(payments, "payments", {"operator_password", "gateway_secrets"}, error);
     Take(payments, "payments", "operator_password", config.operatorPassword, error);
+    if (const toml::node* secrets = payments.get("gateway_secrets"); secrets && error.empty()) {
+        if (const toml::table* table = secrets->as_table()) {
+            for (const auto& [name, value] : *table) {
+                auto text = value.value_exact<std::string>();
+                if (!text || text->empty()) {
+                    error = "payments.gateway_secrets." + std::string(name.str()) + " must be non-empty text";
+                    break;
+                }
+                config.gatewaySecrets[std::string(name.str())] = *text;
+            }
+        } else {
+            error = "payments.gateway_secrets must be a table of gateway names and secrets";
+        }
+    }
 
     if (!error.empty()) {
         error = path + ": " + error;

@@ -8,6 +8,7 @@
  */
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,12 @@ struct ServerContext {
     // The base address clients use, ending in "/", and the pictures under it.
     std::string baseAddress;
     std::string pictureAddress;
+    // The listener's own address on this host, ending in "/" (for calls the
+    // server makes to itself, such as the sandbox gateway's notifications).
+    std::string localAddress;
+    // Secrets of the payment gateways' notifications by gateway name: the
+    // configured ones, plus a random one for the sandbox in development mode.
+    std::map<std::string, std::string> gatewaySecrets;
     // The login credential as the bytes the client encodes (ISO-8859-1 where
     // the text allows it).
     std::string credentialBytes;

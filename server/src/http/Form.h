@@ -66,6 +66,23 @@ public:
     }
     const std::string& Path() const { return path; }
 
+    // The request's method as sent ("GET", "POST", ...).
+    Form& WithMethod(std::string value)
+    {
+        method = std::move(value);
+        return *this;
+    }
+    const std::string& Method() const { return method; }
+
+    // The body as it arrived, kept only for endpoints that check a signature
+    // over it.
+    Form& WithRawBody(std::string value)
+    {
+        rawBody = std::move(value);
+        return *this;
+    }
+    const std::string& RawBody() const { return rawBody; }
+
     // Request headers the transport hands on, by lower-case name.
     Form& WithHeader(std::string name, std::string value)
     {
@@ -102,6 +119,8 @@ private:
     std::string authorization;
     std::string peer;
     std::string path;
+    std::string method;
+    std::string rawBody;
     std::map<std::string, std::string, std::less<>> headers;
     std::map<std::string, FilePart, std::less<>> files;
 };

@@ -35,9 +35,22 @@ Reply Reply::Page(std::string html, int httpStatus)
     return reply;
 }
 
+Reply Reply::File(std::string bytes, std::string contentType)
+{
+    Reply reply = Page(std::move(bytes));
+    reply.fileType = std::move(contentType);
+    return reply;
+}
+
 Reply& Reply::With(const char* key, Json value)
 {
     body[key] = std::move(value);
+    return *this;
+}
+
+Reply& Reply::WithHeader(std::string name, std::string value)
+{
+    headers.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 

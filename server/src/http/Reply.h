@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gameserver {
 
@@ -31,14 +33,24 @@ public:
     static Reply Bare(Json value);
     // A whole HTML page (the sandbox gateway's), sent as it is.
     static Reply Page(std::string html, int httpStatus = 200);
+    // A file's bytes with their content type, sent as they are.
+    static Reply File(std::string bytes, std::string contentType);
 
     Reply& With(const char* key, Json value);
+    // A response header beyond Content-Type and Content-Length.
+    Reply& WithHeader(std::string name, std::string value);
+    const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers; }
 
     int HttpStatus() const { return httpStatus; }
     bool IsSuccess() const;
     const Json& Body() const { return body; }
     std::string Text() const;
-    const char* ContentType() const { return page ? "text/html; charset=utf-8" : "application/json"; }
+    const char* ContentType() const
+    {
+        if (!fileType.empty())
+            return fileType.c_str();
+        return page ? "text/html; charset=utf-8" : "application/json";
+    }
 
 private:
     Reply(int httpStatus, const char* status, std::string message);
@@ -48,6 +60,8 @@ private:
     Json body;
     bool page = false;
     std::string html;
+    std::string fileType;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 }  // namespace gameserver

@@ -50,7 +50,7 @@ bool Deposits::ByTid(Database& database, std::string_view tid, Record& record)
 }
 
 Deposits::Outcome Deposits::Credit(Database& database, std::int64_t id, std::string_view note, std::int64_t now,
-                                   std::int64_t* credited)
+                                   std::int64_t* credited, bool gatewayConfirmed)
 {
     Transaction transaction(database);
     if (!transaction.Began())
@@ -58,9 +58,10 @@ Deposits::Outcome Deposits::Credit(Database& database, std::int64_t id, std::str
     // Creditable: a paid gateway transaction, or a manual deposit under review.
     Statement settle = database.Prepare(
         "UPDATE deposits SET status = 'Paid', note = ?2, updated_at = ?3 WHERE id = ?1 AND "
-        "((method = 'gateway' AND status = 'Proccessing') OR (method = 'manual' AND status = 'Pending')) "
+        "((method = 'gateway' AND (status = 'Proccessing' OR (status = 'Pending' AND ?4 = 1))) "
+        "OR (method = 'manual' AND status = 'Pending')) "
         "RETURNING user_id, amount + bonus, amount");
-    settle.Bind(1, id).Bind(2, note).Bind(3, now);
+    settle.Bind(1, id).Bind(2, note).Bind(3, now).Bind(4, std::int64_t{gatewayConfirmed ? 1 : 0});
     auto step = settle.Step();
     if (step == Statement::Result::Error)
         return Outcome::Trouble;

@@ -32,9 +32,10 @@ public:
     };
 
     // Credits deposit `id` (amount + bonus) to its player; `credited` gets the
-    // hundredths credited.
+    // hundredths credited. `gatewayConfirmed` (the gateway's own signed word)
+    // also credits a gateway transaction still Pending on this side.
     static Outcome Credit(Database& database, std::int64_t id, std::string_view note, std::int64_t now,
-                          std::int64_t* credited = nullptr);
+                          std::int64_t* credited = nullptr, bool gatewayConfirmed = false);
     // An operator's refusal of a pending manual deposit or an uncredited
     // gateway transaction; written to the ledger as a zero change with the note.
     static Outcome Reject(Database& database, std::int64_t id, std::string_view note, std::int64_t now);

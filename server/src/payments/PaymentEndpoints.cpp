@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "accounts/Players.h"
 #include "accounts/Sessions.h"
@@ -46,20 +45,34 @@ std::optional<std::int64_t> PositiveChips(const Form& form, const char* name, st
     return chips;
 }
 
-std::optional<std::filesystem::path> StoreScreenshot(const ServerContext& server, const std::string& png)
+// Where a new screenshot goes: a fresh name of ours in the deposits folder.
+std::optional<std::filesystem::path> ScreenshotFile(const ServerContext& server)
 {
     std::filesystem::path folder = std::filesystem::path(server.config.dataDir) / "deposits";
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)
         return std::nullopt;
-    std::filesystem::path file = folder / (Secrets::NewToken().substr(0, 32) + ".png");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out)
+    return folder / (Secrets::NewToken().substr(0, 32) + ".png");
+}
+
+// Manual deposits of player ?1 waiting for the operator.
+constexpr const char* kPendingManual =
+    "SELECT COUNT(*) FROM deposits WHERE user_id = ?1 AND method = 'manual' AND status = 'Pending'";
+
+std::optional<std::int64_t> PendingManual(Database& database, std::int64_t userId)
+{
+    Statement count = database.Prepare(kPendingManual);
+    count.Bind(1, userId);
+    if (count.Step() != Statement::Result::Row)
         return std::nullopt;
-    return file;
+    return count.Int(0);
+}
+
+std::string TooManyPending()
+{
+    return "You already have " + std::to_string(PaymentEndpoints::kMaxPendingManualDeposits)
+         + " deposits waiting for review; please wait until they are checked";
 }
 
 // The session player's rows of a history, newest first: `sql` selects the
@@ -126,7 +139,7 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     bool found = false;
     if (hasToken) {
         Statement query = database.Prepare(
-            "SELECT deposits.id, deposits.method, deposits.status FROM deposits JOIN sessions "
+            "SELECT deposits.id, deposits.method, deposits.status, deposits.amount, deposits.bonus FROM deposits JOIN sessions "
             "ON sessions.user_id = deposits.user_id WHERE deposits.tid = ?1 AND sessions.token_hash = ?2 "
             "AND sessions.expires_at > ?3");
         query.Bind(1, std::string_view(*tid)).BindBlob(2, Secrets::Digest(*token)).Bind(3, server.Now());
@@ -138,6 +151,8 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
             record.id = query.Int(0);
             record.method = query.Text(1);
             record.status = query.Text(2);
+            record.amount = query.Int(3);
+            record.bonus = query.Int(4);
         } else {
             // Missed: a dead session, or no such transaction of this player.
             std::int64_t sessionPlayer = 0;
@@ -159,9 +174,12 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     if (record.status == "Rejected")
         return Reply::Refusal("The payment was rejected");
 
-    // Settled already: answered without taking the write lock.
+    // Settled already (by the gateway's notification, or an earlier check):
+    // answered without taking the write lock, the same on every check.
+    const std::string received = "Payment received: " + Money::FormatHundredths(record.amount + record.bonus)
+                               + " chips credited";
     if (record.status == "Paid")
-        return Reply::Success("This payment was already credited");
+        return Reply::Success(received);
     std::int64_t credited = 0;
     switch (Deposits::Credit(database, record.id, "gateway payment", server.Now(), &credited)) {
     case Deposits::Outcome::Done:
@@ -169,7 +187,7 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
             Reply::Success("Payment successful: " + Money::FormatHundredths(credited) + " chips added"), database,
             record.userId);
     case Deposits::Outcome::AlreadyDone:
-        return Reply::Success("This payment was already credited");
+        return Reply::Success(received);
     case Deposits::Outcome::NotAllowed:
     case Deposits::Outcome::Unknown:
         return Reply::Refusal("The payment cannot be credited");
@@ -211,28 +229,54 @@ Reply PaymentEndpoints::ManualDeposit(const ServerContext& server, Database& dat
     if (used == Statement::Result::Row)
         return Reply::Refusal("This UTR number was already submitted");
 
-    auto png = DepositImage::Clean(image->content, refusal);
-    if (!png)
-        return Reply::Refusal(refusal);
-    auto stored = StoreScreenshot(server, *png);
+    // Early word for a player at the cap, before any picture is decoded; the
+    // check that counts is the one under the inserting transaction below.
+    auto waiting = PendingManual(database, player.id);
+    if (!waiting)
+        return Reply::ServerTrouble();
+    if (*waiting >= kMaxPendingManualDeposits)
+        return Reply::Refusal(TooManyPending());
+
+    auto stored = ScreenshotFile(server);
     if (!stored)
         return Reply::ServerTrouble();
+    switch (DepositImage::Store(image->content, *stored, refusal)) {
+    case DepositImage::Outcome::Stored:
+        break;
+    case DepositImage::Outcome::Refused:
+        return Reply::Refusal(refusal);
+    case DepositImage::Outcome::Busy:
+        return Reply::Refusal(refusal);
+    case DepositImage::Outcome::Trouble:
+        return Reply::ServerTrouble();
+    }
 
     std::int64_t now = server.Now();
+    auto discard = [&](Reply reply) {
+        std::error_code ignored;
+        std::filesystem::remove(*stored, ignored);
+        return reply;
+    };
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return discard(Reply::ServerTrouble());
+    waiting = PendingManual(database, player.id);
+    if (!waiting)
+        return discard(Reply::ServerTrouble());
+    if (*waiting >= kMaxPendingManualDeposits)
+        return discard(Reply::Refusal(TooManyPending()));
     Statement insert = database.Prepare(
         "INSERT INTO deposits(user_id, method, tid, utr, amount, image, status, created_at, updated_at) "
         "VALUES(?1, 'manual', ?2, ?2, ?3, ?4, 'Pending', ?5, ?5) ON CONFLICT DO NOTHING");
     insert.Bind(1, player.id).Bind(2, std::string_view(*utr)).Bind(3, *chips * Money::kHundredthsPerChip);
     insert.Bind(4, stored->filename().string()).Bind(5, now);
-    if (!insert.Run()) {
-        std::filesystem::remove(*stored);
-        return Reply::ServerTrouble();
-    }
-    if (database.Changes() == 0) {
-        // Another request with the same UTR got in first.
-        std::filesystem::remove(*stored);
-        return Reply::Refusal("This UTR number was already submitted");
-    }
+    if (!insert.Run())
+        return discard(Reply::ServerTrouble());
+    // Another request with the same UTR got in first.
+    if (database.Changes() == 0)
+        return discard(Reply::Refusal("This UTR number was already submitted"));
+    if (!transaction.Commit())
+        return discard(Reply::ServerTrouble());
     // The client shows a success toast only for this exact message.
     return Reply::Success("success");
 }

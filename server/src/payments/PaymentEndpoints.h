@@ -7,6 +7,8 @@
  * player of its session token.
  */
 
+#include <cstdint>
+
 #include "http/Reply.h"
 
 namespace gameserver {
@@ -17,6 +19,9 @@ struct ServerContext;
 
 class PaymentEndpoints {
 public:
+    // Manual deposits one player may have waiting for the operator.
+    static constexpr std::int64_t kMaxPendingManualDeposits = 3;
+
     static Reply CheckTransaction(const ServerContext& server, Database& database, const Form& form);
     static Reply ManualDeposit(const ServerContext& server, Database& database, const Form& form);
     static Reply Withdraw(const ServerContext& server, Database& database, const Form& form);

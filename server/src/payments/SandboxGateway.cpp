@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "http/Form.h"
 #include "payments/Deposits.h"
+#include "payments/GatewayNotify.h"
 #include "payments/HtmlPage.h"
 #include "protection/Protection.h"
 #include "wallet/Money.h"
@@ -186,7 +187,13 @@ Reply SandboxGateway::Pay(const ServerContext& server, Database& database, const
         if (auto refusal = Protection::MayDeposit(database, record.userId, record.amount, server.Now()))
             return Problem(*refusal, 403);
     }
-    return Finish(server, database, form, "Proccessing", "paid", "Payment made");
+    Reply page = Finish(server, database, form, "Proccessing", "paid", "Payment made");
+    // As a real gateway does, it tells the merchant's server itself; a repeat
+    // after a second press credits nothing more.
+    if (tid && Deposits::ByTid(database, *tid, record) && record.status == "Proccessing")
+        GatewayNotify::Send(server, "sandbox",
+                            GatewayNotify::Body("sandbox", *tid, "paid", Money::FormatHundredths(record.amount)));
+    return page;
 }
 
 Reply SandboxGateway::Cancel(const ServerContext& server, Database& database, const Form& form)

@@ -47,7 +47,7 @@ std::string HeaderOr(const HttpRequest& request, std::string_view name)
 
 // The form of a request: a POST's fields come from its body only, a GET's
 // from its query. Nothing for a multipart body that cannot be read.
-std::optional<Form> FormOf(const HttpRequest& request, bool isPost)
+std::optional<Form> FormOf(const HttpRequest& request, std::string_view path, bool isPost)
 {
     FormBody::Fields fields;
     FormBody::Files files;
@@ -61,8 +61,12 @@ std::optional<Form> FormOf(const HttpRequest& request, bool isPost)
     for (auto& file : files)
         form.WithFile(std::move(file.name), {std::move(file.filename), std::move(file.contentType), std::move(file.content)});
     form.WithPeer(request.peer);
-    if (const std::string* key = request.Header("idempotency-key"))
-        form.WithHeader("idempotency-key", *key);
+    form.WithMethod(request.method);
+    for (const char* name : {"idempotency-key", "cookie", "x-gateway-signature"})
+        if (const std::string* value = request.Header(name))
+            form.WithHeader(name, *value);
+    if (isPost && EndpointTable::ChecksSignature(path))
+        form.WithRawBody(request.body);
     return form;
 }
 
@@ -124,7 +128,7 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         respond(HttpAnswer::Of(Reply::Refusal("Send this request as a form POST", 405)));
         return;
     }
-    std::optional<Form> form = FormOf(request, isPost);
+    std::optional<Form> form = FormOf(request, path, isPost);
     if (!form) {
         respond(Refusal(400));
         return;

@@ -194,6 +194,15 @@ bool EmbeddedServer::Impl::Start()
         console.Error("require_token = false, require_otp = false and otp_in_reply = true are for development mode only");
         return false;
     }
+    if (!config.operatorPassword.empty() && config.operatorPassword.size() < ServerConfig::kOperatorPasswordMinLength) {
+        console.Error("payments.operator_password must have at least "
+                      + std::to_string(ServerConfig::kOperatorPasswordMinLength)
+                      + " characters (or be empty to keep the operator page off)");
+        return false;
+    }
+    server.gatewaySecrets = config.gatewaySecrets;
+    if (config.developmentMode && !server.gatewaySecrets.contains("sandbox"))
+        server.gatewaySecrets["sandbox"] = Secrets::NewToken();
     if (!config.developmentMode && config.smsGatewayAddress.empty())
         console.Warn("no SMS gateway is configured (sms.gateway_address); players cannot receive codes");
     server.sms = SmsSender::For(config, console);
@@ -276,6 +285,7 @@ bool EmbeddedServer::Impl::Start()
     if (server.baseAddress.back() != '/')
         server.baseAddress.push_back('/');
     server.pictureAddress = server.baseAddress + "images/";
+    server.localAddress = "http://" + HostForAddress(config.host) + ":" + std::to_string(port) + "/";
     listener->Run();
 
     console.Info("serving on " + server.baseAddress + " with database " + Database::Describe(databasePath));

@@ -13,6 +13,7 @@
 #include "promo/Referrals.h"
 #include "promo/SpinWheel.h"
 #include "promo/Tournaments.h"
+#include "payments/GatewayNotify.h"
 #include "payments/OperatorPage.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/SandboxGateway.h"
@@ -93,6 +94,8 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {SandboxGateway::kPayPath, &SandboxGateway::Pay},
         {SandboxGateway::kCancelPath, &SandboxGateway::Cancel},
         {OperatorPage::kPath, &OperatorPage::Handle},
+        {OperatorPage::kScreenshotPath, &OperatorPage::Screenshot},
+        {GatewayNotify::kPath, &GatewayNotify::Handle},
         {"player/limits", &ProtectionEndpoints::Limits},
         {"player/self_exclude", &ProtectionEndpoints::SelfExclude},
         {"player/session", &ProtectionEndpoints::Session},
@@ -111,12 +114,16 @@ const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
 // Paths whose form carries a file part.
 constexpr std::array<std::string_view, 1> kUploadPaths = {"Wallet/deposit"};
 
+// Paths whose body is signed by its sender (see payments/GatewayNotify.h).
+constexpr std::array<std::string_view, 1> kSignedPaths = {GatewayNotify::kPath};
+
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 4> kGetPaths = {
+constexpr std::array<std::string_view, 5> kGetPaths = {
     "Funtarget/timer",
     "Funtarget/show_result",
     SandboxGateway::kPagePath,
     OperatorPage::kPath,
+    OperatorPage::kScreenshotPath,
 };
 
 // Paths that move money or change state. A request to one of them that
@@ -238,6 +245,14 @@ bool EndpointTable::TakesUpload(std::string_view path)
 bool EndpointTable::AcceptsGet(std::string_view path)
 {
     for (std::string_view entry : kGetPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
+bool EndpointTable::ChecksSignature(std::string_view path)
+{
+    for (std::string_view entry : kSignedPaths)
         if (entry == path)
             return true;
     return false;

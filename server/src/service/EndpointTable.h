@@ -38,6 +38,8 @@ public:
     static bool ChangesState(std::string_view path);
     // Endpoints that take a file upload, with the larger body limit.
     static bool TakesUpload(std::string_view path);
+    // Endpoints that check a signature over the body as it arrived.
+    static bool ChecksSignature(std::string_view path);
     // A catalogue path (or "<path>/<id>" of the two that take an id) that
     // no handler answers yet.
     static bool ComesLater(std::string_view path);

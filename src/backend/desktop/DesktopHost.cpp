@@ -123,7 +123,15 @@ bool DesktopHost::OpenUrl(std::string_view url) {
         Log("refused to open an address that is not http or https");
         return false;
     }
-    if (!spawner_.Spawn({"xdg-open", std::string(url)})) {
+    // xdg-open ends with a failure when no browser took the address or the
+    // one it started gave up at once.
+    std::string address(url);
+    auto failed = [this, alive = std::weak_ptr<bool>(alive_), address](int code) {
+        if (code == 0 || alive.expired()) return;
+        Log("the browser could not open an address (xdg-open ended with " + std::to_string(code) + ")");
+        openUrlFailed.Invoke(address);
+    };
+    if (!spawner_.Spawn({"xdg-open", address}, failed)) {
         Log("could not start xdg-open");
         return false;
     }

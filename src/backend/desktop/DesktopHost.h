@@ -67,6 +67,8 @@ private:
     std::string deviceId_;
     std::unique_ptr<ChildProcess> picker_;
     std::function<void(platform::PictureRef)> pickDone_;
+    // Ends with the host, so a helper that ends later reports to no one.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The id in the machine-id file (surrounding white space removed), or, when

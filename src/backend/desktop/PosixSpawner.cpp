@@ -13,11 +13,14 @@ namespace desktop {
 
 PosixSpawner::~PosixSpawner() {
     // Helpers such as the browser opener are allowed to outlive us; only
-    // collect the ones that are already done.
+    // collect the ones that are already done, telling no one.
+    for (Child& child : running_) child.ended = nullptr;
     Reap();
 }
 
-bool PosixSpawner::Spawn(const std::vector<std::string>& argv) {
+bool PosixSpawner::Spawn(const std::vector<std::string>& argv) { return Spawn(argv, nullptr); }
+
+bool PosixSpawner::Spawn(const std::vector<std::string>& argv, std::function<void(int)> ended) {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -29,7 +32,7 @@ bool PosixSpawner::Spawn(const std::vector<std::string>& argv) {
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
-    running_.push_back(pid);
+    running_.push_back({pid, std::move(ended)});
     return true;
 }
 
@@ -56,14 +59,21 @@ bool PosixSpawner::OnPath(std::string_view program) const {
 }
 
 void PosixSpawner::Reap() {
+    std::vector<std::pair<std::function<void(int)>, int>> done;
     for (size_t i = 0; i < running_.size();) {
-        if (waitpid(running_[i], nullptr, WNOHANG) != 0) {
-            running_[i] = running_.back();
+        int status = 0;
+        pid_t result = waitpid(running_[i].pid, &status, WNOHANG);
+        if (result != 0) {
+            int code = result > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (running_[i].ended) done.emplace_back(std::move(running_[i].ended), code);
+            running_[i] = std::move(running_.back());
             running_.pop_back();
         } else {
             ++i;
         }
     }
+    // After the list is whole again: a callback may start another child.
+    for (auto& [ended, code] : done) ended(code);
 }
 
 } // namespace desktop

@@ -12,12 +12,17 @@ public:
     ~PosixSpawner() override;
 
     bool Spawn(const std::vector<std::string>& argv) override;
+    bool Spawn(const std::vector<std::string>& argv, std::function<void(int)> ended) override;
     std::unique_ptr<ChildProcess> SpawnWithOutput(const std::vector<std::string>& argv) override;
     bool OnPath(std::string_view program) const override;
     void Reap() override;
 
 private:
-    std::vector<int> running_;
+    struct Child {
+        int pid;
+        std::function<void(int)> ended;
+    };
+    std::vector<Child> running_;
 };
 
 } // namespace desktop

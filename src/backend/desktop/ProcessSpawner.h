@@ -7,6 +7,7 @@
 
 #include "backend/desktop/ChildProcess.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ public:
     // Starts a program and does not wait for it; false when it could not be
     // started.
     virtual bool Spawn(const std::vector<std::string>& argv) = 0;
+    // As Spawn; `ended` gets the exit status (-1 for a signal) from Reap,
+    // on the caller's thread. Spawners that do not follow their children
+    // never call it.
+    virtual bool Spawn(const std::vector<std::string>& argv, std::function<void(int)> ended) {
+        (void)ended;
+        return Spawn(argv);
+    }
     // Starts a program whose standard output the caller reads while it runs;
     // nullptr when it could not be started.
     virtual std::unique_ptr<ChildProcess> SpawnWithOutput(const std::vector<std::string>& argv) = 0;

@@ -153,6 +153,7 @@ bool SdlBackend::HandleEvent(const SDL_Event& e) {
             // The window system may have lost what was shown.
             pacer_.ForceNext();
             if (renderer_) renderer_->ForgetLastFrame();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && onFocusGained) onFocusGained();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

@@ -76,6 +76,9 @@ public:
     // Returns the process exit code.
     int RunLoop(platform::Engine& engine, const std::function<bool()>& perFrame);
 
+    // Called from PumpEvents when the window gets the keyboard focus back.
+    std::function<void()> onFocusGained;
+
     // A point in window pixels (y down) in reference coordinates (y up).
     platform::Vec2 WindowToReference(platform::Vec2 window) const;
     // A point in the renderer's logical pixels (y down) in reference coordinates.

@@ -34,6 +34,11 @@ public:
 
     // Raised on the main thread when a link brings the running app forward.
     Event<std::string> deepLinkActivated;
+    // Raised on the main thread when an address that OpenUrl accepted could
+    // not be shown after all (no browser, or it failed to start).
+    Event<std::string> openUrlFailed;
+    // Raised on the main thread when the app's window comes to the front again.
+    Event<> windowFocused;
 };
 
 } // namespace platform
