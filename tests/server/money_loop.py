@@ -9,8 +9,12 @@ with no return link: the gateway's signed notification credited them and the
 app's own checks found it. Then a manual deposit of 100 with a screenshot is
 approved by the operator on the operator page in the browser (its password,
 its session cookie and the form's token, the screenshot shown), and the app
-shows 650. After every step the ledger of every player adds up to the stored
-balances.
+shows 650. The player wins a Dragon Tiger round (10 chips ten times on each
+side, round after round until one side wins), fills in the profile's payout
+details, binds the phone, starts the app again (the login then knows the
+binding) and withdraws 100 of the winnings; the operator marks it paid on the
+operator page. After every step the ledger of every player adds up to the
+stored balances.
 
 Skipped (exit 77) where Chromium is not installed.
 
@@ -95,6 +99,15 @@ class Server:
         finally:
             db.close()
 
+    def withdrawal_state(self, phone):
+        db = sqlite3.connect("file:" + os.path.join(self.data, "gameserver.db") + "?mode=ro", uri=True)
+        try:
+            row = db.execute("SELECT withdrawals.status FROM withdrawals JOIN users ON users.id = withdrawals.user_id "
+                             "WHERE users.phone = ? ORDER BY withdrawals.id DESC LIMIT 1", (phone,)).fetchone()
+            return row[0] if row else None
+        finally:
+            db.close()
+
     def balances(self, phone):
         db = sqlite3.connect("file:" + os.path.join(self.data, "gameserver.db") + "?mode=ro", uri=True)
         try:
@@ -140,6 +153,25 @@ class Drive:
             self.run("settle")
             if predicate():
                 return
+        raise Failure("timed out waiting for " + what + "; the toast reads " + repr(self.toast()))
+
+    def toast(self):
+        try:
+            return self.text("Services/ErrorMessage/Text")
+        except Failure:
+            return ""
+
+    def until_real(self, what, predicate, seconds=60, step=0.1):
+        """As until, with the app's clock kept in step with the wall clock
+        (the server's rounds run on real time)."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            started = time.time()
+            self.run(f"advance {step}")
+            self.run("settle")
+            if predicate():
+                return
+            time.sleep(max(0.0, step - (time.time() - started)))
         raise Failure("timed out waiting for " + what)
 
     def stop(self):
@@ -205,7 +237,7 @@ def deposit_by_hand(app, work):
     app.until("the deposit's answer", lambda: app.text("Services/ErrorMessage/Text") == "success")
 
 
-def operator_approves(base, work, utr):
+def operator_decides(base, work, expected, decision, done):
     browser = Browser(os.path.join(work, "operator-profile"))
     try:
         target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
@@ -226,20 +258,92 @@ def operator_approves(base, work, utr):
         load("document.querySelector('input[name=password]').value = " + json.dumps(OPERATOR_PASSWORD)
              + "; document.querySelector('form').submit()")
         text = evaluate("document.body.innerText")
-        if utr not in text:
-            raise Failure(f"the operator page does not list the deposit: {text!r}")
+        if expected not in text:
+            raise Failure(f"the operator page does not list {expected}: {text!r}")
         if evaluate("document.cookie") != "":
             raise Failure("the operator's session is readable by the page's scripts")
-        shown = evaluate("(() => { const i = document.querySelector('img[alt^=\"screenshot\"]');"
-                         " return i && i.complete ? i.naturalWidth : 0; })()")
-        if shown != 48:
-            raise Failure(f"the screenshot is not shown (width {shown})")
-        load("[...document.querySelectorAll('button')].find(b => b.value.startsWith('approve-deposit:')).click()")
+        if decision == "approve-deposit":
+            shown = evaluate("(() => { const i = document.querySelector('img[alt^=\"screenshot\"]');"
+                             " return i && i.complete ? i.naturalWidth : 0; })()")
+            if shown != 48:
+                raise Failure(f"the screenshot is not shown (width {shown})")
+        load("[...document.querySelectorAll('button')].find(b => b.value.startsWith('" + decision + ":')).click()")
         text = evaluate("document.body.innerText")
-        if not re.search(r"Deposit \d+ credited", text):
-            raise Failure(f"the approval did not go through: {text!r}")
+        if not re.search(done, text):
+            raise Failure(f"the decision did not go through: {text!r}")
     finally:
         browser.close()
+
+
+TABLE = "Games/DragonTiger/"
+
+
+def win_at_dragon_tiger(server, app):
+    """10 chips ten times on Dragon and ten times on Tiger, round after round
+    until one side wins (a tie takes both)."""
+    app.run("press Main/Menu/GameRow/DragonTiger")
+    app.run("press Main/Menu/Game0/Panel/Play")
+    for _ in range(3):
+        app.until_real("betting", lambda: app.active(TABLE + "Sides/Dragon") and not app.active(TABLE + "Blocker"))
+        app.run("press " + TABLE + "ChipBar/Content/ChipButton")
+        for side in ("Dragon", "Tiger"):
+            for _ in range(10):
+                app.run("press " + TABLE + "Sides/" + side)
+        app.run("settle")
+        for side in ("Dragon", "Tiger"):
+            if app.text(TABLE + "Sides/" + side + "/Mine/Amount") != "100":
+                raise Failure(f"the server did not take the bets on {side}")
+        server.ledger_matches_balances("the bets")
+        # The deal comes at second 20 of the round; a tie pays neither side.
+        try:
+            app.until_real("the payout", lambda: server.balances(PHONE)[1] > 0, 40)
+            break
+        except Failure:
+            continue
+    app.run("press " + TABLE + "Back")
+    app.run("settle")
+    if server.balances(PHONE)[1] < 10000:
+        raise Failure(f"no winnings to withdraw: {server.balances(PHONE)}")
+
+
+def bind_phone(server, app, registered_at):
+    # Where the winnings are to be paid: the profile's UPI id and bank.
+    app.run("press Main/Menu/Header/Avatar")
+    editor = "Main/Profile/Editor/Panel/"
+    for field, value in (("Upi", "loop@upi"), ("BankName", "Loop Bank"), ("BankAccount", "123456789012"),
+                         ("Ifsc", "SBIN0001234")):
+        app.run("type " + editor + field + ' "' + value + '"')
+    app.run("press " + editor + "Save")
+    app.until("the profile saved", lambda: not app.active("Main/Profile/Editor"))
+    if not app.toast():
+        raise Failure("the profile was not saved")
+    app.run("press Main/Menu/BottomBar/Wallet")
+    app.run("press Main/Menu/Wallet/Panel/Withdraw")
+    if not app.active("Main/Menu/BindPhone"):
+        raise Failure("an unbound phone was not asked to bind first")
+    # One code a minute per phone: the registration's went out earlier.
+    time.sleep(max(0.0, registered_at + 61 - time.time()))
+    app.until("the code button", lambda: app.active("Main/Menu/BindPhone/Panel/GetCode"), 90)
+    app.run("type Main/Menu/BindPhone/Panel/Phone " + PHONE)
+    app.run("press Main/Menu/BindPhone/Panel/GetCode")
+    app.run("settle")
+    app.run("type Main/Menu/BindPhone/Panel/Code " + server.code_for(PHONE))
+    app.run("type Main/Menu/BindPhone/Panel/Password " + PASSWORD)
+    app.run("press Main/Menu/BindPhone/Panel/Bind")
+    app.until("the phone bound", lambda: app.toast() == "Phone number bound to this device")
+
+
+def request_withdrawal(server, app):
+    # Started again, the app logs in by itself and learns the binding.
+    app.until("the menu", lambda: app.active("Main/Menu/Header/Balance/Amount"))
+    app.run("press Main/Menu/BottomBar/Wallet")
+    app.run("press Main/Menu/Wallet/Panel/Withdraw")
+    app.run("type Main/Menu/Withdraw/Panel/Amount 100")
+    app.run("press Main/Menu/Withdraw/Panel/Confirm")
+    app.until("the withdrawal's answer",
+              lambda: app.toast() == "Withdrawal of 100 chips requested")
+    if server.withdrawal_state(PHONE) != "Pending":
+        raise Failure("the withdrawal is not waiting for the operator")
 
 
 def buy_in_browser(app, work):
@@ -288,6 +392,7 @@ def main():
     try:
         server = Server(sys.argv[1], work)
         app = Drive(sys.argv[2], server.base, work)
+        registered_at = time.time()
         register(server, app)
         server.ledger_matches_balances("registration")
 
@@ -314,11 +419,24 @@ def main():
         server.ledger_matches_balances("the manual deposit")
         if server.balances(PHONE)[0] != 55000:
             raise Failure("a manual deposit was credited before the operator's review")
-        operator_approves(server.base, work, "998877665544")
+        operator_decides(server.base, work, "998877665544", "approve-deposit", r"Deposit \d+ credited")
         server.ledger_matches_balances("the operator's approval")
         app.until("650 chips on screen", lambda: app.text("Main/Menu/Header/Balance/Amount") == "650")
+
+        win_at_dragon_tiger(server, app)
+        server.ledger_matches_balances("the Dragon Tiger round")
+        bind_phone(server, app, registered_at)
+        app.stop()
+        app = Drive(sys.argv[2], server.base, work)
+        request_withdrawal(server, app)
+        server.ledger_matches_balances("the withdrawal request")
+        operator_decides(server.base, work, "Loop Bank 123456789012", "paid-withdrawal", r"Withdrawal \d+ marked paid")
+        if server.withdrawal_state(PHONE) != "Paid":
+            raise Failure("the withdrawal was not paid")
+        server.ledger_matches_balances("the payout")
         print("ok: registered, bought 550 chips in the browser, shown by the app without the return link; "
-              "a manual deposit of 100 approved on the operator page in the browser")
+              "a manual deposit of 100 approved on the operator page in the browser; a Dragon Tiger win "
+              "withdrawn and paid by the operator")
         return 0
     except Failure as failure:
         print("FAILED:", failure)
