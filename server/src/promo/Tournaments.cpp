@@ -260,12 +260,19 @@ bool Tournaments::CatchUp(const ServerContext& server, Database& database)
             RoundRunner::CatchUpAll(server, database);
             gamesCaughtUp = true;
         }
-        Statement open = database.Prepare(
-            "SELECT COUNT(*) FROM game_bets WHERE game = ?1 AND state = 'open' AND placed_at >= ?2 AND placed_at < ?3");
-        open.Bind(1, t.game).Bind(2, t.startsAt * 1000).Bind(3, t.endsAt * 1000);
-        if (open.Step() != Statement::Result::Row)
-            return false;
-        if (open.Int(0) > 0 && now < t.endsAt + kSettleGraceSeconds)
+        // The count's read ends before Settle takes the write lock: a read
+        // left open would hold a snapshot that another writer's commit makes
+        // too old to write from.
+        std::int64_t openBets = 0;
+        {
+            Statement open = database.Prepare(
+                "SELECT COUNT(*) FROM game_bets WHERE game = ?1 AND state = 'open' AND placed_at >= ?2 AND placed_at < ?3");
+            open.Bind(1, t.game).Bind(2, t.startsAt * 1000).Bind(3, t.endsAt * 1000);
+            if (open.Step() != Statement::Result::Row)
+                return false;
+            openBets = open.Int(0);
+        }
+        if (openBets > 0 && now < t.endsAt + kSettleGraceSeconds)
             continue;
         if (!Settle(database, t, now))
             return false;
