@@ -350,6 +350,30 @@ TEST_F(SpinAndTournaments, TournamentShortOfPlayersIsCancelledAndEveryFeeRefunde
 namespace servertest {
 namespace {
 
+TEST_F(SpinAndTournaments, TwentyRacingPlayersFillFiveSeats)
+{
+    Restart([](gameserver::ServerConfig& c) { c.otpPerAddressPerHour = 100; });
+    std::string tournament = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 5);
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 20; ++i) {
+        players.push_back(NewPlayer("98222102" + std::to_string(10 + i), "Secret-one-1"));
+        Fund(players.back().first, 100000);
+    }
+    std::vector<std::future<HttpReply>> registrations;
+    for (auto& [playerId, token] : players)
+        registrations.push_back(std::async(std::launch::async, [&, this] { return Register(playerId, token, tournament); }));
+    int accepted = 0;
+    for (auto& registration : registrations) {
+        HttpReply reply = registration.get();
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        accepted += StatusOf(reply) == "success";
+    }
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = " + tournament), "5");
+    for (auto& [playerId, token] : players)
+        ExpectLedgerMatches(playerId);
+}
+
 TEST_F(SpinAndTournaments, RegistrationsWhileTournamentsFinishAreAnswered)
 {
     std::string open = AddTournament(NowSeconds() + 6000, NowSeconds() + 7200, 1, 50, 100);

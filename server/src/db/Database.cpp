@@ -77,6 +77,15 @@ std::int64_t Database::LockKey(std::string_view name)
 
 bool Database::RunsJob(std::string_view name) { return !postgres || TryHoldLock(LockKey(name)); }
 
+bool Database::LockName(std::string_view name)
+{
+    if (!postgres)
+        return true;
+    Statement lock = Prepare("SELECT pg_advisory_xact_lock(?1)");
+    lock.Bind(1, LockKey(name));
+    return lock.Run();
+}
+
 bool Database::LockPlayer(std::int64_t playerId)
 {
     if (!postgres)

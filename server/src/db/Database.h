@@ -73,6 +73,9 @@ public:
     // with SQLite the IMMEDIATE transaction already holds the only write lock.
     // Call it first thing after the transaction began.
     bool LockPlayer(std::int64_t playerId);
+    // The same for something without a row of its own (a phone's code sends):
+    // a transaction-level advisory lock of that name with PostgreSQL.
+    bool LockName(std::string_view name);
 
 private:
     friend class Transaction;

@@ -31,7 +31,7 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
         return Reply::Refusal(*refusal);
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(userId))
         return Reply::ServerTrouble();
     if (limits.maxPerRound > 0) {
         Statement staked = database.Prepare(

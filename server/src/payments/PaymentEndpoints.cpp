@@ -216,20 +216,30 @@ Reply PaymentEndpoints::ManualDeposit(const ServerContext& server, Database& dat
         return Reply::ServerTrouble();
 
     std::int64_t now = server.Now();
+    auto dropStored = [&](Reply reply) {
+        std::filesystem::remove(*stored);
+        return reply;
+    };
+    // The limit again under the player's lock, so that racing deposits count
+    // one another.
+    Transaction transaction(database);
+    if (!transaction.Began() || !database.LockPlayer(player.id))
+        return dropStored(Reply::ServerTrouble());
+    if (auto refusal = Protection::MayDeposit(database, player.id, *chips * Money::kHundredthsPerChip, now))
+        return dropStored(Reply::Refusal(*refusal));
     Statement insert = database.Prepare(
         "INSERT INTO deposits(user_id, method, tid, utr, amount, image, status, created_at, updated_at) "
         "VALUES(?1, 'manual', ?2, ?2, ?3, ?4, 'Pending', ?5, ?5) ON CONFLICT DO NOTHING");
     insert.Bind(1, player.id).Bind(2, std::string_view(*utr)).Bind(3, *chips * Money::kHundredthsPerChip);
     insert.Bind(4, stored->filename().string()).Bind(5, now);
-    if (!insert.Run()) {
-        std::filesystem::remove(*stored);
-        return Reply::ServerTrouble();
-    }
+    if (!insert.Run())
+        return dropStored(Reply::ServerTrouble());
     if (database.Changes() == 0) {
         // Another request with the same UTR got in first.
-        std::filesystem::remove(*stored);
-        return Reply::Refusal("This UTR number was already submitted");
+        return dropStored(Reply::Refusal("This UTR number was already submitted"));
     }
+    if (!transaction.Commit())
+        return dropStored(Reply::ServerTrouble());
     // The client shows a success toast only for this exact message.
     return Reply::Success("success");
 }

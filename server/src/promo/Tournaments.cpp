@@ -108,6 +108,17 @@ std::optional<std::int64_t> Count(Database& database, std::int64_t tournamentId)
     return query.Int(0);
 }
 
+// Registrations for one tournament count its seats one at a time (with SQLite
+// the write transaction already orders them).
+bool LockSeats(Database& database, std::int64_t tournamentId)
+{
+    if (!database.IsPostgres())
+        return true;
+    Statement lock = database.Prepare("SELECT id FROM tournaments WHERE id = ?1 FOR UPDATE");
+    lock.Bind(1, tournamentId);
+    return lock.Run();
+}
+
 // Adds `delta` to the player's wallet with its ledger row.
 bool Credit(Database& database, std::int64_t userId, std::int64_t delta, const std::string& reason, std::int64_t now)
 {
@@ -410,7 +421,7 @@ Reply Tournaments::Register(const ServerContext& server, Database& database, con
     if (auto refusal = Protection::MayPlay(database, player.id, now))
         return Reply::Refusal(*refusal);
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id) || !LockSeats(database, *id))
         return Reply::ServerTrouble();
     Tournament t;
     auto found = Find(database, *id, t);
