@@ -119,6 +119,19 @@ std::string KeyedPost(const std::string& path, const Fields& fields, const std::
            "\r\nIdempotency-Key: " + key + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The demo player's login on `port`: its reply, the token and the player id.
+HttpReply LoginDemo(std::uint16_t port, std::string& token, std::string& userId) {
+    std::string body = UrlEncode({{"phone", ServerHarness::kDemoPhone}, {"password", ServerHarness::kDemoPassword}});
+    HttpReply login = SendRaw(port,
+                              "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic " +
+                                  BasicCredential(gameserver::kDevelopmentLoginCredential) +
+                                  "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    token = login.json.value("token", "");
+    userId = login.json.is_object() && login.json.contains("data") ? login.json["data"].value("id", "") : "";
+    return login;
+}
+
 TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
     std::random_device seed;
     const auto dataDir = std::filesystem::temp_directory_path() /
@@ -136,14 +149,7 @@ TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
         ASSERT_GT(child.pid, 0);
         ASSERT_NE(child.port, 0) << "cycle " << cycle << ": the server did not start on the files left by the kill";
         if (token.empty()) {
-            std::string body = UrlEncode({{"phone", ServerHarness::kDemoPhone}, {"password", ServerHarness::kDemoPassword}});
-            HttpReply login = SendRaw(child.port,
-                                      "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                      "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic " +
-                                          BasicCredential(gameserver::kDevelopmentLoginCredential) +
-                                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            token = login.json.value("token", "");
-            userId = login.json.is_object() && login.json.contains("data") ? login.json["data"].value("id", "") : "";
+            HttpReply login = LoginDemo(child.port, token, userId);
             if (token.empty() || userId.empty()) {
                 kill(child.pid, SIGKILL);
                 waitpid(child.pid, nullptr, 0);
@@ -304,14 +310,7 @@ TEST(ServerCrash, KilledUnderKeyedLoadLeavesNoKeyInProgressAndResendsApplyOnce) 
             waitpid(child.pid, nullptr, 0);
         };
         if (token.empty()) {
-            std::string body = UrlEncode({{"phone", ServerHarness::kDemoPhone}, {"password", ServerHarness::kDemoPassword}});
-            HttpReply login = SendRaw(child.port,
-                                      "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                      "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic " +
-                                          BasicCredential(gameserver::kDevelopmentLoginCredential) +
-                                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            token = login.json.value("token", "");
-            userId = login.json.is_object() && login.json.contains("data") ? login.json["data"].value("id", "") : "";
+            HttpReply login = LoginDemo(child.port, token, userId);
             if (token.empty() || userId.empty()) {
                 stop();
                 FAIL() << "no login: " << login.body;
