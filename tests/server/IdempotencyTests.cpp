@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "ServerHarness.h"
+#include "db/Database.h"
 
 namespace servertest {
 namespace {
@@ -45,6 +48,40 @@ TEST_F(Idempotency, IdenticalRequestsAtOnceAllGetTheFirstReplyAndActOnce)
     }
     EXPECT_EQ(StoredBalances(id).freeze, 20000) << "one transfer per key";
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM idempotent_replies WHERE http_status = 0"), "0");
+}
+
+TEST_F(Idempotency, ARepeatWhileTheFirstWaitsIsHeldForTheFirstReply)
+{
+    HttpReply login = Login(kDemoPhone, kDemoPassword);
+    std::string id = login.json["data"].value("id", "");
+    std::string token = login.json.value("token", "");
+    auto transfer = [&] {
+        return Keyed("Wallet/wallet_to_freeze", {{"userid", id}, {"amount", "100"}}, "held-0001", token);
+    };
+    // Another writer holds the write lock, so the first request waits inside
+    // its transaction while the repeats arrive.
+    std::string error;
+    auto writer = gameserver::Database::Open(config.DatabaseTarget(), error);
+    ASSERT_TRUE(writer) << error;
+    std::vector<std::future<HttpReply>> replies;
+    {
+        gameserver::Transaction hold(*writer);
+        ASSERT_TRUE(hold.Began());
+        replies.push_back(std::async(std::launch::async, transfer));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 5; ++i)
+            replies.push_back(std::async(std::launch::async, transfer));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The repeats wait without a worker each: other requests are answered.
+        EXPECT_EQ(Post("wallet", {{"phone", kDemoPhone}}, token).json.value("status", ""), "success");
+    }
+    std::vector<HttpReply> answered;
+    for (auto& reply : replies)
+        answered.push_back(reply.get());
+    ASSERT_EQ(answered[0].json.value("status", ""), "success") << answered[0].body;
+    for (const HttpReply& reply : answered)
+        EXPECT_EQ(reply.body, answered[0].body);
+    EXPECT_EQ(StoredBalances(id).freeze, 10000);
 }
 
 TEST_F(Idempotency, RequestsWithoutASessionAreKeyedByTheirPhone)
