@@ -100,6 +100,8 @@ void GameAPIs::SetUserUPId(std::string_view upid) { Prefs().SetString(user_upid,
 std::string GameAPIs::GetUserUPID() { return Prefs().GetString(user_upid); }
 void GameAPIs::AddUserChips(float chips) { Prefs().SetFloat(user_Chips, chips); }
 float GameAPIs::GetUserChips() { return Prefs().GetFloat(user_Chips); }
+void GameAPIs::AddUserPlayChips(float chips) { Prefs().SetFloat(user_PlayChips, chips); }
+float GameAPIs::GetUserPlayChips() { return Prefs().GetFloat(user_PlayChips); }
 void GameAPIs::AddUserWinningChips(int32_t chips) { Prefs().SetInt(user_WinChips, chips); }
 int32_t GameAPIs::GetUserWinChips() { return Prefs().GetInt(user_WinChips); }
 void GameAPIs::AddUserFreezChips(int32_t chips) { Prefs().SetInt(user_FreezChips, chips); }

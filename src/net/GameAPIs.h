@@ -50,6 +50,8 @@ public:
     static constexpr const char* user_WinChips = "User_WinChips";
     static constexpr const char* user_FreezChips = "User_FreezChips";
     static constexpr const char* user_bouns = "User_bouns";
+    // Deposit chips and winnings together: what a table lets the player stake.
+    static constexpr const char* user_PlayChips = "User_PlayChips";
     static constexpr const char* avatar_Id = "Avatar_ID";
     static constexpr const char* login_Done = "login_done";
     static constexpr const char* phoneBinding_Done = "phoneBind_done";
@@ -69,6 +71,8 @@ public:
     static std::string GetUserUPID();
     static void AddUserChips(float chips);
     static float GetUserChips();
+    static void AddUserPlayChips(float chips);
+    static float GetUserPlayChips();
     static void AddUserWinningChips(int32_t chips);
     static int32_t GetUserWinChips();
     static void AddUserFreezChips(int32_t chips);

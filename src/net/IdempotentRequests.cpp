@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kStateChangingPaths = {
+constexpr std::array<std::string_view, 22> kStateChangingPaths = {
     "Auth/send_otp",
     "Auth/register",
     "auth/login",
@@ -22,6 +22,7 @@ constexpr std::array<std::string_view, 21> kStateChangingPaths = {
     "Daily_bonus/claim_amount",
     "Reffer_earn/claim_bonus",
     "Wallet/spin_winning",
+    "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
     "Aviator/place_bet",

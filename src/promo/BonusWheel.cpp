@@ -42,8 +42,10 @@ void BonusWheel::SetSpinRewards() {
                 label->text = std::to_string(sector.RewardValue);
         sector.RewardCallback.Subscribe([self, prize = sector.RewardValue] {
             if (!self) return;
-            self->RewardCoins(prize);
-            if (self->SpinManager) self->SpinManager->SpinWin();
+            // Only a free spin drew a prize the server credits.
+            bool reported = self->serverSpin;
+            self->RewardCoins(reported ? self->serverPrize : prize);
+            if (reported && self->SpinManager) self->SpinManager->SpinWin();
         });
     }
     rewardsSet = true;
@@ -51,6 +53,8 @@ void BonusWheel::SetSpinRewards() {
 
 void BonusWheel::OnEnable() {
     SetText(CurrentCoinsText, "0");
+    // A change shown when the wheel was closed belongs to that visit.
+    if (DeltaCoinsText && !started) DeltaCoinsText->node().SetActive(false);
     for (WheelSector& sector : Sectors)
         if (sector.ValueTextObject)
             if (auto* label = sector.ValueTextObject->GetComponentInChildren<platform::Text>(true))
@@ -61,10 +65,33 @@ void BonusWheel::OnEnable() {
             ComputeNextFreeTime();
             if (!prefs->HasKey(kLastFreeTurnKey)) prefs->SetString(kLastFreeTurnKey, std::to_string(NowTicks()));
         }
+        // The server's answer (SpinManager asks on activation) decides.
+        if (!freeSpinStateKnown) SetText(NextFreeTurnTimerText, "--:--:--");
     } else if (NextTurnTimerWrapper) {
         NextTurnTimerWrapper->SetActive(false);
     }
 }
+
+void BonusWheel::SetFreeSpinDue(int64_t secondsLeft) {
+    freeSpinStateKnown = true;
+    if (secondsLeft <= 0) {
+        freeSpinAvailable = true;
+        SetText(NextFreeTurnTimerText, "Ready!");
+        return;
+    }
+    nextFreeTime = NowTicks() + secondsLeft * platform::TicksPerSecond;
+    freeSpinAvailable = false;
+}
+
+bool BonusWheel::TurnToSector(int sector, int32_t prize) {
+    awaitingSpin = false;
+    if (sector < 0 || sector >= static_cast<int>(Sectors.size())) return false;
+    serverPrize = prize;
+    Spin(false, sector);
+    return true;
+}
+
+void BonusWheel::SpinRefused() { awaitingSpin = false; }
 
 void BonusWheel::ComputeNextFreeTime() {
     remainingHours = TimerMaxHours;
@@ -84,8 +111,8 @@ void BonusWheel::ComputeNextFreeTime() {
 }
 
 void BonusWheel::Update() {
-    if (freeSpinAvailable) {
-        Show(FreeTurnButton, true, true);
+    if (freeSpinAvailable || awaitingSpin) {
+        Show(FreeTurnButton, true, !awaitingSpin);
         Show(PaidTurnButton, false, false);
     } else if (IsPaidTurnEnabled) {
         Show(FreeTurnButton, false, false);
@@ -95,7 +122,7 @@ void BonusWheel::Update() {
         Show(FreeTurnButton, true, false);
     }
 
-    if (IsFreeTurnEnabled && !freeSpinAvailable) {
+    if (IsFreeTurnEnabled && freeSpinStateKnown && !freeSpinAvailable && !awaitingSpin) {
         platform::TimeSpanParts parts = platform::SplitTicks(nextFreeTime - NowTicks());
         remainingHours = parts.hours;
         remainingMinutes = parts.minutes;
@@ -133,8 +160,18 @@ void BonusWheel::TurnWheelButtonClick() {
     else if (IsPaidTurnEnabled && currentCoins >= TurnCost) TurnWheelForCoins();
 }
 
-void BonusWheel::TurnWheelForFree() { Spin(false); }
-void BonusWheel::TurnWheelForCoins() { Spin(true); }
+// The draw is the server's; one request at a time, and none while the wheel
+// still turns (the prize of that spin is not reported yet).
+void BonusWheel::TurnWheelForFree() {
+    if (!SpinManager || awaitingSpin || started) return;
+    awaitingSpin = true;
+    freeSpinAvailable = false;
+    SpinManager->RequestSpin();
+}
+
+void BonusWheel::TurnWheelForCoins() {
+    if (!Sectors.empty()) Spin(true, SectorFor(Sectors, DrawTicket()));
+}
 
 void BonusWheel::ResetTimer() {
     if (auto* prefs = engine().services().prefs) prefs->DeleteKey(kLastFreeTurnKey);
@@ -157,10 +194,10 @@ int BonusWheel::DrawTicket() {
     return engine().Rng().Range(1, upper);
 }
 
-void BonusWheel::Spin(bool paid) {
-    if (Sectors.empty()) return;
+void BonusWheel::Spin(bool paid, int sector) {
     rotationTime = 0;
-    finalSector = SectorFor(Sectors, DrawTicket());
+    serverSpin = !paid;
+    finalSector = sector;
     finalAngle = 1800.f + static_cast<float>(SectorAngle(static_cast<int>(Sectors.size()), finalSector));
     started = true;
     previousCoins = currentCoins;

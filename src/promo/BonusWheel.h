@@ -1,11 +1,14 @@
 #pragma once
 // BonusWheel: the bonus wheel. A spin turns Circle about its z axis for four
-// seconds to the winning sector (drawn by the sectors' weights) and raises
-// that sector's RewardCallback; after SetSpinRewards each callback adds the
-// prize to the local tally and reports it through SpinManager. A free spin
-// is offered when the waiting time since the last one has run out (stored
-// under "LastFreeTurnTimeTicks", local ticks); paid spins cost TurnCost of the
-// local tally, which lives only on this device and is never sent.
+// seconds to the winning sector and raises that sector's RewardCallback;
+// after SetSpinRewards each callback adds the prize to the local tally, and
+// a free spin's callback reports it through SpinManager. The server draws
+// every free spin: a free spin is offered only once the server has said one
+// is due (SetFreeSpinDue, counted down from the seconds it named), the click
+// asks the server for the draw, and the wheel turns to the sector it names
+// (TurnToSector). Paid spins cost TurnCost of the local tally, are drawn here
+// by the sectors' weights, and their coins live only on this device and are
+// never sent.
 //
 // Sector i (from 0) of n sits at (360 / n) * (i + 1) degrees: the wheel stops
 // at five full turns plus that angle, and the next spin starts from the angle
@@ -56,6 +59,14 @@ public:
     void ResetTimer();
     void RewardCoins(int32_t awardCoins);
 
+    // The server's word: a free spin is due in `secondsLeft` (0: now).
+    void SetFreeSpinDue(int64_t secondsLeft);
+    // The server drew the free spin asked for: turn to `sector` (from 0) and
+    // award `prize`; false when the wheel has no such sector.
+    bool TurnToSector(int sector, int32_t prize);
+    // The spin asked for was refused or unanswered.
+    void SpinRefused();
+
     // The sector a draw r picks: the first whose running total of weights
     // reaches r, else the first sector.
     static int SectorFor(const std::vector<WheelSector>& sectors, int r);
@@ -66,6 +77,7 @@ public:
 
     bool IsSpinning() const { return started; }
     bool FreeSpinAvailable() const { return freeSpinAvailable; }
+    bool AwaitingSpin() const { return awaitingSpin; }
     int32_t CurrentCoins() const { return currentCoins; }
     float FinalAngle() const { return finalAngle; }
     float StartAngle() const { return startAngle; }
@@ -75,7 +87,7 @@ protected:
     void Update() override;
 
 private:
-    void Spin(bool paid);
+    void Spin(bool paid, int sector);
     void ComputeNextFreeTime();
     int64_t NowTicks() const;
     static platform::Task<> HideDeltaTask(BonusWheel* self);
@@ -90,4 +102,10 @@ private:
     bool freeSpinAvailable = false;
     int finalSector = -1;
     bool rewardsSet = false;
+    // Until the server has answered, no free spin is offered.
+    bool freeSpinStateKnown = false;
+    bool awaitingSpin = false;
+    // The running (or last) spin was the server's, with this prize.
+    bool serverSpin = false;
+    int32_t serverPrize = 0;
 };

@@ -4,6 +4,7 @@
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
 #include "promo/BonusWheel.h"
+#include "shell/ToastManager.h"
 
 #include <charconv>
 
@@ -16,15 +17,25 @@ std::optional<int32_t> ParseInt32(const std::string& text) {
     return value;
 }
 
+std::optional<int64_t> ParseSeconds(const std::string& text) {
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 void SpinManager::OnEnable() {
     // Until the prizes have arrived once (each load attaches one more award
     // action to every sector, so they are applied only once).
     if (!wheel || !wheel->RewardsSet()) LoadSpinData();
+    LoadSpinState();
 }
 
 void SpinManager::LoadSpinData() { StartTask(LoadTask(this)); }
+void SpinManager::LoadSpinState() { StartTask(StateTask(this)); }
+void SpinManager::RequestSpin() { StartTask(SpinTask(this)); }
 
 void SpinManager::SpinWin() {
     if (!wheel) return;
@@ -52,4 +63,41 @@ platform::Task<> SpinManager::ReportTask(SpinManager* self, int32_t amount) {
     form.AddField("userid", GameAPIs::GetUserID());
     form.AddField("amount", std::to_string(amount));
     co_await ServerRequest::Post(*self, GameAPIs::spinWinAPi, std::move(form));
+}
+
+platform::Task<> SpinManager::StateTask(SpinManager* self) {
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::baseUrl + kStatePath, std::move(form));
+    if (!body || !self->wheel) co_return;
+    auto reply = platform::FromJson<SpinState>(*body);
+    if (!reply || reply->status != "success") co_return;
+    auto left = ParseSeconds(reply->seconds_left);
+    if (reply->due == "1") self->wheel->SetFreeSpinDue(0);
+    else if (left) self->wheel->SetFreeSpinDue(*left);
+}
+
+platform::Task<> SpinManager::SpinTask(SpinManager* self) {
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    auto body = co_await ServerRequest::Post(*self, GameAPIs::baseUrl + kSpinPath, std::move(form));
+    if (!self->wheel) co_return;
+    auto reply = body ? platform::FromJson<SpinDraw>(*body) : std::nullopt;
+    if (!reply) {
+        // Unanswered: the server may still have drawn, so ask again what is due.
+        self->wheel->SpinRefused();
+        self->LoadSpinState();
+        co_return;
+    }
+    auto sector = ParseInt32(reply->sector);
+    auto prize = ParseInt32(reply->amount);
+    if (reply->status == "success" && sector && prize && self->wheel->TurnToSector(*sector, *prize)) {
+        if (auto left = ParseSeconds(reply->seconds_left)) self->wheel->SetFreeSpinDue(*left);
+        co_return;
+    }
+    ToastManager::Error(reply->status == "success" ? std::string("The wheel could not turn, please try again")
+                                                   : reply->message);
+    self->wheel->SpinRefused();
+    if (auto left = ParseSeconds(reply->seconds_left); left && reply->due == "0") self->wheel->SetFreeSpinDue(*left);
+    else self->LoadSpinState();
 }

@@ -73,7 +73,10 @@ Node* BuildRecallRow(Node& parent, const UiKit& kit) {
     recall->staked = Cell(row, "Stake", {-100, 20}, 140, 24, UiKit::kPale);
     recall->payout = Cell(row, "Payout", {50, 20}, 140, 24, UiKit::kPale);
     recall->result = Cell(row, "Result", {300, 20}, 340, 24, UiKit::kPale);
-    recall->verdict = Cell(row, "Verdict", {-60, -24}, 900, 21, UiKit::kMuted);
+    // A warning may name several faults: two lines of room.
+    recall->verdict = Cell(row, "Verdict", {-60, -26}, 900, 21, UiKit::kMuted);
+    recall->verdict->node().rect.sizeDelta = {900, 50};
+    recall->verdict->fontSizeMin = 17;
     platform::Button* verify = kit.Button(row, "Verify", "VERIFY", {620, 0}, {200, 72}, "button_blue");
     recall->verify = verify;
     Handle<RecallRow> target(recall);

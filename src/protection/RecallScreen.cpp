@@ -1,5 +1,6 @@
 #include "protection/RecallScreen.h"
 
+#include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -86,15 +87,27 @@ void RecallRow::Set(std::string game, RecallRound record) {
     if (payout) payout->text = record_.settled ? record_.payout : "open";
     if (result) result->text = ResultText(game_, record_.result);
     if (verdict) {
-        verdict->text = record_.seed.empty() ? "The seed is published once the result is" : "Commitment " +
-                                                                                              record_.hash.substr(0, 16) + "\u2026";
+        auto kept = CommitmentStore::Kept(game_, record_.round_id);
+        std::string commitment = kept ? "Hash kept at your bet " + kept->substr(0, 16) + "\u2026"
+                                      : "No hash kept on this device; the server's is " + record_.hash.substr(0, 16) +
+                                            "\u2026";
+        verdict->text = record_.seed.empty() ? "The seed is published once the result is" : commitment;
         verdict->color = kNeutral;
     }
     if (verify) verify->interactable = !record_.seed.empty();
 }
 
 void RecallRow::Verify() {
-    Verdict outcome = RoundVerifier::Verify(game_, record_.round_id, record_.seed, record_.hash, record_.result);
+    RoundRecord round;
+    round.game = game_;
+    round.roundId = record_.round_id;
+    round.seedHex = record_.seed;
+    round.serverHash = record_.hash;
+    round.keptHash = CommitmentStore::Kept(game_, record_.round_id);
+    round.result = record_.result;
+    round.settled = record_.settled;
+    for (const RecallBet& bet : record_.bets) round.bets.push_back({bet.id, bet.choice, bet.amount, bet.payout, bet.state});
+    Verdict outcome = RoundVerifier::Check(round);
     verified_ = outcome.verified;
     if (verdict) {
         verdict->text = outcome.text;

@@ -4,7 +4,9 @@
 // the oldest round shown, "Newest" returns to the start. Each row shows the
 // round, the player's bets, stake, payout and result, and a Verify button
 // that recomputes the result from the round's seed on this machine
-// (RoundVerifier) and shows a check mark or a warning.
+// (RoundVerifier::Check) and shows a check mark or a warning: the seed is
+// checked against the hash this device kept when the player bet
+// (CommitmentStore), and each bet's payout against the result.
 //
 // A reply fills the list only when it answers the latest load, so switching
 // tabs quickly never shows one game's rounds under another's tab.

@@ -37,6 +37,35 @@ int64_t ParseMultiplier(const std::string& text) {
     return whole * 100 + cents;
 }
 
+// "20", "20.50" for hundredths.
+std::string Chips(int64_t hundredths) {
+    std::string text = std::to_string(hundredths / 100);
+    if (int64_t cents = hundredths % 100) text += (cents < 10 ? ".0" : ".") + std::to_string(cents);
+    return text;
+}
+
+std::string Hex(std::string_view hash) {
+    std::string lower(hash);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string Short(const std::string& hex) { return hex.size() > 8 ? hex.substr(0, 8) + "\u2026" : hex; }
+
+// A verdict's text without its mark.
+std::string Unmarked(const std::string& text) {
+    for (const char* mark : {kCheck, kWarning})
+        if (text.rfind(mark, 0) == 0) return text.substr(std::string(mark).size());
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
 Verdict Mismatch(const std::string& expected, const std::string& shown) {
     return {false, kWarning + std::string("Result does not match the seed: the seed gives ") + expected +
                        ", the server shows " + shown};
@@ -148,6 +177,97 @@ Verdict RoundVerifier::Verify(std::string_view game, int64_t roundId, std::strin
         return {true, kCheck + std::string("Verified: crash at ") + Multiplier(point)};
     }
     return {false, kWarning + std::string("This game cannot be verified here")};
+}
+
+std::optional<int64_t> RoundVerifier::PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,
+                                               const RoundRecord::Bet& bet, const PayoutTable& table) {
+    int64_t stake = ParseMultiplier(bet.amount);
+    if (stake < 0) return std::nullopt;
+    if (game == "dragon_tiger") {
+        if (!bet.choice.IsString()) return std::nullopt;
+        const std::string& choice = bet.choice.AsString();
+        if (choice != "Dragon" && choice != "Tie" && choice != "Tiger") return std::nullopt;
+        auto cards = DragonTigerCards(seed, roundId);
+        std::string winner = DragonTigerWinner(cards[0], cards[1]);
+        int64_t percent = 0;
+        if (choice == winner) percent = winner == "Tie" ? table.dragonTigerTiePercent : table.dragonTigerSidePercent;
+        else if (winner == "Tie" && choice != "Tie") percent = table.dragonTigerTieRefundPercent;
+        return stake * percent / 100;
+    }
+    if (game == "fun_target") {
+        std::string choice = bet.choice.IsString() ? bet.choice.AsString()
+                             : bet.choice.IsInteger() ? std::to_string(bet.choice.AsInteger())
+                                                      : std::string();
+        if (choice.size() != 1 || choice[0] < '0' || choice[0] > '9') return std::nullopt;
+        return choice[0] - '0' == FunTargetNumber(seed, roundId) ? stake * table.funTargetPercent / 100 : 0;
+    }
+    if (game == "aviator") {
+        const platform::JsonValue* cashOut = bet.choice.Find("cash_out");
+        if (!cashOut || !cashOut->IsString()) return 0;
+        int64_t at = ParseMultiplier(cashOut->AsString());
+        // No flight is cashed out at or above its crash point.
+        if (at < 100 || at >= AviatorCrashPoint(seed, roundId)) return std::nullopt;
+        return stake * (at / 100) + stake * (at % 100) / 100;
+    }
+    return std::nullopt;
+}
+
+Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table) {
+    if (round.seedHex.empty()) return {false, kWarning + std::string("The seed is not public yet")};
+    auto seed = platform::Sha256::FromHex(round.seedHex);
+    if (!seed || seed->size() != 32) return {false, kWarning + std::string("The seed is not a valid seed")};
+    std::string commitment = platform::Sha256::Hex(platform::Sha256::Of(*seed));
+    std::string server = Hex(round.serverHash);
+
+    std::vector<std::string> problems;
+    if (!round.keptHash) {
+        problems.push_back("No hash from before the round was kept on this device");
+        if (commitment != server) problems.push_back("the seed does not match the server's hash either");
+    } else {
+        std::string kept = Hex(*round.keptHash);
+        if (commitment != kept) {
+            std::string problem = "The seed does not match the hash shown before the round (" + Short(kept) + ")";
+            if (server != kept) problem += "; the server's hash has changed since (" + Short(server) + ")";
+            problems.push_back(std::move(problem));
+        } else if (server != kept) {
+            problems.push_back("The server's hash has changed since the round (" + Short(server) + ")");
+        }
+    }
+
+    // The result against the seed alone.
+    Verdict result = Verify(round.game, round.roundId, round.seedHex, commitment, round.result);
+    if (!result.verified) problems.push_back(Unmarked(result.text));
+    if (!result.verified) return {false, kWarning + Joined(problems)};
+
+    int checked = 0;
+    for (const RoundRecord::Bet& bet : round.bets) {
+        std::string name = "bet #" + std::to_string(bet.id);
+        if (bet.state != "settled") {
+            if (round.settled) problems.push_back(name + " is still open in a settled round");
+            continue;
+        }
+        auto due = PayoutOf(round.game, *seed, round.roundId, bet, table);
+        int64_t paid = ParseMultiplier(bet.payout);
+        if (!due) {
+            problems.push_back(name + " has a choice or cash-out this round cannot pay");
+        } else if (paid != *due) {
+            problems.push_back(name + " should pay " + Chips(*due) + " by the payout table, the server paid " +
+                               bet.payout);
+        }
+        ++checked;
+    }
+    // Without a kept hash the rest may still hold, but proves less.
+    if (problems.size() == 1 && !round.keptHash)
+        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed"};
+    if (!problems.empty()) {
+        // The mark goes with the first problem; the rest read on after it.
+        std::string text = Joined(problems);
+        if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+        return {false, kWarning + text};
+    }
+    std::string text = result.text;
+    if (checked > 0) text += checked == 1 ? "; the payout matches" : "; all " + std::to_string(checked) + " payouts match";
+    return {true, text};
 }
 
 } // namespace protection

@@ -13,8 +13,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace protection {
 
@@ -37,6 +39,32 @@ struct Verdict {
     std::string text;
 };
 
+// The published payout table (percent of the stake; Aviator pays stake x
+// its cash-out, rounded down to the hundredth).
+struct PayoutTable {
+    int64_t dragonTigerSidePercent = 200;
+    int64_t dragonTigerTiePercent = 900;
+    int64_t dragonTigerTieRefundPercent = 50;
+    int64_t funTargetPercent = 900;
+};
+
+// A round as the recall lists it, with the commitment this device kept when
+// the player bet (none when it kept none).
+struct RoundRecord {
+    struct Bet {
+        int64_t id = 0;
+        platform::JsonValue choice;
+        std::string amount, payout, state;
+    };
+    std::string game;
+    int64_t roundId = 0;
+    std::string seedHex, serverHash;
+    std::optional<std::string> keptHash;
+    platform::JsonValue result;
+    bool settled = false;
+    std::vector<Bet> bets;
+};
+
 class RoundVerifier {
 public:
     // The house edge the server publishes for Aviator, in hundredths of a percent.
@@ -57,6 +85,17 @@ public:
     // lists them, `result` the round's stored result.
     static Verdict Verify(std::string_view game, int64_t roundId, std::string_view seedHex, std::string_view hashHex,
                           const platform::JsonValue& result);
+
+    // The whole check of a recalled round: the seed against the commitment
+    // kept before the round (saying so when none was kept, and when the
+    // server's hash has changed since), the result against the seed, and
+    // each settled bet's payout against the result and `table`. Every
+    // disagreement is named.
+    static Verdict Check(const RoundRecord& round, const PayoutTable& table = {});
+    // The payout of one bet in hundredths by the result the seed gives;
+    // nothing for a choice the game does not know.
+    static std::optional<int64_t> PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,
+                                           const RoundRecord::Bet& bet, const PayoutTable& table);
 };
 
 } // namespace protection

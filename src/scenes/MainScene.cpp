@@ -265,7 +265,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     playerName->alignment = platform::TextAnchor::MiddleLeft;
     Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-620, -26}, {380, 40}, 28, UiKit::kMuted);
     playerId->alignment = platform::TextAnchor::MiddleLeft;
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {-150, 0}, {420, 84});
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {-150, 0}, {420, 84});
     Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {215, 0}, {250, 84}, "button_green");
     Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {530, 0}, {300, 84}, "button_blue");
     Button* settingsButton = kit.Button(header, "Settings", "SETTINGS", {815, 0}, {230, 84}, "button_dark");

@@ -37,5 +37,6 @@ std::string Counter::BalanceText() const {
     if (showbounsBalanece) return std::to_string(GameAPIs::GetUserBouns());
     if (showfreeChipalanece) return std::to_string(GameAPIs::GetUserFreezChips());
     if (showWinningBalanece) return std::to_string(GameAPIs::GetUserWinChips());
+    if (showPlayableBalance) return platform::Format::FloatText(GameAPIs::GetUserPlayChips());
     return platform::Format::FloatText(GameAPIs::GetUserChips());
 }

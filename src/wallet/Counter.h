@@ -24,6 +24,9 @@ public:
     bool showWinningBalanece = false;
     bool showbounsBalanece = false;
     bool showfreeChipalanece = false;
+    // After the three above: deposit chips and winnings together, as a
+    // table's stakes take them (payouts go to the winnings).
+    bool showPlayableBalance = false;
     float interval = 0.25f;
 
     platform::Handle<platform::Text> text;

@@ -85,6 +85,7 @@ bool WalletManager::StoreReply(const UserData& reply) {
     auto wallet = ParseBalance(reply.wallet);
     if (!winning || !bonus || !freeze || !wallet) return false;
     GameAPIs::AddUserChips(*wallet);
+    GameAPIs::AddUserPlayChips(*wallet + *winning);
     GameAPIs::AddUserWinningChips(platform::RoundToEvenInt32(*winning));
     GameAPIs::AddUserbouns(platform::RoundToEvenInt32(*bonus));
     GameAPIs::SetUserUPId(reply.upi_id);

@@ -35,6 +35,7 @@ Counter* BuildBalanceLabel(Node& parent, const UiKit& kit, std::string name, std
     counter->showWinningBalanece = balance == Balance::Winning;
     counter->showbounsBalanece = balance == Balance::Bonus;
     counter->showfreeChipalanece = balance == Balance::Safe;
+    counter->showPlayableBalance = balance == Balance::Playable;
     return counter;
 }
 

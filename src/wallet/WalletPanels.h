@@ -28,7 +28,8 @@ class WalletManager;
 
 namespace wallet {
 
-enum class Balance { Chips, Winning, Bonus, Safe };
+// Playable: deposit chips and winnings together (the game tables' figure).
+enum class Balance { Chips, Winning, Bonus, Safe, Playable };
 
 WalletManager* BuildWalletManager(platform::Node& parent);
 

@@ -29,10 +29,29 @@ struct WheelFixture : PromoFixture {
         wheel->TimerMaxHours = 0;
         wheel->TimerMaxSeconds = 10;
     }
-    // Opens the wheel with this prize reply.
-    void Open(const std::string& prizes) {
+    static std::string StateUrl() { return GameAPIs::baseUrl + SpinManager::kStatePath; }
+    static std::string SpinUrl() { return GameAPIs::baseUrl + SpinManager::kSpinPath; }
+    static std::string Due(int secondsLeft) {
+        return std::string(R"({"status":"success","due":")") + (secondsLeft > 0 ? "0" : "1") + R"(","seconds_left":")"
+             + std::to_string(secondsLeft) + "\"}";
+    }
+    // Opens the wheel with this prize reply and the server's word on the
+    // free spin (no word when `state` is empty).
+    void Open(const std::string& prizes, const std::string& state = Due(0)) {
         transport->QueueReplyFor(GameAPIs::getSpinValuesAPi, Reply(prizes));
+        if (!state.empty()) transport->QueueReplyFor(StateUrl(), Reply(state));
         wheel->node().SetActive(true);
+        Settle();
+    }
+    // The server's draw for the next free spin asked for.
+    void ServerDraws(int sector, int prize, int secondsLeft = 10) {
+        transport->QueueReplyFor(SpinUrl(), Reply(R"({"status":"success","sector":")" + std::to_string(sector)
+                                                  + R"(","amount":")" + std::to_string(prize)
+                                                  + R"(","seconds_left":")" + std::to_string(secondsLeft) + "\"}"));
+    }
+    // Asks for the free spin and lets the server's draw arrive.
+    void SpinForFree() {
+        wheel->TurnWheelButtonClick();
         Settle();
     }
     // Frames of 1/60 s; the wall clock moves with them.
@@ -83,10 +102,10 @@ TEST(BonusWheel, SectorAnglesStepByWholeDegrees) {
 TEST(BonusWheel, EightSectorsStopAtFiveTurnsPlusTheSectorAndTheNextSpinStartsThere) {
     WheelFixture f;
     f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
-    f.OnlySector(2);
     f.Step();
-    ASSERT_TRUE(f.wheel->FreeSpinAvailable()) << "a fresh wheel offers the free spin at once";
-    f.wheel->TurnWheelButtonClick();
+    ASSERT_TRUE(f.wheel->FreeSpinAvailable()) << "the server said the free spin is due";
+    f.ServerDraws(2, 50);
+    f.SpinForFree();
     EXPECT_EQ(f.wheel->FinalAngle(), 1935);
     f.Run(2);
     EXPECT_GT(f.Angle(), 0);
@@ -99,11 +118,14 @@ TEST(BonusWheel, EightSectorsStopAtFiveTurnsPlusTheSectorAndTheNextSpinStartsThe
     EXPECT_EQ(f.wheel->currentAwardCoins, 50);
 
     // The next spin turns on from 135 degrees.
+    f.ServerDraws(2, 50);
     f.wheel->TurnWheelForFree();
-    f.Step();
+    f.Settle();
     EXPECT_TRUE(f.wheel->IsSpinning()) << "a spin to the sector it stands on still turns";
+    // A few frames into the turn, from 135 on.
+    EXPECT_EQ(f.wheel->StartAngle(), 135);
     EXPECT_GE(f.Angle(), 135);
-    EXPECT_LT(f.Angle(), 136);
+    EXPECT_LT(f.Angle(), 180);
 }
 
 TEST(BonusWheel, PrizeIsReportedAndTheTallyCountsUpInHalfASecond) {
@@ -112,9 +134,16 @@ TEST(BonusWheel, PrizeIsReportedAndTheTallyCountsUpInHalfASecond) {
     ASSERT_EQ(f.SentTo(GameAPIs::getSpinValuesAPi).size(), 1u);
     EXPECT_TRUE(PromoFixture::FieldsOf(*f.SentTo(GameAPIs::getSpinValuesAPi)[0]).empty());
     EXPECT_EQ(f.Label("Wheel/Circle/Sector2/Value"), "50");
-    f.OnlySector(2);
+    ASSERT_EQ(f.SentTo(WheelFixture::StateUrl()).size(), 1u);
+    EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(WheelFixture::StateUrl())[0]), (Fields{{"userid", "17"}}));
+    // The device's weights play no part in a free spin.
+    f.OnlySector(5);
     f.Step();
-    f.wheel->TurnWheelButtonClick();
+    f.ServerDraws(2, 50);
+    f.SpinForFree();
+    ASSERT_EQ(f.SentTo(WheelFixture::SpinUrl()).size(), 1u);
+    EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(WheelFixture::SpinUrl())[0]), (Fields{{"userid", "17"}}));
+    EXPECT_EQ(f.wheel->FinalAngle(), 1935) << "the sector the server drew";
     // Frames until the stop, then the count-up.
     while (f.wheel->IsSpinning()) f.Step();
     EXPECT_EQ(f.Label("Side/Delta"), "+50");
@@ -141,7 +170,8 @@ TEST(BonusWheel, FreeSpinCountdownRunsFromNineToOneThenReady) {
     WheelFixture f;
     f.Open(Prizes({"10"}));
     f.Step();
-    f.wheel->TurnWheelForFree();
+    f.ServerDraws(0, 10, 10);
+    f.SpinForFree();
     EXPECT_FALSE(f.prefs.GetString("LastFreeTurnTimeTicks").empty());
     std::vector<std::string> texts;
     for (int i = 0; i < 11 * 60 && (texts.empty() || texts.back() != "Ready!"); ++i) {
@@ -157,18 +187,51 @@ TEST(BonusWheel, FreeSpinCountdownRunsFromNineToOneThenReady) {
     EXPECT_FALSE(f.Active("Side/PaidSpin"));
 }
 
-TEST(BonusWheel, StoredSpinResumesTheCountdownFromTheStoredTime) {
+TEST(BonusWheel, TheServersCountdownDecidesNotTheDevice) {
+    // A fresh install (nothing stored) whose player spun on another device.
     WheelFixture f;
-    f.prefs.SetInt("Spin", 1);
-    f.prefs.SetString("LastFreeTurnTimeTicks", std::to_string(f.ticks.NowLocalTicks() - 4 * platform::TicksPerSecond));
-    f.Open(Prizes({"10"}));
+    f.Open(Prizes({"10"}), WheelFixture::Due(6));
     f.Step();
     EXPECT_EQ(f.Label("Side/Timer/Text"), "00:00:05");
     EXPECT_FALSE(f.wheel->FreeSpinAvailable());
     EXPECT_TRUE(f.Active("Side/PaidSpin"));
     EXPECT_FALSE(f.PaidPressable()) << "no wheel coins for a paid spin";
     f.wheel->TurnWheelButtonClick();
+    f.Settle();
     EXPECT_FALSE(f.wheel->IsSpinning());
+    EXPECT_TRUE(f.SentTo(WheelFixture::SpinUrl()).empty());
+}
+
+TEST(BonusWheel, NoFreeSpinIsOfferedBeforeTheServerAnswers) {
+    WheelFixture f;
+    f.Open(Prizes({"10"}), "");
+    f.Run(1);
+    EXPECT_FALSE(f.wheel->FreeSpinAvailable());
+    EXPECT_EQ(f.Label("Side/Timer/Text"), "--:--:--");
+    f.wheel->TurnWheelButtonClick();
+    f.Settle();
+    EXPECT_TRUE(f.SentTo(WheelFixture::SpinUrl()).empty());
+    EXPECT_EQ(f.Label("Side/Delta").find('+'), std::string::npos);
+}
+
+TEST(BonusWheel, ARefusedSpinSaysWhyAndShowsNoPrize) {
+    WheelFixture f;
+    f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
+    f.Step();
+    ASSERT_TRUE(f.wheel->FreeSpinAvailable());
+    f.transport->QueueReplyFor(WheelFixture::SpinUrl(),
+                               PromoFixture::Reply(R"({"status":"error","message":"Your next free spin is not ready )"
+                                                   R"(yet","due":"0","seconds_left":"3600"})"));
+    f.SpinForFree();
+    EXPECT_TRUE(f.toasts.Shown());
+    EXPECT_EQ(f.toasts.Text(), "Your next free spin is not ready yet");
+    EXPECT_FALSE(f.wheel->IsSpinning());
+    f.Run(4.5);
+    f.Settle();
+    EXPECT_EQ(f.wheel->CurrentCoins(), 0);
+    EXPECT_TRUE(f.SentTo(GameAPIs::spinWinAPi).empty());
+    EXPECT_EQ(f.Label("Side/Timer/Text"), "00:59:55");
+    EXPECT_FALSE(f.wheel->FreeSpinAvailable());
 }
 
 TEST(BonusWheel, FewerPrizeRecordsThanSectorsChangeOnlyTheFirstSectors) {
@@ -187,9 +250,9 @@ TEST(BonusWheel, NonIntegerPrizeStopsTheLoadingAndAttachesNoAward) {
     EXPECT_EQ(f.wheel->Sectors[1].RewardValue, 20);
     EXPECT_EQ(f.wheel->Sectors[2].RewardValue, 50);
     EXPECT_FALSE(f.wheel->RewardsSet());
-    f.OnlySector(0);
     f.Step();
-    f.wheel->TurnWheelButtonClick();
+    f.ServerDraws(0, 7);
+    f.SpinForFree();
     f.Run(4.5);
     f.Settle();
     EXPECT_EQ(f.wheel->CurrentCoins(), 0);
@@ -199,9 +262,9 @@ TEST(BonusWheel, NonIntegerPrizeStopsTheLoadingAndAttachesNoAward) {
 TEST(BonusWheel, PaidSpinCostsTheTurnCostOfTheLocalTally) {
     WheelFixture f;
     f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));
-    f.OnlySector(7);
     f.Step();
-    f.wheel->TurnWheelButtonClick();
+    f.ServerDraws(7, 500);
+    f.SpinForFree();
     f.Run(4.5);
     ASSERT_EQ(f.wheel->CurrentCoins(), 500);
     f.Step();
@@ -216,6 +279,8 @@ TEST(BonusWheel, PaidSpinCostsTheTurnCostOfTheLocalTally) {
     f.Run(4.5);
     EXPECT_EQ(f.wheel->CurrentCoins(), 210);
     EXPECT_FALSE(f.PaidPressable()) << "210 coins are less than a paid spin";
+    f.Settle();
+    EXPECT_EQ(f.SentTo(GameAPIs::spinWinAPi).size(), 1u) << "wheel coins of a paid spin are never reported";
 }
 
 } // namespace

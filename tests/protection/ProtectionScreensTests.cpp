@@ -15,6 +15,9 @@
 #include "protection/ProtectionPanels.h"
 #include "protection/RealityCheck.h"
 #include "protection/RecallScreen.h"
+#include "protection/RoundVerifier.h"
+#include "net/CommitmentStore.h"
+#include "platform/std/Sha256.h"
 #include "uikit/UiKit.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,11 @@ struct RecallFixture : ProtectionFixture {
         engine.Build([&] { screen = protection::BuildHistoryScreen(*root, kit); });
     }
     Node* Veil() { return &screen->node(); }
+    // As a table does when the player bets in a round whose hash it showed.
+    static void KeepCommitment(const std::string& game, int64_t round, const std::string& hash) {
+        CommitmentStore::Shown(game, round, hash);
+        CommitmentStore::KeepShown(game, round);
+    }
     std::vector<Node*> Rows() {
         engine.Frame(1.0 / 60);
         std::vector<Node*> rows;
@@ -185,6 +193,7 @@ const std::string kRounds = R"({"status":"success","game":"dragon_tiger","data":
 
 TEST(RecallScreen, ListsRoundsAndVerifiesEachFromItsSeedWarningOnAWrongResult) {
     RecallFixture f;
+    f.KeepCommitment("dragon_tiger", 56666666, "0e30f9f85e0e7f2a5ea8c8350e0a4930c2dcb4fdddf1cd8152a90cb8bc15d4b7");
     f.transport->QueueReplyFor(ProtectionApi::HistoryRounds(), HttpResponse::Success(kRounds));
     f.Veil()->SetActive(true);
     f.Settle();
@@ -204,13 +213,54 @@ TEST(RecallScreen, ListsRoundsAndVerifiesEachFromItsSeedWarningOnAWrongResult) {
 
     f.Press(rows[0]->Find("Verify"));
     f.Press(rows[1]->Find("Verify"));
-    EXPECT_EQ(f.TextAt(rows[0], "Verdict"), "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins");
+    EXPECT_EQ(f.TextAt(rows[0], "Verdict"),
+              "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; all 2 payouts match");
     EXPECT_TRUE(rows[0]->GetComponent<protection::RecallRow>()->Verified());
     EXPECT_EQ(f.TextAt(rows[1], "Verdict").rfind("\u26a0 Result does not match the seed", 0), 0u)
         << f.TextAt(rows[1], "Verdict");
     EXPECT_FALSE(rows[1]->GetComponent<protection::RecallRow>()->Verified());
     EXPECT_NE(rows[0]->Find("Verdict")->GetComponent<platform::Text>()->color,
               rows[1]->Find("Verdict")->GetComponent<platform::Text>()->color);
+}
+
+// The server rewrote a round's seed and hash after it, consistently with each
+// other, and paid one bet short.
+TEST(RecallScreen, VerifyChecksTheSeedAgainstTheHashKeptAtTheBetAndNamesAWrongPayout) {
+    RecallFixture f;
+    const std::string shown = "0e30f9f85e0e7f2a5ea8c8350e0a4930c2dcb4fdddf1cd8152a90cb8bc15d4b7";
+    f.KeepCommitment("dragon_tiger", 56666666, shown);
+    f.KeepCommitment("dragon_tiger", 56666668, shown);
+    std::string other = "981735956b57ebd981968f74aa81e4f0806161d8f670941c9eb26597bfbc021f";
+    auto cards = protection::RoundVerifier::DragonTigerCards(*platform::Sha256::FromHex(other), 56666668);
+    std::string otherResult = R"({"dragon_card_id":)" + std::to_string(cards[0]) + R"(,"tiger_card_id":)" +
+                              std::to_string(cards[1]) + R"(,"win_card":")" +
+                              protection::RoundVerifier::DragonTigerWinner(cards[0], cards[1]) + R"("})";
+    std::string reply = R"({"status":"success","game":"dragon_tiger","data":[
+      {"round_id":56666668,"hash":"c665e79884d10653e781b35bcbfc3718e9b3ef19e32e901355d038f53211baaa",
+       "seed":")" + other + R"(","result":)" + otherResult + R"(,"settled":true,"amount":"0","payout":"0","bets":[]},
+      {"round_id":56666666,"hash":")" + shown + R"(",
+       "seed":"21733e36f3070f1ae7d087b9f88701ea8ef58646c7c07115d10af589f02a3fad",
+       "result":{"dragon_card_id":16,"tiger_card_id":4,"win_card":"Tiger"},"settled":true,"amount":"10","payout":"10",
+       "bets":[{"id":3,"choice":"Tiger","amount":"10","payout":"10","state":"settled"}]},
+      {"round_id":56666660,"hash":")" + shown + R"(",
+       "seed":"21733e36f3070f1ae7d087b9f88701ea8ef58646c7c07115d10af589f02a3fad",
+       "result":{"dragon_card_id":16,"tiger_card_id":4,"win_card":"Tiger"},"settled":true,"amount":"0","payout":"0",
+       "bets":[]}]})";
+    f.transport->QueueReplyFor(ProtectionApi::HistoryRounds(), HttpResponse::Success(reply));
+    f.Veil()->SetActive(true);
+    f.Settle();
+    auto rows = f.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(f.TextAt(rows[0], "Verdict"), "Hash kept at your bet 0e30f9f85e0e7f2a\u2026");
+    EXPECT_EQ(f.TextAt(rows[2], "Verdict"), "No hash kept on this device; the server's is 0e30f9f85e0e7f2a\u2026");
+    for (Node* row : rows) f.Press(row->Find("Verify"));
+    EXPECT_EQ(f.TextAt(rows[0], "Verdict"),
+              "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash "
+              "has changed since (c665e798\u2026)");
+    EXPECT_EQ(f.TextAt(rows[1], "Verdict"), "\u26a0 Bet #3 should pay 20 by the payout table, the server paid 10");
+    EXPECT_EQ(f.TextAt(rows[2], "Verdict").rfind("\u26a0 No hash from before the round was kept on this device", 0),
+              0u);
+    for (Node* row : rows) EXPECT_FALSE(row->GetComponent<protection::RecallRow>()->Verified());
 }
 
 TEST(RecallScreen, TabsAndPagesAskForTheirRoundsAndALateReplyOfAnotherTabIsDropped) {

@@ -87,3 +87,92 @@ TEST(RoundVerifier, DealsTheDocumentedDeckAndCrashPoints) {
 }
 
 } // namespace
+
+namespace {
+
+using protection::RoundRecord;
+
+RoundRecord::Bet BetOn(int64_t id, const char* choiceJson, const char* amount, const char* payout) {
+    return {id, *JsonValue::Parse(choiceJson), amount, payout, "settled"};
+}
+
+TEST(RoundVerifierCheck, ChecksTheKeptCommitmentTheResultAndEveryPayoutNamingWhatFailed) {
+    const char* dragonResult = R"({"dragon_card_id":16,"tiger_card_id":4,"win_card":"Tiger"})";
+    struct Case {
+        const char* what;
+        const char* game;
+        int64_t round;
+        const char* seed;
+        const char* serverHash;
+        std::optional<std::string> kept;
+        const char* result;
+        std::vector<RoundRecord::Bet> bets;
+        bool verified;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"all agree", "dragon_tiger", kRound, kDragonSeed, kDragonHash, kDragonHash, dragonResult,
+         {BetOn(1, R"("Tiger")", "10", "20"), BetOn(2, R"("Dragon")", "5", "0"), BetOn(3, R"("Tie")", "5", "0")},
+         true, "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; all 3 payouts match"},
+        // The server replaced seed and hash after the round with another pair
+        // that agree with each other.
+        {"swapped", "aviator", 1, kAviatorSeed, kAviatorHash, kDragonHash, R"({"crash_at":"1.86"})", {}, false,
+         "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash has "
+         "changed since (c665e798\u2026)"},
+        {"hash changed, seed kept", "aviator", 1, kAviatorSeed, kDragonHash, kAviatorHash, R"({"crash_at":"1.86"})",
+         {}, false, "\u26a0 The server's hash has changed since the round (0e30f9f8\u2026)"},
+        {"none kept", "fun_target", kRound, kTargetSeed, kTargetHash, std::nullopt, "9", {}, false,
+         "\u26a0 No hash from before the round was kept on this device; the result and payouts follow from the seed"},
+        {"none kept, hash wrong too", "fun_target", kRound, kTargetSeed, kDragonHash, std::nullopt, "9", {}, false,
+         "\u26a0 No hash from before the round was kept on this device; the seed does not match the server's hash "
+         "either"},
+        {"none kept, payout wrong", "fun_target", kRound, kTargetSeed, kTargetHash, std::nullopt, "9",
+         {BetOn(7, R"("9")", "10", "80")}, false,
+         "\u26a0 No hash from before the round was kept on this device; bet #7 should pay 90 by the payout table, "
+         "the server paid 80"},
+        {"short payout", "fun_target", kRound, kTargetSeed, kTargetHash, kTargetHash, "9",
+         {BetOn(7, R"("9")", "10", "80"), BetOn(8, R"("3")", "10", "0")}, false,
+         "\u26a0 Bet #7 should pay 90 by the payout table, the server paid 80"},
+        {"tie refund", "dragon_tiger", kRound, kDragonSeed, kDragonHash, kDragonHash, dragonResult,
+         {BetOn(4, R"("Dragon")", "10", "5")}, false,
+         "\u26a0 Bet #4 should pay 0 by the payout table, the server paid 5"},
+        {"cash-out", "aviator", 1, kAviatorSeed, kAviatorHash, kAviatorHash, R"({"crash_at":"1.86"})",
+         {BetOn(5, R"({"auto":"1.50","cash_out":"1.50"})", "10.05", "15.07"), BetOn(6, R"({})", "3", "0")}, true,
+         "\u2713 Verified: crash at 1.86x; all 2 payouts match"},
+        {"cash-out above the crash", "aviator", 1, kAviatorSeed, kAviatorHash, kAviatorHash,
+         R"({"crash_at":"1.86"})", {BetOn(5, R"({"cash_out":"1.86"})", "10", "18.60")}, false,
+         "\u26a0 Bet #5 has a choice or cash-out this round cannot pay"},
+        {"wrong result and kept hash", "fun_target", kRound, kTargetSeed, kTargetHash, kDragonHash, "3", {}, false,
+         "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash has "
+         "changed since (7334ac2d\u2026); Result does not match the seed: the seed gives number 9, the server shows "
+         "number 3"},
+    };
+    for (const Case& c : cases) {
+        RoundRecord round;
+        round.game = c.game;
+        round.roundId = c.round;
+        round.seedHex = c.seed;
+        round.serverHash = c.serverHash;
+        round.keptHash = c.kept;
+        round.result = Parsed(c.result);
+        round.settled = true;
+        round.bets = c.bets;
+        auto verdict = RoundVerifier::Check(round);
+        EXPECT_EQ(verdict.verified, c.verified) << c.what << ": " << verdict.text;
+        EXPECT_EQ(verdict.text, c.text) << c.what;
+    }
+}
+
+TEST(RoundVerifierCheck, AnOpenBetInASettledRoundIsNamed) {
+    RoundRecord round;
+    round.game = "fun_target";
+    round.roundId = kRound;
+    round.seedHex = kTargetSeed;
+    round.serverHash = round.keptHash.emplace(kTargetHash);
+    round.result = Parsed("9");
+    round.settled = true;
+    round.bets.push_back({9, Parsed(R"("9")"), "10", "0", "open"});
+    EXPECT_EQ(RoundVerifier::Check(round).text, "\u26a0 Bet #9 is still open in a settled round");
+}
+
+} // namespace

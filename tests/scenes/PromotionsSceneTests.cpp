@@ -48,6 +48,13 @@ public:
         Press(kWallet + "Close");
         return shown;
     }
+    // The wallet's bonus label reaches `amount` at one of its reloads.
+    bool BonusBecomes(const std::string& amount) {
+        Press("Main/Menu/BottomBar/Wallet");
+        bool shown = Until([&] { return TextOf(kWallet + "Balances/Bonus/Amount") == amount; });
+        Press(kWallet + "Close");
+        return shown;
+    }
 };
 
 TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
@@ -146,6 +153,33 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     EXPECT_TRUE(Until([&] { return TextOf(chips) == "900"; })) << "the fee leaves the balance once: " << TextOf(chips);
     Advance(1);
     EXPECT_EQ(TextOf(chips), "900");
+}
+
+TEST_F(Promotions, TheWheelTurnsToTheServersDrawAndAReinstallSeesTheCountdown) {
+    StartApp();
+    LogIn(kDemoPhone, kDemoPassword);
+    const std::string wheel = "Main/Menu/BonusWheel/Panel/Side/";
+    OpenPromotion("BonusWheel");
+    ASSERT_TRUE(Until([&] { return Active(wheel + "FreeSpin") && driver->IsInteractable(wheel + "FreeSpin").value; }));
+    Press(wheel + "FreeSpin");
+    ASSERT_TRUE(Until([&] { return TextOf(wheel + "Delta").starts_with("+"); })) << TextOf(wheel + "Delta");
+    const std::string prize = TextOf(wheel + "Delta").substr(1);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(TextOf(wheel + "Timer/Text").starts_with("02:59:")) << TextOf(wheel + "Timer/Text");
+    ClosePromotion("BonusWheel");
+    EXPECT_TRUE(BonusBecomes(prize)) << "the bonus is the prize the server drew";
+
+    // A reinstall keeps nothing on the device; the server still says when.
+    LogOut();
+    LogIn(kDemoPhone, kDemoPassword);
+    OpenPromotion("BonusWheel");
+    ASSERT_TRUE(Until([&] { return TextOf(wheel + "Timer/Text").starts_with("02:59:"); }))
+        << TextOf(wheel + "Timer/Text");
+    EXPECT_FALSE(Active(wheel + "FreeSpin") && driver->IsInteractable(wheel + "FreeSpin").value);
+    Advance(1);
+    EXPECT_FALSE(Active(wheel + "Delta")) << "no prize is shown for a spin the server did not draw";
+    ClosePromotion("BonusWheel");
+    EXPECT_TRUE(BonusBecomes(prize));
 }
 
 }  // namespace

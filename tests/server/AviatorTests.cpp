@@ -93,8 +93,15 @@ public:
     }
     HttpReply Crash(std::int64_t id) const { return Post("Aviator/crash_at", {{"period_id", std::to_string(id)}}); }
 
-    std::int64_t Wallet() const { return StoredBalances(demoId).wallet; }
-    void ExpectLedgerMatchesBalance() const { EXPECT_EQ(LedgerSums(demoId).wallet, StoredBalances(demoId).wallet); }
+    // The stakes come from the deposit chips and the payouts go to the
+    // winnings; what the player can play with is both together.
+    std::int64_t Chips() const
+    {
+        Balances stored = StoredBalances(demoId);
+        return stored.wallet + stored.winning + stored.bonus;
+    }
+    std::int64_t Winnings() const { return StoredBalances(demoId).winning; }
+    void ExpectLedgerMatchesBalance() const { ExpectLedgerAgrees(demoId); }
 
     // Real-time wait for work the runner does on its own.
     bool WaitFor(const std::function<bool()>& done) const
@@ -225,21 +232,21 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "abc"}},
          "Enter an automatic cash-out of at least 1.00x, or none"},
     };
-    std::int64_t wallet = Wallet();
+    std::int64_t wallet = Chips();
     for (const Case& c : cases) {
         HttpReply reply = Post("Aviator/place_bet", c.fields, demoToken);
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(Status(reply), "error") << reply.body;
         EXPECT_EQ(Message(reply), c.message) << reply.body;
     }
-    EXPECT_EQ(Wallet(), wallet);
+    EXPECT_EQ(Chips(), wallet);
 
     HttpReply first = Bet(p, "10", "1.5");
     ASSERT_EQ(Status(first), "success") << first.body;
-    EXPECT_EQ(Wallet(), wallet - 1'000);
+    EXPECT_EQ(Chips(), wallet - 1'000);
     EXPECT_EQ(Message(Bet(p, "10")), "Bet already placed");
     EXPECT_EQ(Message(Bet(p, "20", "2")), "Bet already placed");
-    EXPECT_EQ(Wallet(), wallet - 1'000) << "never charged twice";
+    EXPECT_EQ(Chips(), wallet - 1'000) << "never charged twice";
 
     At(p, 10'000);
     EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at take-off";
@@ -264,7 +271,7 @@ TEST_F(Aviator, FiftyConcurrentBetsFromOnePlayerMakeOneBet)
         thread.join();
     EXPECT_EQ(accepted.load(), 1);
     EXPECT_EQ(already.load(), 49);
-    EXPECT_EQ(Wallet(), 97'000);
+    EXPECT_EQ(Chips(), 97'000);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "1");
     ExpectLedgerMatchesBalance();
 }
@@ -276,7 +283,7 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     At(p, 1'000);
     const std::string id = std::to_string(p.id);
     ASSERT_EQ(Status(Bet(p, "10")), "success");
-    std::int64_t afterStake = Wallet();
+    std::int64_t afterStake = Chips();
     EXPECT_EQ(Message(CashOut(p, "1.2")), "The flight has not taken off yet");
 
     At(p, 16'000);  // the server is at 1.50x
@@ -285,31 +292,33 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     HttpReply paid = CashOut(p, "1e308");
     ASSERT_EQ(Status(paid), "success") << paid.body;
     EXPECT_EQ(paid.json.value("winning", ""), "15") << "an inflated value gets the server's 1.50x";
-    EXPECT_EQ(Wallet(), afterStake + 1'500);
+    EXPECT_EQ(Chips(), afterStake + 1'500);
+    EXPECT_EQ(Winnings(), 1'500) << "a cash-out pays the winnings";
+    EXPECT_EQ(paid.json.value("winning_wallet", ""), "15") << paid.body;
 
     At(p, 20'000);
     HttpReply again = CashOut(p, "1.8");
     EXPECT_EQ(again.json.value("winning", ""), "15") << "the first cash-out stands";
-    EXPECT_EQ(Wallet(), afterStake + 1'500);
+    EXPECT_EQ(Chips(), afterStake + 1'500);
     ExpectLedgerMatchesBalance();
 
     // A lower ask than the flight pays the ask.
     Period q = First([](std::int64_t c) { return c > 160; }, p.id + 1);
     At(q, 1'000);
     ASSERT_EQ(Status(Bet(q, "10")), "success");
-    std::int64_t staked = Wallet();
+    std::int64_t staked = Chips();
     At(q, 16'000);
     EXPECT_EQ(CashOut(q, "1.2").json.value("winning", ""), "12");
-    EXPECT_EQ(Wallet(), staked + 1'200);
+    EXPECT_EQ(Chips(), staked + 1'200);
 
     // After the crash by the server's clock: refused, and the bet is lost.
     Period r = First([](std::int64_t c) { return c > 110; }, q.id + 1);
     At(r, 1'000);
     ASSERT_EQ(Status(Bet(r, "10")), "success");
-    staked = Wallet();
+    staked = Chips();
     At(r, r.crash - r.start);
     EXPECT_EQ(Message(CashOut(r, "1.01")), "The flight crashed at " + AviatorGame::MultiplierText(r.crashPoint) + "x");
-    EXPECT_EQ(Wallet(), staked);
+    EXPECT_EQ(Chips(), staked);
     EXPECT_EQ(Message(CashOut(Schedule(r.id + 1), "1.5")), "You have no bet in this round");
     ExpectLedgerMatchesBalance();
 }
@@ -319,7 +328,7 @@ TEST_F(Aviator, TwoRacingCashOutsPayOnce)
     Period p = First([](std::int64_t c) { return c > 200; });
     At(p, 1'000);
     ASSERT_EQ(Status(Bet(p, "10")), "success");
-    std::int64_t staked = Wallet();
+    std::int64_t staked = Chips();
     At(p, 22'000);  // 2.00x
     std::vector<std::string> winnings(8);
     std::vector<std::thread> threads;
@@ -329,7 +338,7 @@ TEST_F(Aviator, TwoRacingCashOutsPayOnce)
         thread.join();
     for (const auto& w : winnings)
         EXPECT_EQ(w, "20");
-    EXPECT_EQ(Wallet(), staked + 2'000);
+    EXPECT_EQ(Chips(), staked + 2'000);
     ExpectLedgerMatchesBalance();
 }
 
@@ -338,16 +347,16 @@ TEST_F(Aviator, TheServerCashesOutAnArmedBetWithTheClientGone)
     Period won = First([](std::int64_t c) { return c > 150; });
     At(won, 1'000);
     ASSERT_EQ(Status(Bet(won, "10", "1.5")), "success");
-    std::int64_t staked = Wallet();
+    std::int64_t staked = Chips();
     // A client ahead of the server asks for the target before the server's
     // flight is there: it waits for the server's own cash-out.
     At(won, 10'000 + 5'000);
     HttpReply early = CashOut(won, "1.5");
     EXPECT_EQ(Message(early), "Your automatic cash-out at 1.50x is armed") << early.body;
-    EXPECT_EQ(Wallet(), staked);
+    EXPECT_EQ(Chips(), staked);
     // Past the target by the server's clock; nobody asks anything.
     nowMs = won.takeoff + 6'000 + 50;
-    EXPECT_TRUE(WaitFor([&] { return Wallet() == staked + 1'500; })) << Wallet();
+    EXPECT_TRUE(WaitFor([&] { return Chips() == staked + 1'500; })) << Chips();
     HttpReply late = CashOut(won, "1.9");
     EXPECT_EQ(late.json.value("winning", ""), "15") << "the automatic settlement, again";
     EXPECT_EQ(late.json.value("cash_out", ""), "1.50");
@@ -356,12 +365,12 @@ TEST_F(Aviator, TheServerCashesOutAnArmedBetWithTheClientGone)
     Period lost = First([](std::int64_t c) { return c < 150; }, won.id + 1);
     At(lost, 1'000);
     ASSERT_EQ(Status(Bet(lost, "10", "1.5")), "success");
-    staked = Wallet();
+    staked = Chips();
     nowMs = lost.crash + 100;
     EXPECT_TRUE(WaitFor([&] {
         return QueryText("SELECT state FROM game_bets WHERE round_id = " + std::to_string(lost.id)) == "settled";
     }));
-    EXPECT_EQ(Wallet(), staked);
+    EXPECT_EQ(Chips(), staked);
     ExpectLedgerMatchesBalance();
 
     HttpReply history = Post("history/rounds", {{"userid", demoId}, {"game", "aviator"}}, demoToken);
@@ -385,11 +394,11 @@ TEST_F(Aviator, ARestartSettlesWhatCrashedWhileTheServerWasAway)
     Period p = First([](std::int64_t c) { return c > 130; });
     At(p, 1'000);
     ASSERT_EQ(Status(Bet(p, "10", "1.3")), "success");
-    std::int64_t staked = Wallet();
+    std::int64_t staked = Chips();
     server->Stop();
     nowMs = p.crash + 1'000;
     Restart();
-    EXPECT_EQ(Wallet(), staked + 1'300) << "the target was reached before the crash";
+    EXPECT_EQ(Chips(), staked + 1'300) << "the target was reached before the crash";
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets WHERE state = 'open'"), "0");
     ExpectLedgerMatchesBalance();
 }

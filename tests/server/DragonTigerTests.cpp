@@ -54,9 +54,16 @@ public:
         return Post("dragon_tiger/place_bet", {{"userid", demoId}, {"card", card}, {"amount", amount}}, demoToken);
     }
 
-    std::int64_t Wallet() const { return StoredBalances(demoId).wallet; }
+    // The stakes come from the deposit chips and the payouts go to the
+    // winnings; what the player can play with is both together.
+    std::int64_t Chips() const
+    {
+        Balances stored = StoredBalances(demoId);
+        return stored.wallet + stored.winning + stored.bonus;
+    }
+    std::int64_t Winnings() const { return StoredBalances(demoId).winning; }
 
-    void ExpectLedgerMatchesBalance() const { EXPECT_EQ(LedgerSums(demoId).wallet, StoredBalances(demoId).wallet); }
+    void ExpectLedgerMatchesBalance() const { ExpectLedgerAgrees(demoId); }
 
     // Starts at 1 s into a round.
     std::atomic<std::int64_t> nowMs{56'666'700LL * kRound + 1000};
@@ -74,7 +81,7 @@ TEST_F(DragonTiger, BetsAreTakenOnlyWhileTheServerClockIsInBetting)
     };
     const Case cases[] = {{0, false}, {4.9, false}, {5.0, true}, {12, true}, {19.9, true}, {20.0, false},
                           {20.1, false}, {29.9, false}};
-    std::int64_t expected = Wallet();
+    std::int64_t expected = Chips();
     for (const Case& c : cases) {
         At(round, c.second);
         HttpReply reply = Bet("Dragon", "10");
@@ -84,7 +91,7 @@ TEST_F(DragonTiger, BetsAreTakenOnlyWhileTheServerClockIsInBetting)
         } else {
             EXPECT_EQ(reply.json.value("message", ""), "Betting is closed") << c.second << " " << reply.body;
         }
-        EXPECT_EQ(Wallet(), expected) << c.second;
+        EXPECT_EQ(Chips(), expected) << c.second;
     }
     ExpectLedgerMatchesBalance();
 }
@@ -109,14 +116,14 @@ TEST_F(DragonTiger, BadBetsAreRefusedWithAClearMessageAndNoBalanceChange)
         {{{"userid", demoId}, {"card", "Tie"}, {"amount", "1001"}}, "Not enough chips"},
         {{{"userid", other.first}, {"card", "Tie"}, {"amount", "10"}}, "Session expired, please log in again"},
     };
-    std::int64_t before = Wallet();
+    std::int64_t before = Chips();
     for (const Case& c : cases) {
         HttpReply reply = Post("dragon_tiger/place_bet", c.fields, demoToken);
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.json.value("status", ""), "error") << reply.body;
         EXPECT_EQ(reply.json.value("message", ""), c.message) << reply.body;
     }
-    EXPECT_EQ(Wallet(), before);
+    EXPECT_EQ(Chips(), before);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "0");
 }
 
@@ -138,7 +145,7 @@ TEST_F(DragonTiger, ConcurrentBetsNeverOverdraw)
     // 1000 chips cover 33 bets of 30.
     EXPECT_EQ(accepted.load(), 33);
     EXPECT_EQ(refused.load(), 17);
-    EXPECT_EQ(Wallet(), 1000);
+    EXPECT_EQ(Chips(), 1000);
     ExpectLedgerMatchesBalance();
 }
 
@@ -154,15 +161,17 @@ TEST_F(DragonTiger, SettlementPaysTheTableOnce)
         At(round, 10);
         for (const char* side : {"Dragon", "Tie", "Tiger"})
             ASSERT_EQ(Bet(side, "10").json.value("status", ""), "success");
-        std::int64_t afterBets = Wallet();
+        std::int64_t afterBets = Chips();
+        std::int64_t winningsBefore = Winnings();
         At(round, 24.9);
         HttpReply cards = Post("Dragon_tiger/show_card", {});
         EXPECT_EQ(cards.json.value("win_card", ""), c.winner) << cards.body;
-        EXPECT_EQ(Wallet(), afterBets) << "settled before second 25";
+        EXPECT_EQ(Chips(), afterBets) << "settled before second 25";
         At(round, 25.5);
         HttpReply results = Post("Dragon_tiger/results", {});
         ASSERT_EQ(results.json.value("status", ""), "success");
-        EXPECT_EQ(Wallet(), afterBets + c.dragon + c.tie + c.tiger) << c.winner;
+        EXPECT_EQ(Chips(), afterBets + c.dragon + c.tie + c.tiger) << c.winner;
+        EXPECT_EQ(Winnings(), winningsBefore + c.dragon + c.tie + c.tiger) << "payouts go to the winnings";
         std::string where = " FROM game_bets WHERE round_id = " + std::to_string(round);
         EXPECT_EQ(QueryColumn("SELECT payout" + where + " ORDER BY id"),
                   (std::vector<std::string>{std::to_string(c.dragon), std::to_string(c.tie), std::to_string(c.tiger)}));
@@ -182,13 +191,13 @@ TEST_F(DragonTiger, ARestartBetweenDrawAndSettlementSettlesOnceOnStart)
     At(round, 27);
     Restart();
     // The runner settled at start, before any request.
-    EXPECT_EQ(Wallet(), 1000 * 100 + 1000);
+    EXPECT_EQ(Chips(), 1000 * 100 + 1000);
     // A second settlement of the same round (another runner, a lost mark)
     // finds no open bet and pays nothing.
     ExecSql("UPDATE game_rounds SET settled_at = NULL WHERE round_id = " + std::to_string(round));
     Restart();
     Post("Dragon_tiger/results", {});
-    EXPECT_EQ(Wallet(), 1000 * 100 + 1000);
+    EXPECT_EQ(Chips(), 1000 * 100 + 1000);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE reason = 'dragon_tiger payout'"), "1");
     ExpectLedgerMatchesBalance();
 }
@@ -284,7 +293,7 @@ TEST_F(DragonTiger, TheDevelopmentClockCatchesUpLikeARestart)
     HttpReply moved = Post("dev/clock", {{"advance", "20"}});
     ASSERT_EQ(moved.json.value("status", ""), "success") << moved.body;
     // A tie returns half of a Tiger bet.
-    EXPECT_EQ(Wallet(), 1000 * 100 - 1000 + 500);
+    EXPECT_EQ(Chips(), 1000 * 100 - 1000 + 500);
 }
 
 }  // namespace

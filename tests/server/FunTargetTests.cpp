@@ -97,13 +97,14 @@ TEST_F(FunTarget, RoundDrawsAtFiftyFiveSecondsAndPaysNineTimesOnceAtTheMinuteTur
     EXPECT_EQ(Fairness::Commitment(*seed), hash);
 
     EXPECT_EQ(Mine("Funtarget/win_bets").json.value("win_bets", ""), "90");
-    EXPECT_EQ(StoredBalances(demoId).wallet, 97000 + 9000);
+    EXPECT_EQ(StoredBalances(demoId).wallet, 97000) << "the payout goes to the winnings";
+    EXPECT_EQ(StoredBalances(demoId).winning, 9000);
     EXPECT_EQ(Mine("Funtarget/total_bets").json.value("total_bet_count", ""), "0") << "a new round has begun";
     ExpectLedgerMatchesBalances();
 
     Restart();
     EXPECT_EQ(Mine("Funtarget/win_bets").json.value("win_bets", ""), "90");
-    EXPECT_EQ(StoredBalances(demoId).wallet, 106000) << "a restart settles nothing twice";
+    EXPECT_EQ(StoredBalances(demoId).winning, 9000) << "a restart settles nothing twice";
     ExpectLedgerMatchesBalances();
 
     HttpReply history = Post("history/rounds", {{"userid", demoId}, {"game", "fun_target"}}, demoToken);
@@ -236,6 +237,38 @@ TEST_F(FunTarget, ShowResultWithoutAnEndedRoundIsAPlainRefusal)
     EXPECT_EQ(reply.json.value("status", ""), "error");
     EXPECT_EQ(reply.json.value("message", ""), "No round has ended yet");
     EXPECT_TRUE(Post("Funtarget/results", {}).json["results"].empty());
+}
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST_F(FunTarget, TheCommitmentIsPublicBeforeBettingOpensAndTheSeedMatchesItAfterTheDraw)
+{
+    // As betting on a round closes, the next round is made.
+    At(55'500);
+    Post("Funtarget/results", {});
+    std::string stored = QueryText("SELECT hash FROM game_rounds WHERE game = 'fun_target' AND round_id = "
+                                   + std::to_string(kRound + 1));
+    ASSERT_EQ(stored.size(), 64u) << "the next round's commitment exists before its betting opens";
+
+    At(200, kRound + 1);
+    HttpReply totals = Mine("Funtarget/total_bets");
+    EXPECT_EQ(totals.json.value("round_id", std::int64_t{0}), kRound + 1) << totals.body;
+    EXPECT_EQ(totals.json.value("hash", ""), stored);
+    EXPECT_FALSE(totals.json.contains("seed"));
+    HttpReply bet = Bet("4", "10");
+    EXPECT_EQ(bet.json.value("round_id", std::int64_t{0}), kRound + 1) << bet.body;
+    EXPECT_EQ(bet.json.value("hash", ""), stored);
+
+    At(500, kRound + 2);
+    HttpReply result = Post("Funtarget/show_result", {});
+    ASSERT_EQ(result.json.value("round_id", std::int64_t{0}), kRound + 1) << result.body;
+    auto seed = Fairness::FromHex(result.json.value("seed", ""), 32);
+    ASSERT_TRUE(seed) << result.body;
+    EXPECT_EQ(Fairness::Commitment(*seed), stored);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ServerHarness.h"
 #include "db/Database.h"
 #include "promo/Referrals.h"
+#include "wallet/Money.h"
 
 namespace servertest {
 namespace {
@@ -264,24 +265,26 @@ TEST_F(Promotions, ReferralCyclesAndSelfReferralsEarnNoMoreThanOneLevel)
     EXPECT_EQ(Summary(demoId, demoToken).value("total", ""), "0");
 }
 
-TEST_F(Promotions, ClaimMovesExactlyTheCurrentBonusToTheWalletOnce)
+TEST_F(Promotions, ClaimMovesExactlyTheCurrentBonusToTheBonusBalanceOnce)
 {
     auto [friendId, friendToken] = Referred("9822200021", demoCode);
     HttpReply empty = Post("Reffer_earn/claim_bonus", {{"userid", demoId}}, demoToken);
     EXPECT_EQ(MessageOf(empty), "No referral bonus to claim");
 
-    const std::int64_t walletBefore = StoredBalances(demoId).wallet;
+    const Balances before = StoredBalances(demoId);
     ASSERT_TRUE(DepositCredited(friendId, 12345));
     HttpReply claim = Post("Reffer_earn/claim_bonus", {{"userid", demoId}}, demoToken);
-    EXPECT_EQ(MessageOf(claim), "Referral bonus of 12.34 chips added to your wallet") << claim.body;
-    EXPECT_EQ(StoredBalances(demoId).wallet, walletBefore + 1234);
+    EXPECT_EQ(MessageOf(claim), "Referral bonus of 12.34 chips added to your bonus balance") << claim.body;
+    EXPECT_EQ(claim.json.value("bonus", ""), gameserver::Money::FormatHundredths(before.bonus + 1234)) << claim.body;
+    EXPECT_EQ(StoredBalances(demoId).bonus, before.bonus + 1234);
+    EXPECT_EQ(StoredBalances(demoId).wallet, before.wallet);
     nlohmann::json summary = Summary(demoId, demoToken);
     EXPECT_EQ(summary.value("total", ""), "12.34");
     EXPECT_EQ(summary.value("current", ""), "0");
     EXPECT_EQ(MessageOf(Post("Reffer_earn/claim_bonus", {{"userid", demoId}}, demoToken)), "No referral bonus to claim");
     EXPECT_EQ(MessageOf(Post("Reffer_earn/claim_bonus", {{"userid", demoId}}, friendToken)),
               "Session expired, please log in again");
-    EXPECT_EQ(StoredBalances(demoId).wallet, walletBefore + 1234);
+    EXPECT_EQ(StoredBalances(demoId).bonus, before.bonus + 1234);
     ExpectLedgerMatches(demoId);
 }
 

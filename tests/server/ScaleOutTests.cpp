@@ -253,7 +253,8 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
     EXPECT_EQ(paidReplies, 16) << "every racer hears of the one payout";
     std::vector<std::string> ids;
     for (const auto& [id, token] : players) {
-        EXPECT_EQ(StoredBalances(id).wallet, 100 * 100 - 1'000 + 2'000) << id;
+        EXPECT_EQ(StoredBalances(id).wallet, 100 * 100 - 1'000) << id;
+        EXPECT_EQ(StoredBalances(id).winning, 2'000) << "the payout goes to the winnings: " << id;
         ids.push_back(id);
     }
     ExpectOneTruth(ids);

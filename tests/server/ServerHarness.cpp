@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <string_view>
 
@@ -155,6 +156,18 @@ void ServerHarness::SetUp()
         ASSERT_TRUE(admin->Exec(("CREATE SCHEMA " + schema).c_str())) << admin->LastError();
         config.databaseUrl = std::string(base) + (std::string_view(base).find('?') == std::string_view::npos ? "?" : "&")
                            + "options=-csearch_path%3D" + schema;
+        // The test's clock stands for the database server's too, unless the
+        // test gives the database a clock of its own.
+        if (!config.databaseNowMilliseconds)
+            config.databaseNowMilliseconds = [this] {
+                if (config.nowMilliseconds)
+                    return config.nowMilliseconds();
+                if (config.nowSeconds)
+                    return config.nowSeconds() * 1000;
+                return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
+            };
     }
     config.deliverSms = [this](const std::string& phone, const std::string& text) {
         std::lock_guard lock(smsMutex);
@@ -289,6 +302,15 @@ ServerHarness::Balances ServerHarness::LedgerSums(const std::string& userId) con
                                                                                : sums.freeze) = sum;
           });
     return sums;
+}
+
+void ServerHarness::ExpectLedgerAgrees(const std::string& userId) const
+{
+    Balances stored = StoredBalances(userId), sums = LedgerSums(userId);
+    EXPECT_EQ(stored.wallet, sums.wallet) << userId;
+    EXPECT_EQ(stored.winning, sums.winning) << userId;
+    EXPECT_EQ(stored.bonus, sums.bonus) << userId;
+    EXPECT_EQ(stored.freeze, sums.freeze) << userId;
 }
 
 void ServerHarness::ExecSql(const std::string& sql) const

@@ -77,6 +77,8 @@ public:
     Balances StoredBalances(const std::string& userId) const;
     // Ledger sums per balance column, in hundredths.
     Balances LedgerSums(const std::string& userId) const;
+    // Each of the four balances equals the sum of its ledger rows.
+    void ExpectLedgerAgrees(const std::string& userId) const;
     void ExecSql(const std::string& sql) const;
     // The first column of the first row, as text (empty when there is none).
     std::string QueryText(const std::string& sql) const;

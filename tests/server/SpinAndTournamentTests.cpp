@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <vector>
 
 #include "ServerHarness.h"
 #include "games/Fairness.h"
 #include "games/dragontiger/DragonTigerGame.h"
+#include "promo/SpinWheel.h"
 
 namespace servertest {
 namespace {
@@ -74,6 +76,7 @@ public:
     {
         Balances stored = StoredBalances(id), sums = LedgerSums(id);
         EXPECT_EQ(stored.wallet, sums.wallet) << id;
+        EXPECT_EQ(stored.winning, sums.winning) << id;
         EXPECT_EQ(stored.bonus, sums.bonus) << id;
     }
 
@@ -98,54 +101,115 @@ TEST_F(SpinAndTournaments, WheelListsTheSectorPrizesInWheelOrder)
     EXPECT_EQ(amounts, (std::vector<std::string>{"10", "20", "50", "100", "5", "200", "25", "500"}));
 }
 
-TEST_F(SpinAndTournaments, SpinCreditsOnlyAPrizeOnlyOncePerInterval)
+TEST_F(SpinAndTournaments, TheServerDrawsTheSpinAndCreditsOnlyItsPrizeOnce)
 {
     auto [id, token] = NewPlayer("9822200001", "Secret-one-1");
-    for (const char* amount : {"7", "-50", "50.5", "abc", "", "1000000", "99999999999999999999", " 5 0"}) {
-        HttpReply reply = Post("Wallet/spin_winning", {{"userid", id}, {"amount", amount}}, token);
-        EXPECT_EQ(reply.status, 200) << amount;
-        EXPECT_EQ(MessageOf(reply), "This is not a prize of the wheel") << amount << " " << reply.body;
+    const std::vector<std::int64_t> prizes = {10, 20, 50, 100, 5, 200, 25, 500};
+    auto spin = [&] { return Post("promo/spin", {{"userid", id}}, token); };
+    auto claim = [&](const std::string& amount) {
+        return Post("Wallet/spin_winning", {{"userid", id}, {"amount", amount}}, token);
+    };
+
+    HttpReply state = Post("promo/spin_state", {{"userid", id}}, token);
+    ASSERT_EQ(StatusOf(state), "success") << state.body;
+    EXPECT_EQ(state.json.value("due", ""), "1");
+    std::string committed = state.json.value("next_hash", "");
+    EXPECT_EQ(committed.size(), 64u);
+    EXPECT_EQ(MessageOf(claim("50")), "You have no spin to claim, spin the wheel first");
+    EXPECT_EQ(MessageOf(Post("promo/spin", {{"userid", id}}, demoToken)), "Session expired, please log in again");
+
+    HttpReply drawn = spin();
+    ASSERT_EQ(StatusOf(drawn), "success") << drawn.body;
+    std::int64_t spinId = std::stoll(drawn.json.value("spin_id", "0"));
+    std::int64_t sector = std::stoll(drawn.json.value("sector", "-1"));
+    EXPECT_EQ(drawn.json.value("hash", ""), committed) << "the draw is the one committed to before";
+    auto seed = Fairness::FromHex(drawn.json.value("seed", ""), 32);
+    ASSERT_TRUE(seed) << drawn.body;
+    EXPECT_EQ(Fairness::Commitment(*seed), committed);
+    EXPECT_EQ(*seed, Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "bonus_wheel", spinId));
+    EXPECT_EQ(sector, gameserver::SpinWheel::SectorOf(*seed, spinId, 8));
+    ASSERT_TRUE(sector >= 0 && sector < 8) << drawn.body;
+    std::int64_t prize = prizes[static_cast<std::size_t>(sector)];
+    EXPECT_EQ(drawn.json.value("amount", ""), std::to_string(prize));
+    EXPECT_EQ(spin().json.value("spin_id", ""), std::to_string(spinId)) << "an unclaimed spin is answered again";
+
+    std::string other = std::to_string(prize == 500 ? 10 : 500);
+    for (const std::string& amount : {other, std::string("abc"), std::string(""), std::string("-5"),
+                                      std::to_string(prize) + ".5", std::to_string(prize * 100)}) {
+        HttpReply refused = claim(amount);
+        EXPECT_EQ(MessageOf(refused), "This is not the prize of your spin") << amount << " " << refused.body;
     }
-    EXPECT_EQ(MessageOf(Post("Wallet/spin_winning", {{"userid", id}, {"amount", "50"}}, demoToken)),
+    EXPECT_EQ(MessageOf(Post("Wallet/spin_winning", {{"userid", id}, {"amount", std::to_string(prize)}}, demoToken)),
               "Session expired, please log in again");
     EXPECT_EQ(StoredBalances(id).bonus, 0);
 
-    HttpReply won = Post("Wallet/spin_winning", {{"userid", id}, {"amount", "50"}}, token);
-    EXPECT_EQ(MessageOf(won), "Spin prize of 50 chips added to your bonus balance") << won.body;
+    HttpReply won = claim(std::to_string(prize));
+    EXPECT_EQ(MessageOf(won), "Spin prize of " + std::to_string(prize) + " chips added to your bonus balance");
+    EXPECT_EQ(won.json.value("bonus", ""), std::to_string(prize)) << won.body;
+    for (const char* key : {"wallet", "winning_wallet", "freeze_wallet"})
+        EXPECT_TRUE(won.json.contains(key)) << key;
+    EXPECT_EQ(MessageOf(claim(std::to_string(prize))), "You have no spin to claim, spin the wheel first");
+    EXPECT_EQ(StoredBalances(id).bonus, prize * 100);
+
+    // The interval runs from the draw.
+    state = Post("promo/spin_state", {{"userid", id}}, token);
+    EXPECT_EQ(state.json.value("due", ""), "0");
+    EXPECT_EQ(state.json.value("seconds_left", ""), "10800");
+    committed = state.json.value("next_hash", "");
     struct Step {
         std::int64_t advance;
-        const char* amount;
-        bool credited;
+        bool drawn;
     };
-    const Step steps[] = {{0, "500", false}, {kHour, "10", false}, {2 * kHour - 1, "10", false},
-                          {1, "10", true}, {1, "10", false}};
-    std::int64_t expected = 5000;
-    for (const Step& step : steps) {
+    for (const Step& step : {Step{0, false}, Step{3 * kHour - 1, false}, Step{1, true}}) {
         AdvanceSeconds(step.advance);
-        HttpReply reply = Post("Wallet/spin_winning", {{"userid", id}, {"amount", step.amount}}, token);
-        if (step.credited)
-            expected += std::stoll(step.amount) * 100;
-        else
+        HttpReply reply = spin();
+        if (step.drawn) {
+            EXPECT_EQ(StatusOf(reply), "success") << reply.body;
+            EXPECT_NE(reply.json.value("spin_id", ""), std::to_string(spinId));
+            EXPECT_EQ(reply.json.value("hash", ""), committed);
+        } else {
             EXPECT_EQ(MessageOf(reply), "Your next free spin is not ready yet") << reply.body;
-        EXPECT_EQ(StoredBalances(id).bonus, expected);
+            EXPECT_EQ(reply.json.value("due", ""), "0");
+        }
     }
+    EXPECT_EQ(StoredBalances(id).bonus, prize * 100);
     ExpectLedgerMatches(id);
 }
 
-TEST_F(SpinAndTournaments, TwentyConcurrentSpinReportsCreditOnce)
+TEST_F(SpinAndTournaments, TwentyRacingSpinsDrawOnceAndTwentyRacingClaimsCreditOnce)
 {
     auto [id, token] = NewPlayer("9822200002", "Secret-one-1");
-    std::vector<std::future<HttpReply>> reports;
-    for (int i = 0; i < 20; ++i)
-        reports.push_back(std::async(std::launch::async, [&, this] {
-            return Post("Wallet/spin_winning", {{"userid", id}, {"amount", "500"}}, token);
-        }));
+    auto race = [&](const std::string& path, const Fields& fields) {
+        std::vector<std::future<HttpReply>> replies;
+        for (int i = 0; i < 20; ++i)
+            replies.push_back(std::async(std::launch::async, [&, this] { return Post(path, fields, token); }));
+        std::vector<HttpReply> answered;
+        for (auto& reply : replies)
+            answered.push_back(reply.get());
+        return answered;
+    };
+
+    std::set<std::string> spins;
+    for (const HttpReply& reply : race("promo/spin", {{"userid", id}})) {
+        ASSERT_EQ(StatusOf(reply), "success") << reply.body;
+        spins.insert(reply.json.value("spin_id", ""));
+    }
+    ASSERT_EQ(spins.size(), 1u) << "every racing spin answers the one draw";
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM spin_draws WHERE user_id = " + id + " AND state <> 'committed'"), "1");
+    std::string prize = QueryText("SELECT prize / 100 FROM spin_draws WHERE id = " + *spins.begin());
+
     int credited = 0;
-    for (auto& report : reports)
-        credited += StatusOf(report.get()) == "success";
+    for (const HttpReply& reply : race("Wallet/spin_winning", {{"userid", id}, {"amount", prize}}))
+        credited += StatusOf(reply) == "success";
     EXPECT_EQ(credited, 1);
-    EXPECT_EQ(StoredBalances(id).bonus, 50000);
-    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE user_id = " + id + " AND account = 'bonus'"), "1");
+    EXPECT_EQ(StoredBalances(id).bonus, std::stoll(prize) * 100);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE user_id = " + id + " AND account = 'bonus'"),
+              prize == "0" ? "0" : "1");
+
+    // Within the interval every racing spin is refused.
+    for (const HttpReply& reply : race("promo/spin", {{"userid", id}}))
+        EXPECT_EQ(MessageOf(reply), "Your next free spin is not ready yet") << reply.body;
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM spin_draws WHERE user_id = " + id + " AND state <> 'committed'"), "1");
     ExpectLedgerMatches(id);
 }
 
@@ -206,8 +270,10 @@ TEST_F(SpinAndTournaments, RegistrationDebitsTheFeeOnceAndRefusesWhatItMust)
     ASSERT_EQ(StatusOf(first), "success") << first.body;
     EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000);
     ASSERT_EQ(StatusOf(Register(demoId, demoToken, single)), "success");
+    // Bonus, deposit chips and winnings together are 1 hundredth short.
+    Balances poor = StoredBalances(poorId);
     std::string pricey = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 10,
-                                       StoredBalances(poorId).wallet + 100);
+                                       poor.wallet + poor.winning + poor.bonus + 1);
     std::string cancelled = AddTournament(NowSeconds() - 10, NowSeconds() + 1200, 5, 10);
 
     struct Case {
@@ -299,14 +365,17 @@ TEST_F(SpinAndTournaments, TournamentRunsFromRegistrationToPayoutOnTheServersClo
     EXPECT_EQ(theirs.json["data"][0].value("winning_amount", ""), "300");
 
     // Fee 100, bet 10 won 20, reward 500; the other: fee 100, two bets of 10, reward 300.
-    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000 - 1000 + 2000 + 50000);
-    std::int64_t otherWallet = StoredBalances(otherId).wallet;
-    EXPECT_EQ(otherWallet, 100000 - 10000 - 2000 + 30000 + (Winner(round - 1) == "Dragon" ? 2000 : Winner(round - 1) == "Tie" ? 500 : 0));
+    // Stakes come from the deposit chips, payouts and rewards go to the winnings.
+    EXPECT_EQ(StoredBalances(demoId).wallet, demoStart - 10000 - 1000);
+    EXPECT_EQ(StoredBalances(demoId).winning, 2000 + 50000);
+    EXPECT_EQ(StoredBalances(otherId).wallet, 100000 - 10000 - 2000);
+    std::int64_t otherWinnings = StoredBalances(otherId).winning;
+    EXPECT_EQ(otherWinnings, 30000 + (Winner(round - 1) == "Dragon" ? 2000 : Winner(round - 1) == "Tie" ? 500 : 0));
 
     // Catching up again pays nothing more.
     AdvanceSeconds(3600);
     Post("tournament", {});
-    EXPECT_EQ(StoredBalances(otherId).wallet, otherWallet);
+    EXPECT_EQ(StoredBalances(otherId).winning, otherWinnings);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE reason LIKE 'tournament " + tournament + " rank%'"), "2");
     for (const std::string& id : {demoId, otherId})
         ExpectLedgerMatches(id);

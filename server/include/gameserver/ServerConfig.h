@@ -156,6 +156,10 @@ struct ServerConfig {
     std::function<std::int64_t()> nowSeconds;
     // Milliseconds since the epoch; when set it wins over `nowSeconds`.
     std::function<std::int64_t()> nowMilliseconds;
+    // Tests: stands for the PostgreSQL server's clock (milliseconds since the
+    // epoch); empty means the database server's own clock is read. Bets are
+    // timed by that clock, so instances with clocks apart agree on them.
+    std::function<std::int64_t()> databaseNowMilliseconds;
 
     // Reads a TOML file over `defaults` (or the built-in defaults); on
     // failure returns nothing and puts a readable reason into `error`.

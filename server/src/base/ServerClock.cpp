@@ -60,4 +60,18 @@ void ServerClock::Interrupt() const
     woken.notify_all();
 }
 
+std::optional<std::int64_t> ServerClock::DatabaseSkew() const
+{
+    std::int64_t skew = databaseSkew.load();
+    return skew == kUnmeasured ? std::nullopt : std::optional<std::int64_t>(skew);
+}
+
+void ServerClock::NoteDatabaseSkew(std::int64_t milliseconds) const { databaseSkew = milliseconds; }
+
+bool ServerClock::Skewed() const
+{
+    auto skew = DatabaseSkew();
+    return skew && (*skew > kLargestSkewMs || *skew < -kLargestSkewMs);
+}
+
 }  // namespace gameserver

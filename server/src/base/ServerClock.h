@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <climits>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace gameserver {
 
@@ -38,12 +40,22 @@ public:
     // Wakes every sleeper (a runner that is stopping, or an advance).
     void Interrupt() const;
 
+    // How far the database server's clock is ahead of this one (negative:
+    // behind), as last measured; nothing while unmeasured or on SQLite.
+    // Beyond kLargestSkewMs either way the instance says so.
+    static constexpr std::int64_t kLargestSkewMs = 250;
+    std::optional<std::int64_t> DatabaseSkew() const;
+    void NoteDatabaseSkew(std::int64_t milliseconds) const;
+    bool Skewed() const;
+
 private:
     const ServerConfig& config;
     std::atomic<std::int64_t> offset{0};
     mutable std::mutex mutex;
     mutable std::condition_variable woken;
     mutable std::uint64_t generation = 0;
+    static constexpr std::int64_t kUnmeasured = INT64_MIN;
+    mutable std::atomic<std::int64_t> databaseSkew{kUnmeasured};
 };
 
 }  // namespace gameserver

@@ -207,6 +207,42 @@ INSERT INTO settings(key, value) VALUES
 ON CONFLICT(key) DO NOTHING;
 )sql";
 
+// When each round stops taking bets (milliseconds since the epoch), stored
+// as the round is made: a bet is accepted only into a round that is neither
+// drawn nor settled and whose close time is still ahead by the database's
+// clock. Rounds made before this step get their game's close time.
+constexpr const char* kGames2 = R"sql(
+ALTER TABLE game_rounds ADD COLUMN closes_at INTEGER;
+UPDATE game_rounds SET closes_at = starts_at + 20000 WHERE game = 'dragon_tiger';
+UPDATE game_rounds SET closes_at = starts_at + 55000 WHERE game = 'fun_target';
+UPDATE game_rounds SET closes_at = (SELECT p.takeoff_at FROM aviator_periods AS p
+  WHERE p.period_id = game_rounds.round_id) WHERE game = 'aviator';
+)sql";
+
+// Where each stake came from (bonus share, deposit chips, winnings), so a
+// refund follows it. Bets and entries made before the split came wholly from
+// the deposit chips, which is what they are given; no balance moves. A big
+// win's note names the bet it came from (seeded notes name none).
+constexpr const char* kBalances1 = R"sql(
+ALTER TABLE game_bets ADD COLUMN stake_bonus INTEGER NOT NULL DEFAULT 0 CHECK(stake_bonus >= 0);
+ALTER TABLE game_bets ADD COLUMN stake_wallet INTEGER NOT NULL DEFAULT 0 CHECK(stake_wallet >= 0);
+ALTER TABLE game_bets ADD COLUMN stake_winning INTEGER NOT NULL DEFAULT 0 CHECK(stake_winning >= 0);
+UPDATE game_bets SET stake_wallet = stake;
+
+ALTER TABLE tournament_entries ADD COLUMN fee_bonus INTEGER NOT NULL DEFAULT 0 CHECK(fee_bonus >= 0);
+ALTER TABLE tournament_entries ADD COLUMN fee_wallet INTEGER NOT NULL DEFAULT 0 CHECK(fee_wallet >= 0);
+ALTER TABLE tournament_entries ADD COLUMN fee_winning INTEGER NOT NULL DEFAULT 0 CHECK(fee_winning >= 0);
+UPDATE tournament_entries SET fee_wallet = fee;
+
+ALTER TABLE user_notes ADD COLUMN bet_id INTEGER;
+CREATE UNIQUE INDEX user_notes_by_bet ON user_notes(bet_id);
+
+INSERT INTO settings(key, value) VALUES
+  ('bonus_stake_percent', '10'),
+  ('big_win_min_chips', '500')
+ON CONFLICT(key) DO NOTHING;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -226,6 +262,9 @@ const Migration kMigrations[] = {
     {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
     {"protection-1", ProtectionSchema::kTables, nullptr},
     {"promo-2", PromoSchema::kSpinAndTournaments, &PromoSchema::SeedTournaments},
+    {"games-2", kGames2, nullptr},
+    {"balances-1", kBalances1, nullptr},
+    {"promo-3", PromoSchema::kSpinDraws, nullptr},
     {"accounts-3", kAccounts3, nullptr},
 };
 

@@ -5,8 +5,10 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "games/Rounds.h"
+#include "lobby/BigWins.h"
 #include "protection/Protection.h"
-#include "wallet/Ledger.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -33,6 +35,12 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
     Transaction transaction(database);
     if (!transaction.Began() || !database.LockPlayer(userId))
         return Reply::ServerTrouble();
+    // The stored round decides, not this instance's clock.
+    auto open = Rounds::TakesBets(server, database, game, roundId);
+    if (open == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (open == Statement::Result::Done)
+        return Reply::Refusal("Betting is closed");
     if (limits.maxPerRound > 0) {
         Statement staked = database.Prepare(
             "SELECT COALESCE(SUM(stake), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
@@ -43,44 +51,35 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
             return Reply::Refusal("Your bets in one round may total at most " + Chips(limits.maxPerRound) + " chips");
     }
 
-    std::int64_t walletAfter = 0;
-    {
-        Statement debit = database.Prepare(
-            "UPDATE users SET wallet = wallet - ?2 WHERE id = ?1 AND wallet >= ?2 RETURNING wallet");
-        debit.Bind(1, userId).Bind(2, stake);
-        auto step = debit.Step();
-        if (step == Statement::Result::Error)
-            return Reply::ServerTrouble();
-        if (step == Statement::Result::Done)
-            return Reply::Refusal("Not enough chips");
-        walletAfter = debit.Int(0);
-        if (debit.Step() != Statement::Result::Done)
-            return Reply::ServerTrouble();
-    }
+    auto taken = Balances::TakeStake(database, userId, stake);
+    if (auto* refused = std::get_if<Balances::Refused>(&taken))
+        return *refused == Balances::Refused::NotEnough ? Reply::Refusal("Not enough chips") : Reply::ServerTrouble();
+    const TakenStake& stakeTaken = std::get<TakenStake>(taken);
 
     std::int64_t now = server.Now();
     std::int64_t betId = 0;
     {
         Statement insert = database.Prepare(
-            "INSERT INTO game_bets(game, round_id, user_id, choice, stake, placed_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-            "RETURNING id");
+            "INSERT INTO game_bets(game, round_id, user_id, choice, stake, placed_at, stake_bonus, stake_wallet, "
+            "stake_winning) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING id");
         insert.Bind(1, game).Bind(2, roundId).Bind(3, userId).Bind(4, choice).Bind(5, stake);
         insert.Bind(6, server.NowMilliseconds());
+        insert.Bind(7, stakeTaken.split.bonus).Bind(8, stakeTaken.split.wallet).Bind(9, stakeTaken.split.winning);
         if (insert.Step() != Statement::Result::Row)
             return Reply::ServerTrouble();
         betId = insert.Int(0);
         if (insert.Step() != Statement::Result::Done)
             return Reply::ServerTrouble();
     }
-    std::int64_t ledgerId = Ledger::RecordForBet(database, userId, kGameAccount, -stake, walletAfter,
-                                                 std::string(game) + " bet", now, game, roundId, betId);
+    std::int64_t ledgerId = Balances::RecordStake(database, userId, stakeTaken, std::string(game) + " bet", now,
+                                                  LedgerTag{game, roundId, betId});
     if (ledgerId == 0)
         return Reply::ServerTrouble();
     Statement link = database.Prepare("UPDATE game_bets SET stake_ledger_id = ?2 WHERE id = ?1");
     link.Bind(1, betId).Bind(2, ledgerId);
     if (!link.Run() || !transaction.Commit())
         return Reply::ServerTrouble();
-    return PlacedBet{betId, ledgerId, walletAfter};
+    return PlacedBet{betId, ledgerId, stakeTaken.after};
 }
 
 Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64_t payout, std::int64_t now)
@@ -107,19 +106,12 @@ Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64
     if (payout <= 0)
         return Settled::Now;
 
-    std::int64_t walletAfter = 0;
-    {
-        Statement credit = database.Prepare("UPDATE users SET wallet = wallet + ?2 WHERE id = ?1 RETURNING wallet");
-        credit.Bind(1, userId).Bind(2, payout);
-        if (credit.Step() != Statement::Result::Row)
-            return Settled::Failed;
-        walletAfter = credit.Int(0);
-        if (credit.Step() != Statement::Result::Done)
-            return Settled::Failed;
-    }
-    std::int64_t ledgerId = Ledger::RecordForBet(database, userId, kGameAccount, payout, walletAfter, game + " payout",
-                                                 now / 1000, game, roundId, betId);
-    if (ledgerId == 0)
+    auto credited = Balances::Credit(database, userId, kPayoutAccount, payout, game + " payout", now / 1000,
+                                     LedgerTag{game, roundId, betId});
+    if (!credited)
+        return Settled::Failed;
+    std::int64_t ledgerId = credited->ledgerId;
+    if (!BigWins::Note(database, userId, game, payout, betId, now / 1000))
         return Settled::Failed;
     Statement link = database.Prepare("UPDATE game_bets SET payout_ledger_id = ?2 WHERE id = ?1");
     link.Bind(1, betId).Bind(2, ledgerId);

@@ -3,9 +3,10 @@
 /*
  * Bets: placing and settling the bets of every game (table `game_bets`).
  *
- * Placing a bet debits its stake from the player's chips in the same
- * transaction as the bet row and its ledger row; the debit is conditional in
- * SQL, so concurrent bets can never overdraw. Settling moves a bet from
+ * Placing a bet takes its stake from the player's balances (bonus share,
+ * deposit chips, winnings: Balances) in the same transaction as the bet row,
+ * which keeps the split, and its ledger rows; the debit is conditional in
+ * SQL, so concurrent bets can never overdraw. Payouts go to the winnings. Settling moves a bet from
  * 'open' to 'settled' together with its credit: a bet that is no longer open
  * touches nothing, so a crash, a restart or a second runner cannot pay twice.
  */
@@ -16,14 +17,15 @@
 
 #include "games/RoundGame.h"
 #include "http/Reply.h"
+#include "wallet/Balances.h"
 
 namespace gameserver {
 
 class Database;
 struct ServerContext;
 
-// The balance column stakes come from and payouts go to.
-inline constexpr const char* kGameAccount = "wallet";
+// The balance column payouts go to; stakes are split by Balances::TakeStake.
+inline constexpr const char* kPayoutAccount = "winning_wallet";
 
 // In hundredths of a chip; 0 for "no limit" on the maxima.
 struct BetLimits {
@@ -36,7 +38,8 @@ struct BetLimits {
 struct PlacedBet {
     std::int64_t id = 0;
     std::int64_t ledgerId = 0;
-    std::int64_t walletAfter = 0;
+    // The player's balances after the stake.
+    BalanceSet balances;
 };
 
 class Bets {

@@ -115,7 +115,8 @@ Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& databa
         std::int64_t staked = 0;
         std::int64_t paid = 0;
         Statement query = database.Prepare(
-            "SELECT id, choice, stake, payout, state, stake_ledger_id, payout_ledger_id FROM game_bets "
+            "SELECT id, choice, stake, payout, state, stake_ledger_id, payout_ledger_id, stake_bonus, stake_wallet, "
+            "stake_winning FROM game_bets "
             "WHERE user_id = ?1 AND game = ?2 AND round_id = ?3 ORDER BY id");
         query.Bind(1, player.id).Bind(2, *game).Bind(3, id);
         for (;;) {
@@ -132,7 +133,10 @@ Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& databa
                                {"payout", Money::FormatHundredths(query.Int(3))},
                                {"state", query.Text(4)},
                                {"stake_ledger_id", query.IsNull(5) ? Reply::Json() : Reply::Json(query.Int(5))},
-                               {"payout_ledger_id", query.IsNull(6) ? Reply::Json() : Reply::Json(query.Int(6))}};
+                               {"payout_ledger_id", query.IsNull(6) ? Reply::Json() : Reply::Json(query.Int(6))},
+                               {"stake_from", {{"bonus", Money::FormatHundredths(query.Int(7))},
+                                               {"wallet", Money::FormatHundredths(query.Int(8))},
+                                               {"winning_wallet", Money::FormatHundredths(query.Int(9))}}}};
             bets.push_back(std::move(bet));
         }
         Reply::Json result;
@@ -143,7 +147,9 @@ Reply GameEndpoints::HistoryRounds(const ServerContext& server, Database& databa
         }
         rounds.push_back({{"round_id", round.id},
                           {"starts_at", round.startsAt},
-                          {"ends_at", round.endsAt},
+                          // An Aviator period's end follows from its crash point:
+                          // no end is shown before the result is public.
+                          {"ends_at", round.Drawn() ? Reply::Json(round.endsAt) : Reply::Json()},
                           {"hash", round.hash},
                           {"seed", round.PublicSeed()},
                           {"result", std::move(result)},

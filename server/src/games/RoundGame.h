@@ -5,7 +5,7 @@
  * rounds have a fixed length.
  *
  * Round k of a game with length L starts at k × L since the epoch; its id is
- * k. At `drawAt` into the round the runner draws the result from the round's
+ * k. Betting closes at `drawAt` into the round; then the runner draws the result from the round's
  * seed; at `settleAt` it settles the round's bets with the game's payout
  * rule. A game describes itself with one object of static lifetime.
  */
@@ -21,8 +21,12 @@ class Database;
 
 struct RoundTimes {
     std::int64_t lengthMs;
+    // Betting closes and the result is drawn.
     std::int64_t drawAtMs;
     std::int64_t settleAtMs;
+    // How long before its start a round is made (with its commitment), for
+    // a game whose betting opens as the round starts.
+    std::int64_t madeAheadMs = 0;
 
     std::int64_t RoundAt(std::int64_t nowMs) const
     {

@@ -94,7 +94,7 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
     RoundTimes times = game.Times();
     std::string_view name = game.Name();
     std::int64_t now = server.NowMilliseconds();
-    std::int64_t current = times.RoundAt(now);
+    std::int64_t current = times.RoundAt(now + times.madeAheadMs);
 
     bool failed = false;
     auto latest = Rounds::Latest(database, name, failed);
@@ -104,7 +104,8 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
     if (latest)
         first = std::max(first, *latest + 1);
     for (std::int64_t id = first; id <= current; ++id)
-        if (!Rounds::Ensure(server, database, name, id, times.StartOf(id), times.StartOf(id + 1)))
+        if (!Rounds::Ensure(server, database, name, id, times.StartOf(id), times.StartOf(id + 1),
+                            times.StartOf(id) + times.drawAtMs))
             return false;
 
     struct Due {

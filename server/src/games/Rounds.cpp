@@ -2,6 +2,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "db/DatabaseClock.h"
 #include "games/Fairness.h"
 
 namespace gameserver {
@@ -9,7 +10,7 @@ namespace gameserver {
 namespace {
 
 constexpr const char* kColumns =
-    "SELECT game, round_id, starts_at, ends_at, hash, seed, result, drawn_at, settled_at FROM game_rounds ";
+    "SELECT game, round_id, starts_at, ends_at, hash, seed, result, drawn_at, settled_at, closes_at FROM game_rounds ";
 
 void Fill(const Statement& row, Round& round)
 {
@@ -22,12 +23,14 @@ void Fill(const Statement& row, Round& round)
     round.result = row.IsNull(6) ? std::nullopt : std::optional<std::string>(row.Text(6));
     round.drawnAt = row.IsNull(7) ? std::nullopt : std::optional<std::int64_t>(row.Int(7));
     round.settledAt = row.IsNull(8) ? std::nullopt : std::optional<std::int64_t>(row.Int(8));
+    round.closesAt = row.IsNull(9) ? std::nullopt : std::optional<std::int64_t>(row.Int(9));
 }
 
 }  // namespace
 
 std::optional<Round> Rounds::Ensure(const ServerContext& server, Database& database, std::string_view game,
-                                    std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt)
+                                    std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt,
+                                    std::int64_t closesAt)
 {
     Round round;
     auto found = Find(database, game, roundId, round);
@@ -37,9 +40,9 @@ std::optional<Round> Rounds::Ensure(const ServerContext& server, Database& datab
         return std::nullopt;
     std::string seed = Fairness::NewSeed(server.config, game, roundId);
     Statement insert = database.Prepare(
-        "INSERT INTO game_rounds(game, round_id, starts_at, ends_at, hash, seed) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(game, round_id) DO NOTHING");
-    insert.Bind(1, game).Bind(2, roundId).Bind(3, startsAt).Bind(4, endsAt);
+        "INSERT INTO game_rounds(game, round_id, starts_at, ends_at, hash, seed, closes_at) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(game, round_id) DO NOTHING");
+    insert.Bind(1, game).Bind(2, roundId).Bind(3, startsAt).Bind(4, endsAt).Bind(7, closesAt);
     insert.Bind(5, Fairness::Commitment(seed)).Bind(6, Fairness::ToHex(seed));
     if (!insert.Run() || Find(database, game, roundId, round) != Statement::Result::Row)
         return std::nullopt;
@@ -59,10 +62,26 @@ Statement::Result Rounds::Find(Database& database, std::string_view game, std::i
 bool Rounds::SetResult(Database& database, std::string_view game, std::int64_t roundId, std::string_view result,
                        std::int64_t now)
 {
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return false;
     Statement update = database.Prepare(
         "UPDATE game_rounds SET result = ?3, drawn_at = ?4 WHERE game = ?1 AND round_id = ?2 AND result IS NULL");
     update.Bind(1, game).Bind(2, roundId).Bind(3, result).Bind(4, now);
-    return update.Run();
+    return update.Run() && transaction.Commit();
+}
+
+Statement::Result Rounds::TakesBets(const ServerContext& server, Database& database, std::string_view game,
+                                    std::int64_t roundId)
+{
+    auto now = DatabaseClock::Now(server, database);
+    if (!now)
+        return Statement::Result::Error;
+    Statement query = database.Prepare(
+        "SELECT 1 FROM game_rounds WHERE game = ?1 AND round_id = ?2 AND result IS NULL AND settled_at IS NULL "
+        "AND closes_at > ?3");
+    query.Bind(1, game).Bind(2, roundId).Bind(3, *now);
+    return query.Step();
 }
 
 std::optional<std::vector<Round>> Rounds::LatestDrawn(Database& database, std::string_view game, int limit)

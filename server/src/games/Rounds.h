@@ -27,6 +27,8 @@ struct Round {
     std::int64_t id = 0;
     std::int64_t startsAt = 0;  // milliseconds since the epoch
     std::int64_t endsAt = 0;
+    // When betting closes; nothing for rows that never took bets.
+    std::optional<std::int64_t> closesAt;
     std::string hash;
     std::string seedHex;  // secret until the round is drawn
     std::optional<std::string> result;
@@ -41,12 +43,21 @@ struct Round {
 class Rounds {
 public:
     // The round, made now with a new seed (Fairness::NewSeed) if it is not
-    // stored yet; nothing on database trouble.
+    // stored yet; nothing on database trouble. `closesAt` is when it stops
+    // taking bets.
     static std::optional<Round> Ensure(const ServerContext& server, Database& database, std::string_view game,
-                                       std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt);
+                                       std::int64_t roundId, std::int64_t startsAt, std::int64_t endsAt,
+                                       std::int64_t closesAt);
+    // Row: the round takes bets now (neither drawn nor settled, its close
+    // time ahead by DatabaseClock); Done: it does not, or is not stored.
+    // Called inside the bet's transaction, so no draw or settlement can come
+    // between the look and the bet.
+    static Statement::Result TakesBets(const ServerContext& server, Database& database, std::string_view game,
+                                       std::int64_t roundId);
     // Row: found; Done: no such round.
     static Statement::Result Find(Database& database, std::string_view game, std::int64_t roundId, Round& round);
-    // Stores the result unless one is stored already; false on trouble.
+    // Stores the result unless one is stored already, in a transaction of
+    // its own (so it is ordered with the bets); false on trouble.
     static bool SetResult(Database& database, std::string_view game, std::int64_t roundId, std::string_view result,
                           std::int64_t now);
     // Up to `limit` drawn rounds, newest first; nothing on trouble.

@@ -68,7 +68,10 @@ Reply LobbyEndpoints::ColourGameLink(const ServerContext&, Database& database, c
 
 Reply LobbyEndpoints::UserNote(const ServerContext&, Database& database, const Form&)
 {
-    Statement query = database.Prepare("SELECT id, name, game, amount FROM user_notes ORDER BY id DESC LIMIT 1");
+    // The latest real win; the seeded notes only while there is none.
+    Statement query = database.Prepare(
+        "SELECT id, name, game, amount FROM user_notes ORDER BY CASE WHEN bet_id IS NULL THEN 1 ELSE 0 END, id DESC "
+        "LIMIT 1");
     auto step = query.Step();
     if (step == Statement::Result::Error)
         return Reply::ServerTrouble();

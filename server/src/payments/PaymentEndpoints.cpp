@@ -14,6 +14,7 @@
 #include "payments/Deposits.h"
 #include "payments/Withdrawals.h"
 #include "protection/Protection.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -164,7 +165,9 @@ Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& 
     std::int64_t credited = 0;
     switch (Deposits::Credit(database, record.id, "gateway payment", server.Now(), &credited)) {
     case Deposits::Outcome::Done:
-        return Reply::Success("Payment successful: " + Money::FormatHundredths(credited) + " chips added");
+        return Balances::NameStored(
+            Reply::Success("Payment successful: " + Money::FormatHundredths(credited) + " chips added"), database,
+            record.userId);
     case Deposits::Outcome::AlreadyDone:
         return Reply::Success("This payment was already credited");
     case Deposits::Outcome::NotAllowed:
@@ -270,7 +273,8 @@ Reply PaymentEndpoints::Withdraw(const ServerContext& server, Database& database
 
     switch (Withdrawals::Request(database, player.id, hundredths, server.Now())) {
     case Withdrawals::Outcome::Done:
-        return Reply::Success("Withdrawal of " + std::to_string(*chips) + " chips requested");
+        return Balances::NameStored(Reply::Success("Withdrawal of " + std::to_string(*chips) + " chips requested"),
+                                    database, player.id);
     case Withdrawals::Outcome::AlreadyPending:
         return Reply::Refusal("You already have a withdrawal waiting for review");
     case Withdrawals::Outcome::NotEnough:

@@ -8,7 +8,7 @@
 #include "http/Form.h"
 #include "http/Reply.h"
 #include "promo/PromoDays.h"
-#include "wallet/Ledger.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -157,21 +157,19 @@ Reply DailyBonus::Claim(const ServerContext& server, Database& database, const F
         return Reply::ServerTrouble();
     if (database.Changes() == 0)
         return Reply::Refusal("Already claimed today");
+    auto balances = Balances::Read(database, player.id);
     if (amount > 0) {
-        Statement credit = database.Prepare("UPDATE users SET bonus = bonus + ?2 WHERE id = ?1 RETURNING bonus");
-        credit.Bind(1, player.id).Bind(2, amount);
-        if (credit.Step() != Statement::Result::Row)
+        auto credited = Balances::Credit(database, player.id, "bonus", amount,
+                                         "daily bonus day " + std::to_string(position), now);
+        if (!credited)
             return Reply::ServerTrouble();
-        std::int64_t after = credit.Int(0);
-        if (credit.Step() != Statement::Result::Done
-            || !Ledger::Record(database, player.id, "bonus", amount, after,
-                               "daily bonus day " + std::to_string(position), now))
-            return Reply::ServerTrouble();
+        balances = credited->after;
     }
-    if (!transaction.Commit())
+    if (!balances || !transaction.Commit())
         return Reply::ServerTrouble();
-    return Reply::Success("Day " + std::to_string(position) + " bonus of " + Money::FormatHundredths(amount)
-                          + " chips added to your bonus balance");
+    Reply reply = Reply::Success("Day " + std::to_string(position) + " bonus of " + Money::FormatHundredths(amount)
+                                 + " chips added to your bonus balance");
+    return Balances::Name(reply, *balances);
 }
 
 }  // namespace gameserver

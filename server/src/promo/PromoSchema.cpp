@@ -168,3 +168,26 @@ bool PromoSchema::SeedTournaments(Database& database, std::int64_t now)
 }
 
 }  // namespace gameserver
+
+namespace gameserver {
+
+// A draw's id is its round id in the fairness stream ("bonus_wheel:<id>:<i>").
+// A player has at most one committed and one open draw at a time.
+const char* const PromoSchema::kSpinDraws = R"sql(
+CREATE TABLE spin_draws(
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  seed TEXT NOT NULL,
+  hash TEXT NOT NULL,
+  state TEXT NOT NULL DEFAULT 'committed' CHECK(state IN ('committed', 'open', 'credited')),
+  sector INTEGER,
+  prize INTEGER,
+  committed_at INTEGER NOT NULL,
+  drawn_at INTEGER,
+  credited_at INTEGER
+) STRICT;
+CREATE UNIQUE INDEX spin_draws_committed ON spin_draws(user_id) WHERE state = 'committed';
+CREATE UNIQUE INDEX spin_draws_open ON spin_draws(user_id) WHERE state = 'open';
+)sql";
+
+}  // namespace gameserver

@@ -24,6 +24,10 @@ public:
     // with (Dragon Tiger in five minutes, Fun Target in two hours).
     static const char* const kSpinAndTournaments;
     static bool SeedTournaments(Database& database, std::int64_t now);
+
+    // The wheel's draws: committed (seed and hash made, shown before the
+    // spin), open (drawn, prize not yet credited), credited.
+    static const char* const kSpinDraws;
 };
 
 }  // namespace gameserver

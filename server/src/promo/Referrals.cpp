@@ -9,7 +9,7 @@
 #include "http/Form.h"
 #include "http/Reply.h"
 #include "promo/PromoDays.h"
-#include "wallet/Ledger.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -320,18 +320,15 @@ Reply Referrals::Claim(const ServerContext& server, Database& database, const Fo
 
     Statement total = database.Prepare("UPDATE referral_claims SET amount = ?2 WHERE id = ?1");
     total.Bind(1, claimId).Bind(2, amount);
-    Statement credit = database.Prepare("UPDATE users SET wallet = wallet + ?2 WHERE id = ?1 RETURNING wallet");
     if (!total.Run())
         return Reply::ServerTrouble();
-    credit.Bind(1, player.id).Bind(2, amount);
-    if (credit.Step() != Statement::Result::Row)
+    auto credited = Balances::Credit(database, player.id, "bonus", amount,
+                                     "referral bonus claim " + std::to_string(claimId), now);
+    if (!credited || !transaction.Commit())
         return Reply::ServerTrouble();
-    std::int64_t after = credit.Int(0);
-    if (credit.Step() != Statement::Result::Done
-        || !Ledger::Record(database, player.id, "wallet", amount, after, "referral bonus claim " + std::to_string(claimId), now)
-        || !transaction.Commit())
-        return Reply::ServerTrouble();
-    return Reply::Success("Referral bonus of " + Money::FormatHundredths(amount) + " chips added to your wallet");
+    Reply reply = Reply::Success("Referral bonus of " + Money::FormatHundredths(amount)
+                                 + " chips added to your bonus balance");
+    return Balances::Name(reply, credited->after);
 }
 
 Reply Referrals::InvitationText(const ServerContext& server, Database& database, const Form& form)

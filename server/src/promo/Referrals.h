@@ -11,7 +11,7 @@
  * figures or the ranking are next read, dated when the member who completed
  * the level registered, so registration needs no hook). Unclaimed earnings are the
  * "current" bonus; a claim marks them paid and credits their sum to the
- * wallet in the same transaction.
+ * bonus balance in the same transaction.
  *
  * The deposit hook runs inside the caller's transaction and returns false
  * only on a database failure, after which the caller rolls back.

@@ -12,7 +12,7 @@
 #include "http/Form.h"
 #include "http/Reply.h"
 #include "promo/PromoDays.h"
-#include "wallet/Ledger.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -119,32 +119,35 @@ bool LockSeats(Database& database, std::int64_t tournamentId)
     return lock.Run();
 }
 
-// Adds `delta` to the player's wallet with its ledger row.
-bool Credit(Database& database, std::int64_t userId, std::int64_t delta, const std::string& reason, std::int64_t now)
+// Adds a prize to the player's winnings with its ledger row.
+bool CreditPrize(Database& database, std::int64_t userId, std::int64_t amount, const std::string& reason,
+                 std::int64_t now)
 {
-    if (delta == 0)
-        return true;
-    Statement credit = database.Prepare("UPDATE users SET wallet = wallet + ?2 WHERE id = ?1 RETURNING wallet");
-    credit.Bind(1, userId).Bind(2, delta);
-    if (credit.Step() != Statement::Result::Row)
-        return false;
-    std::int64_t after = credit.Int(0);
-    return credit.Step() == Statement::Result::Done && Ledger::Record(database, userId, "wallet", delta, after, reason, now);
+    return amount == 0 || Balances::Credit(database, userId, "winning_wallet", amount, reason, now).has_value();
 }
 
 struct Entry {
-    std::int64_t id, userId, fee;
+    std::int64_t id, userId;
+    StakeSplit fee;
 };
 
 std::optional<std::vector<Entry>> EntriesOf(Database& database, std::int64_t tournamentId, const char* order)
 {
-    Statement query = database.Prepare(std::string("SELECT id, user_id, fee FROM tournament_entries WHERE tournament_id = ?1 ")
-                                       + order);
+    Statement query = database.Prepare(
+        std::string("SELECT id, user_id, fee, fee_bonus, fee_wallet, fee_winning FROM tournament_entries "
+                    "WHERE tournament_id = ?1 ")
+        + order);
     query.Bind(1, tournamentId);
     std::vector<Entry> entries;
     Statement::Result step;
-    while ((step = query.Step()) == Statement::Result::Row)
-        entries.push_back({query.Int(0), query.Int(1), query.Int(2)});
+    while ((step = query.Step()) == Statement::Result::Row) {
+        Entry entry{query.Int(0), query.Int(1), {query.Int(3), query.Int(4), query.Int(5)}};
+        // A fee its split does not account for (an entry written by hand)
+        // came from the deposit chips, as every fee before the split did.
+        if (std::int64_t rest = query.Int(2) - entry.fee.Total(); rest > 0)
+            entry.fee.wallet += rest;
+        entries.push_back(entry);
+    }
     if (step == Statement::Result::Error)
         return std::nullopt;
     return entries;
@@ -180,8 +183,10 @@ bool Cancel(Database& database, const Tournament& t, std::int64_t now)
         mark.Bind(1, entry.id);
         if (!mark.Run())
             return false;
-        if (database.Changes() > 0
-            && !Credit(database, entry.userId, entry.fee, "tournament " + std::to_string(t.id) + " cancelled: fee refunded", now))
+        // The fee goes back to the balances it was taken from.
+        if (database.Changes() > 0 && entry.fee.Total() > 0
+            && !Balances::Refund(database, entry.userId, entry.fee,
+                                 "tournament " + std::to_string(t.id) + " cancelled: fee refunded", now))
             return false;
     }
     return transaction.Commit();
@@ -231,7 +236,7 @@ bool Settle(Database& database, const Tournament& t, std::int64_t now)
         if (!mark.Run())
             return false;
         if (database.Changes() > 0
-            && !Credit(database, ranked[i].userId, reward,
+            && !CreditPrize(database, ranked[i].userId, reward,
                        "tournament " + std::to_string(t.id) + " rank " + std::to_string(rank) + " reward", now))
             return false;
     }
@@ -461,25 +466,27 @@ Reply Tournaments::Register(const ServerContext& server, Database& database, con
     if (insert.Step() != Statement::Result::Done)
         return Reply::ServerTrouble();
     if (t.fee > 0) {
-        Statement debit = database.Prepare(
-            "UPDATE users SET wallet = wallet - ?2 WHERE id = ?1 AND wallet >= ?2 RETURNING wallet");
-        debit.Bind(1, player.id).Bind(2, t.fee);
-        auto step = debit.Step();
-        if (step == Statement::Result::Error)
-            return Reply::ServerTrouble();
-        if (step == Statement::Result::Done)
-            return Reply::Refusal("Not enough chips");
-        std::int64_t after = debit.Int(0);
-        if (debit.Step() != Statement::Result::Done
-            || !Ledger::Record(database, player.id, "wallet", -t.fee, after,
-                               "tournament " + std::to_string(t.id) + " entry fee", now))
+        auto taken = Balances::TakeStake(database, player.id, t.fee);
+        if (auto* refused = std::get_if<Balances::Refused>(&taken))
+            return *refused == Balances::Refused::NotEnough ? Reply::Refusal("Not enough chips") : Reply::ServerTrouble();
+        const TakenStake& fee = std::get<TakenStake>(taken);
+        Statement split = database.Prepare(
+            "UPDATE tournament_entries SET fee_bonus = ?2, fee_wallet = ?3, fee_winning = ?4 WHERE id = ?1");
+        split.Bind(1, entryId).Bind(2, fee.split.bonus).Bind(3, fee.split.wallet).Bind(4, fee.split.winning);
+        if (!split.Run()
+            || Balances::RecordStake(database, player.id, fee, "tournament " + std::to_string(t.id) + " entry fee", now)
+                   == 0)
             return Reply::ServerTrouble();
     }
+    auto balances = Balances::Read(database, player.id);
+    if (!balances)
+        return Reply::ServerTrouble();
     if (!transaction.Commit())
         return Reply::ServerTrouble();
-    return Reply::Success("You are registered for the " + t.gameName + " tournament. Your ticket is "
-                          + TicketText(entryId))
-        .With("ticket_id", TicketText(entryId));
+    Reply reply = Reply::Success("You are registered for the " + t.gameName + " tournament. Your ticket is "
+                                 + TicketText(entryId));
+    reply.With("ticket_id", TicketText(entryId));
+    return Balances::Name(reply, *balances);
 }
 
 Reply Tournaments::MyTickets(const ServerContext& server, Database& database, const Form& form)

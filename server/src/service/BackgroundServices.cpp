@@ -6,6 +6,7 @@
 #include "games/aviator/AviatorRunner.h"
 #include "games/dragontiger/DragonTigerGame.h"
 #include "rooms/RoomSocketService.h"
+#include "service/ClockCheck.h"
 #include "games/funtarget/FunTargetGame.h"
 #include "promo/TournamentRunner.h"
 
@@ -43,6 +44,7 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
         if (error.empty())
             services.push_back(std::move(service));
     };
+    start(std::make_unique<ClockCheck>(server, databasePath, error));
     start(std::make_unique<RoundRunner>(server, databasePath, DragonTigerGame::Instance(), error));
     start(std::make_unique<RoundRunner>(server, databasePath, FunTargetGame::Instance(), error));
     start(std::make_unique<AviatorRunner>(server, databasePath, error));

@@ -4,6 +4,7 @@
 
 #include "base/ServerContext.h"
 #include "db/ConnectionPool.h"
+#include "db/DatabaseClock.h"
 #include "http/Form.h"
 #include "http/FormBody.h"
 #include "http/HeldReply.h"
@@ -65,11 +66,15 @@ std::optional<Form> FormOf(const HttpRequest& request, bool isPost)
     return form;
 }
 
-HttpAnswer PlainOk()
+// "ok", and a second line while this instance's clock is off the database
+// server's by more than ServerClock::kLargestSkewMs.
+HttpAnswer PlainOk(const ServerClock& clock)
 {
     HttpAnswer answer;
     answer.contentType = "text/plain";
     answer.body = "ok";
+    if (clock.Skewed())
+        answer.body += "\nclock: " + DatabaseClock::SkewText(*clock.DatabaseSkew());
     return answer;
 }
 
@@ -89,7 +94,7 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
     bool isPost = request.method == "POST";
     bool isGet = request.method == "GET" || request.method == "HEAD";
     if (path == "health" && (isPost || isGet)) {
-        respond(PlainOk());
+        respond(PlainOk(*server.clock));
         return;
     }
     if (isGet && path.starts_with("images/") && path.find('/', 7) == std::string_view::npos) {

@@ -58,6 +58,8 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Reffer_earn/reffer_text", &Referrals::InvitationText},
         {"Game_settings/spin_values", &SpinWheel::Values},
         {"Wallet/spin_winning", &SpinWheel::Win},
+        {"promo/spin", &SpinWheel::Spin},
+        {"promo/spin_state", &SpinWheel::State},
         {"tournament", &Tournaments::Current},
         {"tournament/register", &Tournaments::Register},
         {"tournament/rank_data", &Tournaments::Ranking},
@@ -121,7 +123,7 @@ constexpr std::array<std::string_view, 4> kGetPaths = {
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
-constexpr std::array<std::string_view, 21> kStateChangingPaths = {
+constexpr std::array<std::string_view, 22> kStateChangingPaths = {
     "Auth/send_otp",
     "Auth/register",
     "auth/login",
@@ -135,6 +137,7 @@ constexpr std::array<std::string_view, 21> kStateChangingPaths = {
     "Daily_bonus/claim_amount",
     "Reffer_earn/claim_bonus",
     "Wallet/spin_winning",
+    "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
     "Aviator/place_bet",

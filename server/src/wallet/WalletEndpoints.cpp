@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Ledger.h"
 #include "wallet/Money.h"
 #include "accounts/Players.h"
@@ -70,7 +71,7 @@ Reply Transfer(const ServerContext& server, Database& database, const Form& form
         || !Ledger::Record(database, player.id, direction.to, hundredths, toAfter, "safe transfer", now)
         || !transaction.Commit())
         return Reply::ServerTrouble();
-    return Reply::Success("Moved " + amount + " chips to " + direction.moved);
+    return Balances::NameStored(Reply::Success("Moved " + amount + " chips to " + direction.moved), database, player.id);
 }
 
 }  // namespace

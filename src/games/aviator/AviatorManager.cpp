@@ -2,6 +2,7 @@
 
 #include "games/aviator/RocketMover.h"
 #include "games/aviator/ShineEffect.h"
+#include "net/CommitmentStore.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestHelper.h"
@@ -243,6 +244,7 @@ void AviatorManager::OnClockReply(const std::string& reply) {
         if (Rocket) Rocket->ForgetCrashPoint();
     }
     peridId = *period;
+    CommitmentStore::Shown("aviator", peridId, record->hash);
     SetText(hashTxt, record->hash.empty() ? std::string() : "Round " + record->period_id + "  #" + record->hash);
     GetCarshTarget();
 
@@ -279,6 +281,8 @@ void AviatorManager::OnBetReply(const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
     if (!record || record->status != "success") return;
+    // The commitment shown while betting was open, for VERIFY later.
+    if (std::optional<int64_t> period = ParseWhole(record->period_id)) CommitmentStore::KeepShown("aviator", *period);
     isBetPlaced = true;
     if (startRocket && Rocket && !Rocket->hitDone) Show(cashOutBtn, true);
 }

@@ -104,7 +104,7 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     });
     kit.Icon(header, "Logo", "icon_aviator", {-640, 0}, {90, 90});
     UiKit::Label(header, "Title", "AVIATOR", {-450, 0}, {260, 70}, 48, kSkyRed, true);
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {690, 0}, {420, 84});
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {690, 0}, {420, 84});
 
     // ---- The previous crash points, newest on the left.
     Node* results = UiKit::Place(screen, "Results", {0, 388}, {1860, 56});

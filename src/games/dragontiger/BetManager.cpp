@@ -3,6 +3,7 @@
 #include "games/dragontiger/ChipMover.h"
 #include "games/dragontiger/ChipSelectedAnimation.h"
 #include "games/dragontiger/DTcontroller.h"
+#include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -147,6 +148,8 @@ void BetManager::OnBetReply(const std::string& reply) {
     auto status = platform::FromJson<UserStatus>(reply);
     if (!status) return;
     if (status->status == "success") {
+        // The commitment shown while betting was open, for VERIFY later.
+        CommitmentStore::KeepShown("dragon_tiger", status->round_id);
         if (bettingSelectCard) bettingSelectCard->SetActive(true);
     } else if (status->status == "error") {
         if (bettingSelectCard) bettingSelectCard->SetActive(false);

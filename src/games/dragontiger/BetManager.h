@@ -16,6 +16,7 @@
 #include "platform/json/JsonRecord.h"
 #include "platform/tween/Easing.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ public:
     };
     struct UserStatus {
         std::string status, message;
-        JSON_FIELDS(UserStatus, status, message)
+        std::int64_t round_id = 0;
+        JSON_FIELDS(UserStatus, status, message, round_id)
     };
     struct Chip {
         platform::PictureRef chipSprite;

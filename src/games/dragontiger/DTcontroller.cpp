@@ -2,6 +2,7 @@
 
 #include "games/dragontiger/BetManager.h"
 #include "games/dragontiger/CardWithDraw.h"
+#include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -273,6 +274,7 @@ platform::Task<> DTcontroller::GetRoundCommitment() {
     if (!body) co_return;
     auto round = platform::FromJson<RoundReply>(*body);
     if (!round || round->status != "success" || round->hash.empty()) co_return;
+    CommitmentStore::Shown("dragon_tiger", round->round_id, round->hash);
     SetText(fairnessText, "Round " + std::to_string(round->round_id) + "  hash " + Short(round->hash));
 }
 

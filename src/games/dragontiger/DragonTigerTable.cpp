@@ -315,7 +315,7 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
         if (onBack) onBack();
     });
     Caption(header, "Title", "DRAGON TIGER", {-420, 0}, {460, 70}, 50, UiKit::kGold, true);
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {560, 0}, {420, 84});
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {560, 0}, {420, 84});
     controller->timerTest = Caption(header, "ServerTime", "", {130, 14}, {360, 40}, 28, UiKit::kPale);
     controller->APIName = Caption(header, "Api", "", {130, -26}, {360, 28}, 18, UiKit::kMuted);
 

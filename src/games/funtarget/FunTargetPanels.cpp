@@ -1,6 +1,7 @@
 #include "games/funtarget/FunTargetPanels.h"
 
 #include "games/funtarget/FunTTimeManager.h"
+#include "games/funtarget/FunTargetCommitment.h"
 #include "games/funtarget/FunTargetCounter.h"
 #include "games/funtarget/NumberWheel.h"
 #include "games/funtarget/SpinGameManager.h"
@@ -112,7 +113,7 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
         if (gameH) gameH->Home();
     });
     UiKit::Label(header, "Title", "FUN TARGET", {-420, 0}, {520, 90}, 60, UiKit::kGold, true);
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {700, 0}, {420, 84});
+    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {700, 0}, {420, 84});
 
     // Countdown and betting state.
     Node* timer = kit.Panel(root, "Timer", {150, 330}, {250, 120});
@@ -191,6 +192,10 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
     auto* win = Total(kit, totals, "Win", "LAST WIN", {305, 0});
     win->showWinningBet = true;
     game->targetCounter = {totalBet, bets, win};
+
+    // The current round's commitment, in small print under the wheel.
+    Text* commitment = UiKit::Label(root, "Commitment", "", {-470, -505}, {900, 28}, 20, UiKit::kMuted);
+    commitment->node().AddComponent<FunTargetCommitment>();
 
     NumberWheel* wheel = BuildWheel(kit, root);
     wheel->spinGameManager = game;

@@ -10,6 +10,7 @@
 //   Numbers/Number<n>/{Label,Bet}        the ten number buttons, the chips bet
 //   Chips/Chip<v>/Outline                chip buttons by value, the highlight
 //   Totals/{TotalBet,Bets,Win}/Amount    the three FunTargetCounter labels
+//   Commitment                           the round's hash (FunTargetCommitment)
 //
 // closeGame is what Home does: the lobby discards the screen.
 

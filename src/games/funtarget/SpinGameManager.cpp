@@ -2,6 +2,7 @@
 
 #include "games/funtarget/FunTTimeManager.h"
 #include "games/funtarget/FunTargetCounter.h"
+#include "net/CommitmentStore.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequestHelper.h"
 #include "platform/Node.h"
@@ -64,6 +65,12 @@ void SpinGameManager::OnBetReply(const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<BetReply>(reply);
     if (record && record->status != "success" && !record->message.empty()) ToastManager::Error(record->message);
+    if (record && record->status == "success") {
+        // The reply names the round's commitment before its draw; VERIFY
+        // checks the round's seed against it later.
+        CommitmentStore::Shown("fun_target", record->round_id, record->hash);
+        CommitmentStore::KeepShown("fun_target", record->round_id);
+    }
     for (auto& counter : targetCounter)
         if (counter) counter->Refresh();
 }

@@ -17,6 +17,7 @@
 #include "platform/Handle.h"
 #include "platform/json/JsonRecord.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,8 +45,9 @@ public:
         JSON_FIELDS(LastResult, status, results)
     };
     struct BetReply {
-        std::string status, message;
-        JSON_FIELDS(BetReply, status, message)
+        std::string status, message, hash;
+        int64_t round_id = 0;
+        JSON_FIELDS(BetReply, status, message, hash, round_id)
     };
 
     int Selectedbet = 0;

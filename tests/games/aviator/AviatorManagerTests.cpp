@@ -4,6 +4,7 @@
 // previous crash points.
 
 #include "AviatorFixture.h"
+#include "net/CommitmentStore.h"
 
 #include <gtest/gtest.h>
 
@@ -301,3 +302,26 @@ TEST(AviatorScreen, TheWayBackAndTheAxisLabels) {
 
 } // namespace
 } // namespace aviatortest
+
+namespace aviatortest {
+namespace {
+
+TEST(AviatorBets, AnAcceptedBetKeepsThePeriodsCommitmentForVerify) {
+    AviatorFixture f;
+    CommitmentStore::ForgetShown();
+    const std::string hash(64, 'c');
+    f.transport->QueueReplyFor(GameAPIs::aviatorBetApi,
+                               AviatorFixture::Json(R"({"status":"success","message":"Bet placed","period_id":"12"})"));
+    f.Open();
+    f.ReceiveClock(AviatorFixture::Json(R"({"status":"success","time":"5","period_id":"12","fly_at":"0","hash":")" +
+                                        hash + R"("})"));
+    EXPECT_FALSE(CommitmentStore::Kept("aviator", 12).has_value()) << "kept only once the player bets";
+    f.manager->SetBetAmount(10);
+    f.Click("Controls/Bet");
+    f.Frames(3);
+    ASSERT_TRUE(f.manager->isBetPlaced);
+    EXPECT_EQ(CommitmentStore::Kept("aviator", 12), hash);
+}
+
+}  // namespace
+}  // namespace aviatortest

@@ -1,4 +1,5 @@
 #include "TableFixture.h"
+#include "net/CommitmentStore.h"
 
 #include "games/dragontiger/ChipSelectedAnimation.h"
 #include "games/dragontiger/Profiles.h"
@@ -234,3 +235,30 @@ TEST(BetManager, AFailedOrRefusedChipListLeavesTheBarEmptyAndBetsInert) {
 
 } // namespace
 } // namespace dttest
+
+namespace dttest {
+namespace {
+
+TEST(BetManager, AnAcceptedBetKeepsTheCommitmentTheTableShowedForThatRound) {
+    Betting f;
+    CommitmentStore::ForgetShown();
+    const std::string hash(64, 'd');
+    f.transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kRoundPath,
+                               HttpResponse::Success(R"({"status":"success","round_id":41,"hash":")" + hash + R"("})"));
+    f.OpenBetting();
+    f.Choose(5);
+    f.transport->QueueReplyFor(GameAPIs::placeBettingAPi,
+                               HttpResponse::Success(R"({"status":"success","round_id":41,"bet_id":3})"));
+    f.BetOn("Dragon");
+    f.Settle();
+    EXPECT_EQ(CommitmentStore::Kept("dragon_tiger", 41), hash);
+    // A bet the server placed in another round keeps nothing for it.
+    f.transport->QueueReplyFor(GameAPIs::placeBettingAPi,
+                               HttpResponse::Success(R"({"status":"success","round_id":42,"bet_id":4})"));
+    f.BetOn("Dragon");
+    f.Settle();
+    EXPECT_FALSE(CommitmentStore::Kept("dragon_tiger", 42).has_value());
+}
+
+}  // namespace
+}  // namespace dttest

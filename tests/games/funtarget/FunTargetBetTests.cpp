@@ -2,6 +2,7 @@
 // Fun Target screen, pressed as a player would.
 
 #include "FunTargetFixture.h"
+#include "net/CommitmentStore.h"
 
 #include "platform/ui/Button.h"
 
@@ -81,7 +82,7 @@ TEST(SpinGameManager, RefusedBetShowsTheServersMessageKeepsTheLabelAndRefreshesT
     f.Settle();
     size_t totalsBefore = f.SentTo(GameAPIs::funTargetTotalBetApi).size();
     size_t winsBefore = f.SentTo(GameAPIs::funTargetWinBetApi).size();
-    EXPECT_EQ(totalsBefore, 2u) << "two counters read the round's totals when they start";
+    EXPECT_EQ(totalsBefore, 3u) << "two counters and the commitment read the round's totals when they start";
     EXPECT_EQ(winsBefore, 1u);
 
     f.transport->QueueReplyFor(GameAPIs::funTargetplaceBetApi,
@@ -119,8 +120,8 @@ TEST(SpinGameManager, AcceptedBetShowsNoToastAndATransportFailureRefreshesNothin
 TEST(FunTargetCounter, EachKindShowsItsTotalAsTheServerSendsIt) {
     FunTargetFixture f;
     const std::string totals = R"({"status":"success","total_bet_amount":"60","total_bet_count":"3"})";
-    f.transport->QueueReplyFor(GameAPIs::funTargetTotalBetApi, FunTargetFixture::Json(totals));
-    f.transport->QueueReplyFor(GameAPIs::funTargetTotalBetApi, FunTargetFixture::Json(totals));
+    for (int reader = 0; reader < 3; ++reader)  // two counters and the commitment
+        f.transport->QueueReplyFor(GameAPIs::funTargetTotalBetApi, FunTargetFixture::Json(totals));
     f.transport->QueueReplyFor(GameAPIs::funTargetWinBetApi,
                                FunTargetFixture::Json(R"({"status":"success","win_bets":"90"})"));
     f.Open();
@@ -173,3 +174,29 @@ TEST(SpinGameManager, HomeClosesTheScreenThroughTheLobby) {
 
 } // namespace
 } // namespace funtargettest
+
+namespace funtargettest {
+namespace {
+
+TEST(FunTargetCommitment, ShowsTheRoundsHashInSmallPrintAndAnAcceptedBetKeepsIt) {
+    FunTargetFixture f;
+    CommitmentStore::ForgetShown();
+    const std::string hash = "3f2a" + std::string(60, '0');
+    const std::string totals = R"({"status":"success","total_bet_amount":"0","total_bet_count":"0","round_id":28333334,)"
+                               R"("hash":")" + hash + R"("})";
+    for (int reader = 0; reader < 3; ++reader)
+        f.transport->QueueReplyFor(GameAPIs::funTargetTotalBetApi, FunTargetFixture::Json(totals));
+    f.transport->QueueReplyFor(GameAPIs::funTargetplaceBetApi,
+                               FunTargetFixture::Json(R"({"status":"success","message":"Bet placed","bet_id":5,)"
+                                                      R"("round_id":28333334,"hash":")" + hash + R"("})"));
+    f.Open();
+    f.Settle();
+    EXPECT_EQ(f.TextAt("Commitment"), "Round 28333334  hash 3f2a000000000000\u2026");
+    EXPECT_FALSE(CommitmentStore::Kept("fun_target", 28333334).has_value());
+    f.game->PlaceBet(4);
+    f.Settle();
+    EXPECT_EQ(CommitmentStore::Kept("fun_target", 28333334), hash);
+}
+
+}  // namespace
+}  // namespace funtargettest

@@ -152,7 +152,7 @@ TEST(FunTTimeManager, ClosedScreenStopsListeningForRoundStarts) {
     FunTargetFixture f;
     f.Open();
     f.RunFor(0.1);
-    EXPECT_EQ(FunTTimeManager::onTimeStart.Count(), 1u);
+    EXPECT_EQ(FunTTimeManager::onTimeStart.Count(), 2u) << "the clock and the commitment";
     EXPECT_EQ(f.SentTo(GameAPIs::funTargetTimerApi).size(), 1u);
     f.screenRoot->SetActive(false);
     EXPECT_EQ(FunTTimeManager::onTimeStart.Count(), 0u);

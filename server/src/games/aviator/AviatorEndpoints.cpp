@@ -10,9 +10,11 @@
 #include "http/HeldReply.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "db/DatabaseClock.h"
 #include "games/Bets.h"
 #include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -96,9 +98,10 @@ Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database
     if (!AviatorGame::CatchUp(server, database))
         return Reply::ServerTrouble();
     AviatorPeriod period;
-    if (AviatorGame::Current(database, period) != Statement::Result::Row)
+    auto clock = DatabaseClock::Now(server, database);
+    if (!clock || AviatorGame::Current(database, period) != Statement::Result::Row)
         return Reply::ServerTrouble();
-    std::int64_t now = server.NowMilliseconds();
+    std::int64_t now = *clock;
     std::string flyAt = period.Flying(now) ? AviatorGame::MultiplierText(AviatorGame::MultiplierAt(period, now)) : "0";
     return Reply::Success("Period loaded")
         .With("time", std::to_string(FloorSeconds(period.startsAt, now)))
@@ -113,7 +116,10 @@ Reply AviatorEndpoints::CrashAt(const ServerContext& server, Database& database,
     if (auto* refusal = std::get_if<Reply>(&named))
         return *refusal;
     const AviatorPeriod& period = std::get<AviatorPeriod>(named);
-    if (!period.Crashed(server.NowMilliseconds()))
+    auto now = DatabaseClock::Now(server, database);
+    if (!now)
+        return Reply::ServerTrouble();
+    if (!period.Crashed(*now))
         return Reply::Refusal("The flight is still under way")
             .With("status", "pending")
             .With("period_id", std::to_string(period.id));
@@ -128,12 +134,14 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
 {
     auto named = NamedPeriod(server, database, form);
     const AviatorPeriod* period = std::get_if<AviatorPeriod>(&named);
-    if (!period || period->Crashed(server.NowMilliseconds())) {
+    auto clock = DatabaseClock::Now(server, database);
+    if (!period || !clock || period->Crashed(*clock)) {
         reply.Answer(CrashAt(server, database, form));
         return;
     }
     // Looked at again at the crash by the server's clock (at least every
-    // 100 ms, so a clock that is moved rather than running is noticed).
+    // 100 ms, so a clock that is moved rather than running is noticed); the
+    // answer goes by the database's clock, as the crash does.
     using std::chrono::milliseconds;
     const auto held = std::chrono::steady_clock::now();
     const std::int64_t heldAt = server.NowMilliseconds(), crashAt = period->crashAt;
@@ -143,7 +151,13 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
         auto waited = std::chrono::steady_clock::now() - held;
         // A clock that stood still while time passed is a test's: no waiting on it.
         bool stopped = now == heldAt && waited >= milliseconds(200);
-        if (now >= crashAt || stopped || waited >= milliseconds(kLongestHoldMs))
+        bool given = stopped || waited >= milliseconds(kLongestHoldMs);
+        if (now >= crashAt) {
+            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(crashAt);
+            if (databaseNow < crashAt && !given)
+                return milliseconds(std::clamp<std::int64_t>(crashAt - databaseNow + 1, 1, 100));
+        }
+        if (now >= crashAt || given)
             return CrashAt(server, later, form);
         return wait();
     });
@@ -155,7 +169,10 @@ Reply AviatorEndpoints::Results(const ServerContext& server, Database& database,
         return Reply::ServerTrouble();
     Statement query = database.Prepare(
         "SELECT crash_point FROM aviator_periods WHERE crash_at <= ?1 ORDER BY period_id DESC LIMIT ?2");
-    query.Bind(1, server.NowMilliseconds()).Bind(2, static_cast<std::int64_t>(AviatorGame::kPreviousResults));
+    auto now = DatabaseClock::Now(server, database);
+    if (!now)
+        return Reply::ServerTrouble();
+    query.Bind(1, *now).Bind(2, static_cast<std::int64_t>(AviatorGame::kPreviousResults));
     Reply::Json results = Reply::Json::array();
     for (;;) {
         auto step = query.Step();
@@ -200,7 +217,10 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
     if (auto* refusal = std::get_if<Reply>(&named))
         return *refusal;
     const AviatorPeriod& period = std::get<AviatorPeriod>(named);
-    std::int64_t now = server.NowMilliseconds();
+    auto clock = DatabaseClock::Now(server, database);
+    if (!clock)
+        return Reply::ServerTrouble();
+    std::int64_t now = *clock;
     if (now < period.startsAt)
         return Reply::Refusal("Betting has not opened yet");
     if (!period.Betting(now))
@@ -223,10 +243,10 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
         return *refusal;
     }
     const PlacedBet& bet = std::get<PlacedBet>(placed);
-    return Reply::Success("Bet placed")
+    Reply reply = Reply::Success("Bet placed")
         .With("period_id", std::to_string(period.id))
-        .With("bet_id", bet.id)
-        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+        .With("bet_id", bet.id);
+    return Balances::Name(reply, bet.balances);
 }
 
 Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database, const Form& form)
@@ -250,7 +270,10 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
         return Reply::ServerTrouble();
     // The clock is read under the write lock, so a racing settlement cannot
     // come between the reading and the paying.
-    std::int64_t now = server.NowMilliseconds();
+    auto clock = DatabaseClock::Now(server, database);
+    if (!clock)
+        return Reply::ServerTrouble();
+    std::int64_t now = *clock;
     PlayerBet bet;
     auto step = FindBet(database, period.id, player.id, bet);
     if (step == Statement::Result::Error)
@@ -282,9 +305,11 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
                                   + "x is armed");
     }
     auto settled = AviatorGame::CashOut(database, bet.id, bet.stake, bet.choice, multiplier, now);
-    if (settled != Bets::Settled::Now || !transaction.Commit())
+    auto balances = Balances::Read(database, player.id);
+    if (settled != Bets::Settled::Now || !balances || !transaction.Commit())
         return Reply::ServerTrouble();
-    return CashedOut(period, bet, AviatorGame::Payout(bet.stake, multiplier), multiplier);
+    Reply reply = CashedOut(period, bet, AviatorGame::Payout(bet.stake, multiplier), multiplier);
+    return Balances::Name(reply, *balances);
 }
 
 }  // namespace gameserver

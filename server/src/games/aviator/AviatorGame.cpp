@@ -9,6 +9,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "db/DatabaseClock.h"
 #include "games/Fairness.h"
 #include "games/GameSettings.h"
 #include "games/Rounds.h"
@@ -57,20 +58,18 @@ bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id
         return true;
     // The round (with its seed) comes first: the seed decides the crash
     // point, and so when the period ends.
-    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt);
+    // Its end (the next start) follows from the crash point and is stored
+    // only at the crash; until then the round ends where it starts.
+    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
+    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt, takeoff);
     if (!round)
         return false;
     auto seed = Fairness::FromHex(round->seedHex, Fairness::kSeedBytes);
     if (!seed)
         return false;
     std::int64_t crash = Fairness::AviatorCrashHundredths(*seed, id, HouseEdge(database));
-    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
     std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
     std::int64_t nextAt = crashAt + AviatorGame::kPauseMs;
-    Statement ends = database.Prepare("UPDATE game_rounds SET ends_at = ?2 WHERE game = 'aviator' AND round_id = ?1");
-    ends.Bind(1, id).Bind(2, nextAt);
-    if (!ends.Run())
-        return false;
     Statement insert = database.Prepare(
         "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at, crash_at, crash_point, next_at) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(period_id) DO NOTHING");
@@ -143,6 +142,11 @@ bool SettleCrash(const ServerContext& server, Database& database, const AviatorP
     if (!SettleReachedTargets(database, period, period.crashAt, now))
         return false;
     Reply::Json result = {{"crash_at", AviatorGame::MultiplierText(period.crashPoint)}};
+    Statement ends = database.Prepare(
+        "UPDATE game_rounds SET ends_at = ?2 WHERE game = 'aviator' AND round_id = ?1 AND result IS NULL");
+    ends.Bind(1, period.id).Bind(2, period.nextAt);
+    if (!ends.Run())
+        return false;
     if (!Rounds::SetResult(database, AviatorGame::kName, period.id, result.dump(), now))
         return false;
     // Whatever is still open did not cash out in time.
@@ -206,7 +210,12 @@ std::optional<std::int64_t> AviatorGame::ParseMultiplier(std::string_view text)
 
 bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
 {
-    std::int64_t now = server.NowMilliseconds();
+    // Flights are timed by the database's clock, so no instance ends one
+    // early (publishing its crash point) or late (taking cash-outs after it).
+    auto clock = DatabaseClock::Now(server, database);
+    if (!clock)
+        return false;
+    std::int64_t now = *clock;
     // Periods: the next one is made when the one before it crashes.
     for (;;) {
         AviatorPeriod latest;

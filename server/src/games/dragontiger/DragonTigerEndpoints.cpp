@@ -11,6 +11,7 @@
 #include "games/Rounds.h"
 #include "games/dragontiger/DragonTigerGame.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -130,10 +131,10 @@ Reply DragonTigerEndpoints::PlaceBet(const ServerContext& server, Database& data
     if (auto* refusal = std::get_if<Reply>(&placed))
         return *refusal;
     const PlacedBet& bet = std::get<PlacedBet>(placed);
-    return Reply::Success("Bet placed")
+    Reply reply = Reply::Success("Bet placed")
         .With("bet_id", bet.id)
-        .With("round_id", id)
-        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+        .With("round_id", id);
+    return Balances::Name(reply, bet.balances);
 }
 
 Reply DragonTigerEndpoints::UpdatePeriod(const ServerContext&, Database&, const Form&)

@@ -13,6 +13,7 @@
 #include "games/Rounds.h"
 #include "games/funtarget/FunTargetGame.h"
 #include "http/Form.h"
+#include "wallet/Balances.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -120,7 +121,9 @@ Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& databa
     std::int64_t roundId = times.RoundAt(now);
     if (now - times.StartOf(roundId) >= times.drawAtMs)
         return Reply::Refusal("Betting is closed");
-    if (!Rounds::Ensure(server, database, Game().Name(), roundId, times.StartOf(roundId), times.StartOf(roundId + 1)))
+    auto round = Rounds::Ensure(server, database, Game().Name(), roundId, times.StartOf(roundId),
+                                times.StartOf(roundId + 1), times.StartOf(roundId) + times.drawAtMs);
+    if (!round)
         return Reply::ServerTrouble();
 
     auto placed = Bets::Place(server, database, Game().Name(), roundId, player.id, *number,
@@ -128,10 +131,11 @@ Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& databa
     if (auto* refusal = std::get_if<Reply>(&placed))
         return *refusal;
     const PlacedBet& bet = std::get<PlacedBet>(placed);
-    return Reply::Success("Bet placed")
+    Reply reply = Reply::Success("Bet placed")
         .With("bet_id", bet.id)
         .With("round_id", roundId)
-        .With("wallet", Money::FormatHundredths(bet.walletAfter));
+        .With("hash", round->hash);
+    return Balances::Name(reply, bet.balances);
 }
 
 Reply FunTargetEndpoints::TotalBets(const ServerContext& server, Database& database, const Form& form)
@@ -142,6 +146,12 @@ Reply FunTargetEndpoints::TotalBets(const ServerContext& server, Database& datab
     const Player& player = std::get<Player>(acting);
 
     std::int64_t roundId = CurrentRound(server);
+    // The round's commitment, shown while its betting is open.
+    RoundTimes times = Game().Times();
+    auto round = Rounds::Ensure(server, database, Game().Name(), roundId, times.StartOf(roundId),
+                                times.StartOf(roundId + 1), times.StartOf(roundId) + times.drawAtMs);
+    if (!round)
+        return Reply::ServerTrouble();
     Statement query = database.Prepare(
         "SELECT COALESCE(SUM(stake), 0), COUNT(*) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
     query.Bind(1, Game().Name()).Bind(2, roundId).Bind(3, player.id);
@@ -150,7 +160,8 @@ Reply FunTargetEndpoints::TotalBets(const ServerContext& server, Database& datab
     return Reply::Success("Bets loaded")
         .With("total_bet_amount", Money::FormatHundredths(query.Int(0)))
         .With("total_bet_count", std::to_string(query.Int(1)))
-        .With("round_id", roundId);
+        .With("round_id", roundId)
+        .With("hash", round->hash);
 }
 
 Reply FunTargetEndpoints::WinBets(const ServerContext& server, Database& database, const Form& form)

@@ -3,7 +3,8 @@
 /*
  * FunTargetGame: the one-minute number round ("fun_target").
  *
- * Round k starts at k × 60 s. Bets are taken during its first 55 s; at 55 s
+ * Round k starts at k × 60 s and is made (with its commitment) at 55 s
+ * into round k - 1. Bets are taken during its first 55 s; at 55 s
  * the winning number 0-9 is drawn from the round's seed (uniform(10) of its
  * stream), and when the minute turns the round's bets are settled: a bet on
  * the winning number returns its stake times the payout setting (9× by
@@ -33,7 +34,9 @@ public:
     static const FunTargetGame& Instance();
 
     std::string_view Name() const override { return "fun_target"; }
-    RoundTimes Times() const override { return {kRoundMs, kBettingMs, kRoundMs}; }
+    // The next round is made as betting closes, so its commitment is public
+    // before its betting opens.
+    RoundTimes Times() const override { return {kRoundMs, kBettingMs, kRoundMs, kRoundMs - kBettingMs}; }
     std::string Draw(std::string_view seed, std::int64_t roundId) const override;
     PayoutRule Payouts(Database& database, std::string_view result) const override;
 
