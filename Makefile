@@ -54,8 +54,11 @@ test: test-fast test-asan
 # Kill -9 cycles (SOAK_CYCLES, default 1000) of the server during concurrent
 # money writes and of the client during preference writes; prints the counts.
 SOAK_CYCLES ?= 1000
+# Kill -9 cycles of a separate gameserver process under keyed load, each
+# followed by the same keys sent again.
+SOAK_KEYED_CYCLES ?= 100
 soak: build
-	@cd $(BUILD) && SOAK_CYCLES=$(SOAK_CYCLES) ./tests/server_tests --gtest_filter='ServerCrash.*' \
+	@cd $(BUILD) && SOAK_CYCLES=$(SOAK_CYCLES) SOAK_KEYED_CYCLES=$(SOAK_KEYED_CYCLES) ./tests/server_tests --gtest_filter='ServerCrash.*' \
 	  > soak-server.log 2>&1 || { cat soak-server.log; exit 1; }
 	@grep '^soak:' $(BUILD)/soak-server.log
 	@cd $(BUILD) && SOAK_CYCLES=$(SOAK_CYCLES) ./tests/platform_tests --gtest_filter='PreferenceCrash.*' \

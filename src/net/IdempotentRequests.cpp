@@ -8,7 +8,11 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kStateChangingPaths = {
+constexpr std::array<std::string_view, 22> kStateChangingPaths = {
+    "Auth/send_otp",
+    "Auth/register",
+    "auth/login",
+    "user/forgot_pass",
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",

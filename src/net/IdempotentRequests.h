@@ -1,9 +1,11 @@
 #pragma once
 // IdempotentRequests: which requests move money or change a player's state,
 // so that each player action sends them with an `Idempotency-Key` header, a
-// fresh random id. A server that sees the same key twice from one player
-// answers the first reply again instead of acting twice; servers that do not
-// know the header ignore it.
+// fresh random id. A server that sees the same key twice from one player (or,
+// for the requests made without a session, for one phone) answers the first
+// reply again instead of acting twice; servers that do not know the header
+// ignore it. ServerRequest sends a keyed request that got no answer once more
+// with the same key.
 //
 // Paths are matched after the base address, exactly as the catalogue spells
 // them; ServerRequest::MakePost adds the header, so every feature's requests

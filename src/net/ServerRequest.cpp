@@ -30,7 +30,14 @@ platform::HttpRequest ServerRequest::MakePost(std::string url, const Form& form)
 platform::Task<platform::HttpResponse> ServerRequest::Send(platform::Behaviour& owner, platform::HttpRequest request) {
     platform::HttpClient* client = owner.engine().services().http;
     if (!client) co_return platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "no HTTP client");
-    co_return co_await platform::HttpAwait(*client, std::move(request));
+    if (!request.FindHeader(IdempotentRequests::kHeader)) co_return co_await platform::HttpAwait(*client, std::move(request));
+    // A keyed request that got no answer goes once more with the same key:
+    // the server acts on a key once, so a repeat of one that did arrive only
+    // fetches its reply.
+    platform::HttpRequest again = request;
+    platform::HttpResponse response = co_await platform::HttpAwait(*client, std::move(request));
+    if (response.outcome != platform::HttpOutcome::ConnectionError) co_return response;
+    co_return co_await platform::HttpAwait(*client, std::move(again));
 }
 
 platform::Task<std::optional<std::string>> ServerRequest::Post(platform::Behaviour& owner, std::string url, Form form,

@@ -16,8 +16,9 @@
 //     if (!reply) co_return;                         // not the record: nothing happens
 //     if (reply->status == "success") ...
 //
-// No request sets a time limit of its own or is retried; the HTTP client's
-// defaults bound a stuck exchange.
+// No request sets a time limit of its own; the HTTP client's defaults bound a
+// stuck exchange. A keyed request that got no answer at all (a connection
+// failure) is sent once more with the same key; nothing else is retried.
 
 #include "net/Form.h"
 #include "platform/Picture.h"

@@ -78,7 +78,8 @@ TEST(PhoneBinding, ABindThatGetsNoReplyShowsNothing) {
     f.transport->QueueReply(platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
     Click(f.bindButton);
     f.RunFor(0.1);
-    EXPECT_EQ(f.SentTo(GameAPIs::phonBindingAPi).size(), 1u);
+    // Once more with its key when no answer came; that too goes unanswered.
+    EXPECT_EQ(f.SentTo(GameAPIs::phonBindingAPi).size(), 2u);
     EXPECT_FALSE(f.ToastShown());
 }
 

@@ -21,7 +21,8 @@ TEST(IdempotentRequests, EveryStateChangingRequestCarriesAFreshKeyAndOthersNone)
         {&GameAPIs::updateProfileAPi, true},  {&GameAPIs::placeBettingAPi, true},
         {&GameAPIs::aviatorCashOutApi, true}, {&GameAPIs::withDrawAPi, true},
         {&GameAPIs::bounsClaimAPi, true},     {&GameAPIs::walatandchipsAPi, false},
-        {&GameAPIs::noticeAndHotAPi, false},  {&GameAPIs::loginAPi, false},
+        {&GameAPIs::noticeAndHotAPi, false},  {&GameAPIs::loginAPi, true},
+        {&GameAPIs::getOtpAPi, true},
         {&GameAPIs::timerApi, false},
     };
     std::set<std::string> keys;
@@ -37,6 +38,51 @@ TEST(IdempotentRequests, EveryStateChangingRequestCarriesAFreshKeyAndOthersNone)
     }
     EXPECT_FALSE(IdempotentRequests::ChangesState("https://elsewhere.test/Wallet/wallet_to_freeze"))
         << "only the game server's own endpoints";
+}
+
+platform::Task<> PostOnce(Screen* self, std::string url, std::optional<std::string>* body, bool* ended) {
+    *body = co_await ServerRequest::Post(*self, std::move(url), Form());
+    *ended = true;
+}
+
+TEST(IdempotentRequests, AKeyedRequestWithoutAnAnswerGoesOnceMoreWithItsKey) {
+    using platform::HttpOutcome;
+    using platform::HttpResponse;
+    struct Case {
+        const char* what;
+        const std::string* url;
+        std::vector<HttpResponse> replies;
+        int sent;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"keyed, no answer, then the reply", &GameAPIs::walletToFreezAPi,
+         {HttpResponse::Failure(HttpOutcome::ConnectionError, "reset"), HttpResponse::Success("{}")}, 2, true},
+        {"keyed, no answer twice", &GameAPIs::withDrawAPi,
+         {HttpResponse::Failure(HttpOutcome::ConnectionError, "reset"),
+          HttpResponse::Failure(HttpOutcome::ConnectionError, "reset")}, 2, false},
+        {"keyed, an error status is an answer", &GameAPIs::placeBettingAPi, {HttpResponse::HttpError(503)}, 1, false},
+        {"not keyed", &GameAPIs::walatandchipsAPi, {HttpResponse::Failure(HttpOutcome::ConnectionError, "reset")}, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        NetFixture f;
+        for (const HttpResponse& reply : c.replies) f.transport->QueueReply(reply);
+        std::optional<std::string> body;
+        bool ended = false;
+        f.screen->StartTask(PostOnce(f.screen, *c.url, &body, &ended));
+        f.Settle(60);
+        ASSERT_TRUE(ended) << c.what;
+        EXPECT_EQ(body.has_value(), c.answered) << c.what;
+        const auto& sent = f.transport->Requests();
+        ASSERT_EQ(static_cast<int>(sent.size()), c.sent) << c.what;
+        if (sent.size() == 2) {
+            const std::string* first = sent[0].request.FindHeader(IdempotentRequests::kHeader);
+            const std::string* second = sent[1].request.FindHeader(IdempotentRequests::kHeader);
+            ASSERT_TRUE(first && second) << c.what;
+            EXPECT_EQ(*first, *second) << c.what << ": the repeat carries the same key";
+        }
+    }
 }
 
 } // namespace

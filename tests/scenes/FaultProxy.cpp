@@ -189,6 +189,8 @@ void FaultProxy::Refuse() {
     std::lock_guard lock(mutex_);
     int fd = listener_.exchange(-1);
     if (fd >= 0) close(fd);
+    // Kept-alive connections go too, so that no request gets through.
+    for (int socket : openSockets_) shutdown(socket, SHUT_RDWR);
 }
 
 void FaultProxy::Listen() {

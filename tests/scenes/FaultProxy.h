@@ -26,7 +26,7 @@
 namespace scenetest {
 
 enum class Fault {
-    Refused,          // nothing listens on the port
+    Refused,          // nothing listens on the port (and kept-alive connections are closed)
     ResetBeforeReply, // relayed, then the client's connection is reset with no byte of the reply
     ResetMidBody,     // relayed, the head and half the body, then a reset
     Stall,            // relayed, then silence until the client gives up

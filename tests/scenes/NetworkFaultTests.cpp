@@ -3,7 +3,8 @@
 // times each. For every case: the app keeps running and the request ends
 // (no hang), the screen shows what a failed request shows (nothing: no
 // toast, no change, the screen as it was before the request), a request that
-// moves money went out once with its own Idempotency-Key, and afterwards
+// moves money went out with its own Idempotency-Key (once, or twice with the
+// same key when no answer came; the proxy then spoils the repeat too), and afterwards
 // every player's balances equal the sums of their ledger rows and the header
 // shows the server's balance. The server's clock stands still inside Dragon
 // Tiger's betting time, so bets are always open.
@@ -133,15 +134,29 @@ public:
 
     // Frames (real time passing while anything is in flight) until the
     // armed fault has fired and nothing is in flight any more.
-    bool FaultedRequestEnded(Fault fault, bool everyRequest) {
-        if (fault == Fault::Refused) return Until([&] { return app->Http().InFlight() == 0; }, 6000);
+    // A keyed request without an answer is sent `attempts` times.
+    bool FaultedRequestEnded(Fault fault, bool everyRequest, int attempts) {
+        if (fault == Fault::Refused) {
+            bool ended = Until([&] { return app->Http().InFlight() == 0; }, 6000);
+            for (int attempt = 1; attempt < attempts; ++attempt) {
+                Frames(5);
+                ended = ended && Until([&] { return app->Http().InFlight() == 0; }, 6000);
+            }
+            return ended;
+        }
         bool ended = Until(
-            [&] { return proxy->FaultsEnded() > 0 && (everyRequest || app->Http().InFlight() == 0); }, 6000);
+            [&] { return proxy->FaultsEnded() >= attempts && (everyRequest || app->Http().InFlight() == 0); }, 6000);
         Frames(3);  // the client takes the outcome in
         return ended;
     }
     bool NoToast() {
         return Until([&] { return !Active("Services/ErrorMessage"); }, 60 * 6);
+    }
+
+    // Faults that leave a request with no answer at all (a connection failure).
+    static bool Unanswered(Fault fault) {
+        return fault == Fault::Refused || fault == Fault::ResetBeforeReply || fault == Fault::ResetMidBody ||
+               fault == Fault::Stall || fault == Fault::TruncatedBody || fault == Fault::SlowDrip;
     }
 
     static int FailedParts() {
@@ -157,10 +172,16 @@ public:
         const int failedBefore = FailedParts();
         ASSERT_TRUE(NoToast()) << Toast();
         proxy->ClearSeen();
+        const bool keyed = endpoint.movesMoney || endpoint.path == std::string("auth/login");
+        const int attempts = keyed && Unanswered(fault) ? 2 : 1;
+        // libcurl sends a request once more by itself when a reused
+        // connection dies before any byte of the reply; every repeat is
+        // spoilt as well, so that the request fails however it went out.
+        const bool curlRepeats = fault == Fault::ResetBeforeReply;
         if (fault == Fault::Refused)
             proxy->Refuse();
         else
-            proxy->Arm(endpoint.path, fault, endpoint.everyRequest);
+            proxy->Arm(endpoint.path, fault, endpoint.everyRequest || attempts > 1 || curlRepeats);
         // A request the client sends on its own may already be on its way
         // when the fault is armed; once one has been spoilt, all are.
         if (endpoint.everyRequest && fault != Fault::Refused) {
@@ -168,7 +189,7 @@ public:
             Frames(3);
         }
         act();
-        bool ended = FaultedRequestEnded(fault, endpoint.everyRequest);
+        bool ended = FaultedRequestEnded(fault, endpoint.everyRequest, attempts);
         EXPECT_EQ(Toast(), "<no toast>");
         EXPECT_TRUE(unchanged()) << "the screen changed on a failed request";
         proxy->Disarm();
@@ -177,15 +198,22 @@ public:
         ++cases;
         EXPECT_TRUE(ended) << "the request is still in flight";
         int sent = 0;
+        std::set<std::string> caseKeys;
         for (const auto& seen : proxy->SeenRequests()) {
             if (seen.path != endpoint.path) continue;
             ++sent;
             if (!endpoint.movesMoney) continue;
             EXPECT_FALSE(seen.idempotencyKey.empty()) << "a money request without its key";
-            EXPECT_TRUE(keys.insert(seen.idempotencyKey).second) << "a key used twice: " << seen.idempotencyKey;
+            caseKeys.insert(seen.idempotencyKey);
         }
-        if (endpoint.movesMoney || endpoint.path == std::string("auth/login")) {
-            EXPECT_EQ(sent, fault == Fault::Refused ? 0 : 1) << "the request went out " << sent << " times";
+        EXPECT_LE(caseKeys.size(), 1u) << "a repeat carries the key of the request it repeats";
+        for (const std::string& key : caseKeys) EXPECT_TRUE(keys.insert(key).second) << "a key used twice: " << key;
+        if (keyed && curlRepeats) {
+            // libcurl may repeat each attempt on other kept-alive connections;
+            // every copy carries the one key (checked above).
+            EXPECT_GE(sent, attempts) << "the request went out " << sent << " times";
+        } else if (keyed) {
+            EXPECT_EQ(sent, fault == Fault::Refused ? 0 : attempts) << "the request went out " << sent << " times";
         }
         EXPECT_EQ(PlayersOutOfBalance(), 0);
         if (FailedParts() == failedBefore) ++passed;

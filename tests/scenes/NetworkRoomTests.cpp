@@ -3,6 +3,9 @@
 // table the scene builder makes; the first to join is the master and deals.
 
 #include "SceneFixture.h"
+#include "accounts/Players.h"
+#include "accounts/Sessions.h"
+#include "db/Database.h"
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/CardView.h"
@@ -64,6 +67,18 @@ public:
         EXPECT_TRUE(Until([&] { return MenuShown(); }));
         return GameAPIs::GetSessionToken();
     }
+    // A session of a second player, made in the server's database: one player
+    // holds one seat of a room.
+    std::string OtherPlayersToken() {
+        std::string error;
+        auto database = gameserver::Database::Open((dir / "server" / "gameserver.db").string(), error);
+        EXPECT_TRUE(database) << error;
+        if (!database) return {};
+        const std::int64_t now = std::time(nullptr);
+        std::int64_t id = gameserver::Players::Create(*database, "9000000002", "Second player", "unused", 0, now);
+        EXPECT_GT(id, 0);
+        return gameserver::Sessions::Create(*database, id, now, 3600, 5).value_or("");
+    }
     void EnterRoom(NetDevice& d, int playerIndex) {
         ASSERT_TRUE(d.client.Connect({}));
         ASSERT_TRUE(Run([&] { return d.client.CurrentState() == platform::RoomService::State::Connected; }));
@@ -80,7 +95,7 @@ TEST_F(NetworkRooms, TwoClientsSeeEachOthersMovesAndTheMastersDeal) {
     ASSERT_FALSE(token.empty());
     const std::uint16_t port = server->Port();
     a = std::make_unique<NetDevice>(port, token);
-    b = std::make_unique<NetDevice>(port, token);
+    b = std::make_unique<NetDevice>(port, OtherPlayersToken());
     EnterRoom(*a, 1);
     EnterRoom(*b, 2);
     ASSERT_TRUE(Run([&] { return a->client.PlayerCount() == 2 && b->client.PlayerCount() == 2; }));

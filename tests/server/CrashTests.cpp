@@ -14,16 +14,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
+
+extern char** environ;
 
 namespace servertest {
 namespace {
@@ -113,6 +119,19 @@ std::string KeyedPost(const std::string& path, const Fields& fields, const std::
            "\r\nIdempotency-Key: " + key + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The demo player's login on `port`: its reply, the token and the player id.
+HttpReply LoginDemo(std::uint16_t port, std::string& token, std::string& userId) {
+    std::string body = UrlEncode({{"phone", ServerHarness::kDemoPhone}, {"password", ServerHarness::kDemoPassword}});
+    HttpReply login = SendRaw(port,
+                              "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic " +
+                                  BasicCredential(gameserver::kDevelopmentLoginCredential) +
+                                  "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    token = login.json.value("token", "");
+    userId = login.json.is_object() && login.json.contains("data") ? login.json["data"].value("id", "") : "";
+    return login;
+}
+
 TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
     std::random_device seed;
     const auto dataDir = std::filesystem::temp_directory_path() /
@@ -130,14 +149,7 @@ TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
         ASSERT_GT(child.pid, 0);
         ASSERT_NE(child.port, 0) << "cycle " << cycle << ": the server did not start on the files left by the kill";
         if (token.empty()) {
-            std::string body = UrlEncode({{"phone", ServerHarness::kDemoPhone}, {"password", ServerHarness::kDemoPassword}});
-            HttpReply login = SendRaw(child.port,
-                                      "POST /auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                      "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Basic " +
-                                          BasicCredential(gameserver::kDevelopmentLoginCredential) +
-                                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            token = login.json.value("token", "");
-            userId = login.json.is_object() && login.json.contains("data") ? login.json["data"].value("id", "") : "";
+            HttpReply login = LoginDemo(child.port, token, userId);
             if (token.empty() || userId.empty()) {
                 kill(child.pid, SIGKILL);
                 waitpid(child.pid, nullptr, 0);
@@ -225,9 +237,8 @@ TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
         ASSERT_EQ(db.Number(kOutOfBalance), 0);
     }
     EXPECT_GT(acknowledged, 0);
-    // Keys whose request was cut off between reserving the key and keeping
-    // the reply: a retry with one of them is told to wait until the key
-    // expires. Counted, not checked; no client here retries with a key.
+    // Keys left in progress by a kill (none: the key, the work and the reply
+    // are one transaction). Counted here; the keyed test below checks it.
     std::int64_t keysInProgress = Db(database).Number("SELECT COUNT(*) FROM idempotent_replies WHERE http_status = 0");
     std::cout << "soak: server kill -9: " << cycle << " cycles (" << killedMidWrite
               << " with requests cut off), " << acknowledged << " of " << sent
@@ -236,6 +247,152 @@ TEST(ServerCrash, KilledDuringConcurrentMoneyWritesLosesNothingAcknowledged) {
               << keysInProgress << " keys left marked in progress\n";
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
+}
+
+
+// The gameserver binary on `dataDir` in development mode; its pid and port
+// (0 when it did not come up).
+Child StartServerBinary(const std::filesystem::path& dataDir, const std::filesystem::path& console) {
+    auto binary = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "server" / "gameserver";
+    std::vector<std::string> argv = {binary.string(), "--port", "0", "--data-dir", dataDir.string(), "--dev"};
+    std::vector<char*> argp;
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::filesystem::remove(console);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Child child;
+    if (posix_spawn(&child.pid, argp[0], &actions, nullptr, argp.data(), environ) != 0) child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string marker = "listening on http://127.0.0.1:";
+    for (int i = 0; i < 1000 && child.pid > 0 && child.port == 0; ++i) {
+        std::ifstream in(console);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (auto at = text.find(marker); at != std::string::npos)
+            child.port = static_cast<std::uint16_t>(std::stoi(text.substr(at + marker.size())));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return child;
+}
+
+// Kill -9 of a separate gameserver process while keyed safe transfers arrive,
+// then every request of the cycle sent again with its key to the next
+// process. After each kill no key is left in progress; after the re-sends
+// every key has its reply, an acknowledged request gets its first reply again,
+// and the transfers made equal the keys answered with success: nothing was
+// applied twice or lost. SOAK_KEYED_CYCLES sets the cycles (`make soak`: 100).
+TEST(ServerCrash, KilledUnderKeyedLoadLeavesNoKeyInProgressAndResendsApplyOnce) {
+    std::random_device seed;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("server-crash-keyed-" + std::to_string(getpid()) + "-" + std::to_string(seed()));
+    const auto dataDir = folder / "data", console = folder / "console.txt";
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(seed());
+    const char* variable = std::getenv("SOAK_KEYED_CYCLES");
+    const int cycles = variable && std::atoi(variable) > 0 ? std::atoi(variable) : 3;
+
+    struct Sent {
+        std::string key, request, firstReply;
+    };
+    std::string token, userId;
+    std::vector<Sent> previous;
+    long resent = 0, acknowledged = 0, cutOff = 0, replayed = 0;
+    std::int64_t transfersBefore = 0;
+    for (int cycle = 0; cycle <= cycles; ++cycle) {
+        Child child = StartServerBinary(dataDir, console);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_NE(child.port, 0) << "cycle " << cycle << ": the server did not start on the files left by the kill";
+        auto stop = [&] {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, nullptr, 0);
+        };
+        if (token.empty()) {
+            HttpReply login = LoginDemo(child.port, token, userId);
+            if (token.empty() || userId.empty()) {
+                stop();
+                FAIL() << "no login: " << login.body;
+            }
+        }
+
+        // The previous cycle's requests again, with their keys.
+        for (const Sent& sent : previous) {
+            HttpReply again = SendRaw(child.port, sent.request);
+            if (again.status != 200 || !again.json.is_object()) stop();
+            ASSERT_EQ(again.status, 200) << "cycle " << cycle << ": " << sent.key << ": " << again.body;
+            if (!sent.firstReply.empty()) {
+                EXPECT_EQ(again.body, sent.firstReply) << "cycle " << cycle << ": " << sent.key;
+                ++replayed;
+            }
+            ++resent;
+        }
+        if (!previous.empty()) {
+            Db db(dataDir / "gameserver.db");
+            std::string keys;
+            for (const Sent& sent : previous) keys += (keys.empty() ? "'" : ",'") + sent.key + "'";
+            const std::int64_t answered =
+                db.Number("SELECT COUNT(*) FROM idempotent_replies WHERE http_status = 200 AND request_key IN (" + keys + ")");
+            const std::int64_t succeeded = db.Number(
+                "SELECT COUNT(*) FROM idempotent_replies WHERE reply LIKE '%\"status\":\"success\"%' AND request_key IN (" +
+                keys + ")");
+            const std::int64_t transfers =
+                (db.Number("SELECT COUNT(*) FROM ledger WHERE reason = 'safe transfer'") - transfersBefore) / 2;
+            if (answered != static_cast<std::int64_t>(previous.size()) || transfers != succeeded) stop();
+            ASSERT_EQ(answered, static_cast<std::int64_t>(previous.size())) << "cycle " << cycle << ": a key without its reply";
+            ASSERT_EQ(transfers, succeeded) << "cycle " << cycle << ": transfers made differ from the keys that made one";
+            ASSERT_EQ(db.Number(kOutOfBalance), 0) << "cycle " << cycle;
+        }
+        previous.clear();
+        if (cycle == cycles) {
+            stop();
+            break;
+        }
+
+        transfersBefore = Db(dataDir / "gameserver.db").Number("SELECT COUNT(*) FROM ledger WHERE reason = 'safe transfer'");
+        std::mutex mutex;
+        std::vector<Sent> sentNow;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0;; ++i) {
+                    Sent sent;
+                    sent.key = "k" + std::to_string(cycle) + "-w" + std::to_string(w) + "-" + std::to_string(i);
+                    sent.request = KeyedPost(i % 2 ? "Wallet/freeze_to_wallet" : "Wallet/wallet_to_freeze",
+                                             {{"userid", userId}, {"amount", "1"}}, token, sent.key);
+                    HttpReply reply = SendRaw(child.port, sent.request);
+                    if (reply.status == 200) sent.firstReply = reply.body;
+                    {
+                        std::lock_guard lock(mutex);
+                        sentNow.push_back(sent);
+                    }
+                    if (reply.status == 0) return;  // the server is gone
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 80)(random)));
+        kill(child.pid, SIGKILL);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        for (auto& writer : writers) writer.join();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "cycle " << cycle;
+
+        Db db(dataDir / "gameserver.db");
+        ASSERT_TRUE(db.Open()) << "cycle " << cycle;
+        ASSERT_EQ(db.Text("PRAGMA integrity_check"), "ok") << "cycle " << cycle;
+        ASSERT_EQ(db.Number("SELECT COUNT(*) FROM idempotent_replies WHERE http_status = 0"), 0)
+            << "cycle " << cycle << ": a key left in progress by the kill";
+        ASSERT_EQ(db.Number(kOutOfBalance), 0) << "cycle " << cycle;
+        for (const Sent& sent : sentNow) (sent.firstReply.empty() ? cutOff : acknowledged)++;
+        previous = std::move(sentNow);
+    }
+    std::cout << "soak: server binary kill -9 under keyed load: " << cycles << " cycles, " << acknowledged
+              << " keyed transfers acknowledged and " << cutOff << " cut off; all " << resent
+              << " sent again with their keys: " << replayed
+              << " got their first reply again, no key left in progress, transfers = keys answered with success\n";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 } // namespace

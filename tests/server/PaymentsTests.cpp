@@ -834,3 +834,86 @@ TEST(DecodeGate, TakesTwoQueuesTwoAndRefusesTheRest)
 
 }  // namespace
 }  // namespace servertest
+
+namespace servertest {
+namespace {
+
+// Racing requests against the caps on money: none passes a cap, whatever the
+// order in which the server takes them.
+class PaymentCaps : public Payments {
+protected:
+    template <class Send>
+    std::vector<HttpReply> AtOnce(int count, Send send) const
+    {
+        std::vector<std::future<HttpReply>> sent;
+        for (int i = 0; i < count; ++i)
+            sent.push_back(std::async(std::launch::async, [&send, i] { return send(i); }));
+        std::vector<HttpReply> replies;
+        for (auto& reply : sent)
+            replies.push_back(reply.get());
+        return replies;
+    }
+    static int Successes(const std::vector<HttpReply>& replies)
+    {
+        int count = 0;
+        for (const HttpReply& reply : replies) {
+            EXPECT_EQ(reply.status, 200) << reply.body;
+            count += reply.json.value("status", "") == "success";
+        }
+        return count;
+    }
+    std::int64_t Deposited() const
+    {
+        return std::stoll(QueryText("SELECT COALESCE(SUM(amount), 0) FROM deposits WHERE user_id = " + userId
+                                    + " AND (status IN ('Proccessing', 'Paid') OR (method = 'manual' AND status = 'Pending'))"));
+    }
+};
+
+TEST_F(PaymentCaps, RacingManualDepositsStayWithinTheDailyLimit)
+{
+    ASSERT_EQ(Post("player/limits", {{"userid", userId}, {"daily", "300"}}, token).json.value("status", ""), "success");
+    for (int racers : {10, 20}) {
+        ExecSql("DELETE FROM deposits");
+        auto replies = AtOnce(racers, [this, racers](int i) {
+            return Deposit(std::to_string(1000000000LL + racers * 100 + i), "100", Screenshot());
+        });
+        EXPECT_EQ(Successes(replies), 3) << racers << " racing deposits of 100";
+        EXPECT_EQ(Deposited(), 30000);
+    }
+}
+
+TEST_F(PaymentCaps, RacingGatewayPaymentsStayWithinTheDailyLimit)
+{
+    std::int64_t pack = std::stoll(QueryText("SELECT amount FROM shop_chips WHERE id = 2"));
+    ASSERT_EQ(Post("player/limits", {{"userid", userId}, {"daily", std::to_string(3 * pack)}}, token)
+                  .json.value("status", ""),
+              "success");
+    std::vector<std::string> tids;
+    for (int i = 0; i < 20; ++i) {
+        char tid[37];
+        std::snprintf(tid, sizeof tid, "3f2a9c1e-7b4d-4e0a-9c6b-%012d", i + 1);
+        tids.push_back(tid);
+        OpenGateway(tid);
+    }
+    auto replies = AtOnce(20, [&](int i) { return Post("payments/sandbox/pay", {{"transaction_id", tids[i]}}); });
+    int paid = 0;
+    for (const HttpReply& reply : replies)
+        paid += reply.status == 200 && reply.body.find("status=paid") != std::string::npos;
+    EXPECT_EQ(paid, 3);
+    EXPECT_EQ(Deposited(), 3 * pack * 100);
+}
+
+TEST_F(PaymentCaps, RacingWithdrawalsLeaveOnePending)
+{
+    ExecSql("UPDATE users SET is_bounded = 1, upi_id = 'player@upi', winning_wallet = 1000000 WHERE id = " + userId);
+    ExecSql("INSERT INTO ledger(user_id, account, delta, balance_after, reason, created_at) VALUES(" + userId
+            + ", 'winning_wallet', 1000000, 1000000, 'test winnings', 0)");
+    auto replies = AtOnce(20, [this](int) { return Post("Wallet/withdraw", {{"phone", kDemoPhone}, {"amount", "100"}}, token); });
+    EXPECT_EQ(Successes(replies), 1);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM withdrawals WHERE status = 'Pending'"), "1");
+    EXPECT_EQ(StoredBalances(userId).winning, 1000000 - 10000);
+    ExpectLedgerMatches();
+}
+
+}  // namespace
+}  // namespace servertest

@@ -34,10 +34,12 @@ struct Hub : ::testing::Test {
         void Clear() const { inbox->clear(); }
     };
 
-    Client Connect(std::int64_t player = 1) {
+    // Each connection is another player unless one is named.
+    std::int64_t nextPlayer = 1;
+    Client Connect(std::int64_t player = 0) {
         Client c;
         c.hub = &hub;
-        c.id = hub.Open(player, [inbox = c.inbox](std::string text) { inbox->push_back(json::parse(text)); });
+        c.id = hub.Open(player ? player : nextPlayer++, [inbox = c.inbox](std::string text) { inbox->push_back(json::parse(text)); });
         return c;
     }
     Client InRoom(const std::string& room, int max = 4) {
@@ -73,6 +75,29 @@ TEST_F(Hub, JoiningNumbersPlayersAndTheFirstIsTheMasterUntilItLeaves) {
     EXPECT_EQ(b.Last(), (json{{"op", "left"}, {"actor", 1}, {"master", 2}}));
     b.Send({{"op", "leave"}});
     EXPECT_EQ(hub.RoomCount(), 0u) << "an empty room goes";
+}
+
+TEST_F(Hub, OnePlayerHoldsOneSeatOfARoomWhateverItsConnections) {
+    Client first = Connect(7), second = Connect(7), other = Connect(8);
+    for (Client* x : {&first, &second, &other}) x->Send({{"op", "lobby"}});
+    first.Send({{"op", "join"}, {"room", "Room_2"}, {"max", 4}});
+    ASSERT_EQ(first.Last()["op"], "joined");
+    first.Clear();
+    second.Send({{"op", "join"}, {"room", "Room_2"}, {"max", 4}});
+    EXPECT_EQ(second.Last()["op"], "joinFailed");
+    EXPECT_EQ(second.Last()["reason"], "already in this room");
+    EXPECT_EQ(first.Count("entered"), 0) << "the room heard nothing";
+    EXPECT_EQ(hub.PlayersIn("Room_2"), 1);
+    second.Send({{"op", "join"}, {"room", "Room_3"}, {"max", 4}});
+    EXPECT_EQ(second.Last()["op"], "joined") << "another room is fine";
+    other.Send({{"op", "join"}, {"room", "Room_2"}, {"max", 4}});
+    EXPECT_EQ(other.Last()["op"], "joined");
+
+    first.Send({{"op", "leave"}});
+    second.Send({{"op", "leave"}});
+    second.Send({{"op", "lobby"}});
+    second.Send({{"op", "join"}, {"room", "Room_2"}, {"max", 4}});
+    EXPECT_EQ(second.Last()["op"], "joined") << "after leaving, the player may come back";
 }
 
 TEST_F(Hub, EventsAndCallsReachTheirReceiversAndPropertiesEveryone) {

@@ -57,7 +57,8 @@ public:
 };
 
 TEST_F(RoomSocket, TwoPlayersMeetInARoomAndExchangeEvents) {
-    Client a(port, Token()), b(port, Token());
+    // Two players: one player holds one seat of a room.
+    Client a(port, Token()), b(port, NewPlayer("9822200031", "Secret-one-1").second);
     for (Client* c : {&a, &b}) {
         EXPECT_EQ(c->Next()["op"], "connected");
         c->Send({{"op", "lobby"}});

@@ -260,6 +260,23 @@ TEST_F(Security, ALoginEndsThePreviousTokenAndOnlyTheNewestSessionsLive)
     for (std::size_t i = 1; i < tokens.size(); ++i)
         EXPECT_TRUE(live(tokens[i])) << i;
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM sessions"), "5");
+
+    // Within one second of the clock the order of the logins still decides,
+    // and logins at once never leave more than the cap.
+    for (int round = 0; round < 3; ++round) {
+        tokens.clear();
+        for (int i = 0; i < 6; ++i)
+            tokens.push_back(loginWith(""));
+        EXPECT_FALSE(live(tokens[0])) << "the first of six in one second ended";
+        for (std::size_t i = 1; i < tokens.size(); ++i)
+            EXPECT_TRUE(live(tokens[i])) << i;
+    }
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 10; ++i)
+        racers.emplace_back([&] { loginWith(""); });
+    for (auto& racer : racers)
+        racer.join();
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM sessions"), "5");
 }
 
 TEST_F(Security, PostFieldsComeFromTheBodyOnly)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <set>
 #include <vector>
@@ -410,6 +411,70 @@ TEST_F(SpinAndTournaments, TournamentShortOfPlayersIsCancelledAndEveryFeeRefunde
     AdvanceSeconds(3600);
     Post("tournament", {});
     EXPECT_EQ(StoredBalances(otherId).wallet, 100000) << "refunded once";
+}
+
+}  // namespace
+}  // namespace servertest
+
+namespace servertest {
+namespace {
+
+TEST_F(SpinAndTournaments, TwentyRacingPlayersFillFiveSeats)
+{
+    Restart([](gameserver::ServerConfig& c) { c.otpPerAddressPerHour = 100; });
+    std::string tournament = AddTournament(NowSeconds() + 600, NowSeconds() + 1200, 1, 5);
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 20; ++i) {
+        players.push_back(NewPlayer("98222102" + std::to_string(10 + i), "Secret-one-1"));
+        Fund(players.back().first, 100000);
+    }
+    std::vector<std::future<HttpReply>> registrations;
+    for (auto& [playerId, token] : players)
+        registrations.push_back(std::async(std::launch::async, [&, this] { return Register(playerId, token, tournament); }));
+    int accepted = 0;
+    for (auto& registration : registrations) {
+        HttpReply reply = registration.get();
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        accepted += StatusOf(reply) == "success";
+    }
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = " + tournament), "5");
+    for (auto& [playerId, token] : players)
+        ExpectLedgerMatches(playerId);
+}
+
+TEST_F(SpinAndTournaments, RegistrationsWhileTournamentsFinishAreAnswered)
+{
+    std::string open = AddTournament(NowSeconds() + 6000, NowSeconds() + 7200, 1, 50, 100);
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 8; ++i) {
+        players.push_back(NewPlayer("98222101" + std::to_string(10 + i), "Secret-one-1"));
+        Fund(players.back().first, 100000);
+    }
+    for (int round = 0; round < 6; ++round) {
+        // Tournaments that end at once, with players to rank and to cancel.
+        for (int t = 0; t < 4; ++t) {
+            std::string id = AddTournament(NowSeconds() + 10, NowSeconds() + 20, t % 2 ? 1 : 9, 50, 100);
+            for (auto& [playerId, token] : players)
+                ASSERT_EQ(StatusOf(Register(playerId, token, id)), "success");
+        }
+        // The runner wakes within 200 ms and finishes them while the players register.
+        AdvanceSeconds(25 + 600);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        std::vector<std::future<std::vector<HttpReply>>> registrations;
+        for (auto& [playerId, token] : players)
+            registrations.push_back(std::async(std::launch::async, [&, this] {
+                std::vector<HttpReply> replies;
+                while (std::chrono::steady_clock::now() < until)
+                    replies.push_back(Register(playerId, token, open));
+                return replies;
+            }));
+        for (auto& registration : registrations)
+            for (const HttpReply& reply : registration.get())
+                ASSERT_EQ(reply.status, 200) << reply.body;
+    }
+    for (auto& [playerId, token] : players)
+        ExpectLedgerMatches(playerId);
 }
 
 }  // namespace

@@ -384,7 +384,7 @@ TEST(ProcessDeepLinkMngr, ReturnFromTheColourGameChecksButShowsNothing) {
                                HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "refused"));
     f.host.deepLinkActivated.Invoke("tablestakes:payment");
     f.Settle();
-    EXPECT_EQ(f.CheckedIds().size(), 2u);
+    EXPECT_EQ(f.CheckedIds().size(), 3u) << "the unanswered check goes once more with its key";
     EXPECT_FALSE(f.toasts.Shown());
 }
 

@@ -58,8 +58,9 @@ TEST(WithDrawManager, TheAmountIsSentAsTypedAndAnyReplyClosesThePanel) {
     f.transport->QueueReplyFor(GameAPIs::withDrawAPi, HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "x"));
     f.Confirm();
     f.Settle();
+    // Once more with its key when no answer came; that too goes unanswered.
     auto sent = f.SentTo(GameAPIs::withDrawAPi);
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
     ASSERT_EQ(sent[0]->fields.size(), 2u);
     EXPECT_EQ(sent[0]->fields[0].name, "phone");
     EXPECT_EQ(sent[0]->fields[0].value, "9876543210");

@@ -22,7 +22,7 @@ OneTimeCodes::Outcome OneTimeCodes::Issue(Database& database, std::string_view p
                                           std::int64_t& waitSeconds)
 {
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockName("otp:" + std::string(phone)))
         return Outcome::Failed;
 
     Statement recent = database.Prepare(

@@ -77,6 +77,24 @@ std::int64_t Database::LockKey(std::string_view name)
 
 bool Database::RunsJob(std::string_view name) { return !postgres || TryHoldLock(LockKey(name)); }
 
+bool Database::LockName(std::string_view name)
+{
+    if (!postgres)
+        return true;
+    Statement lock = Prepare("SELECT pg_advisory_xact_lock(?1)");
+    lock.Bind(1, LockKey(name));
+    return lock.Run();
+}
+
+bool Database::LockPlayer(std::int64_t playerId)
+{
+    if (!postgres)
+        return true;
+    Statement lock = Prepare("SELECT id FROM users WHERE id = ?1 FOR UPDATE");
+    lock.Bind(1, playerId);
+    return lock.Run();
+}
+
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
                                          std::shared_ptr<std::mutex> writeGate)
 {
@@ -177,23 +195,60 @@ bool Begin(Database& database, PgConnection* postgres)
 
 }  // namespace
 
-Transaction::Transaction(Database& database)
-    : database(database),
-      gate(database.writeGate ? std::unique_lock(*database.writeGate) : std::unique_lock<std::mutex>()),
-      began(Begin(database, database.postgres.get()))
+Transaction::Transaction(Database& database) : database(database)
 {
+    if (RequestTransaction* request = database.request) {
+        if (!request->Open())
+            return;
+        std::string mark = "SAVEPOINT request_" + std::to_string(request->depth);
+        began = database.postgres ? database.postgres->Control(mark.c_str(), "") : database.Exec(mark.c_str());
+        if (began)
+            savepoint = request->depth++;
+        return;
+    }
+    if (database.writeGate)
+        gate = std::unique_lock(*database.writeGate);
+    began = Begin(database, database.postgres.get());
 }
+
+namespace {
+
+bool Control(Database& database, PgConnection* postgres, const std::string& sql)
+{
+    return postgres ? postgres->Control(sql.c_str(), "") : database.Exec(sql.c_str());
+}
+
+}  // namespace
 
 Transaction::~Transaction()
 {
-    if (began && !done)
-        database.Exec("ROLLBACK");
+    if (!began || done)
+        return;
+    if (savepoint >= 0) {
+        std::string name = "request_" + std::to_string(savepoint);
+        Control(database, database.postgres.get(), "ROLLBACK TO SAVEPOINT " + name);
+        Control(database, database.postgres.get(), "RELEASE SAVEPOINT " + name);
+        database.request->depth = savepoint;
+        return;
+    }
+    database.Exec("ROLLBACK");
 }
 
 bool Transaction::Commit()
 {
     if (!began || done)
         return false;
+    if (savepoint >= 0) {
+        done = Control(database, database.postgres.get(), "RELEASE SAVEPOINT request_" + std::to_string(savepoint));
+        database.request->depth = savepoint;
+        if (!done) {
+            // The request transaction cannot commit what this one left.
+            database.request->failed = true;
+            done = true;
+            return false;
+        }
+        return true;
+    }
     done = database.postgres ? database.postgres->Control("COMMIT", "COMMIT") : database.Exec("COMMIT");
     if (!done) {
         database.Exec("ROLLBACK");
@@ -201,6 +256,58 @@ bool Transaction::Commit()
         return false;
     }
     return true;
+}
+
+RequestTransaction::RequestTransaction(Database& database, std::function<bool(Database&)> onBegin)
+    : database(database), onBegin(std::move(onBegin))
+{
+    database.request = this;
+}
+
+RequestTransaction::~RequestTransaction()
+{
+    Rollback();
+    database.request = nullptr;
+}
+
+bool RequestTransaction::Open()
+{
+    if (open)
+        return !refused && !failed;
+    if (refused || failed)
+        return false;
+    if (database.writeGate)
+        gate = std::unique_lock(*database.writeGate);
+    if (!Begin(database, database.postgres.get())) {
+        failed = true;
+        gate = {};
+        return false;
+    }
+    open = true;
+    if (onBegin && !onBegin(database))
+        refused = true;
+    return !refused;
+}
+
+bool RequestTransaction::Commit()
+{
+    if (!open || refused || failed)
+        return false;
+    bool committed = database.postgres ? database.postgres->Control("COMMIT", "COMMIT") : database.Exec("COMMIT");
+    if (!committed)
+        database.Exec("ROLLBACK");
+    open = false;
+    failed = !committed;
+    gate = {};
+    return committed;
+}
+
+void RequestTransaction::Rollback()
+{
+    if (open)
+        database.Exec("ROLLBACK");
+    open = false;
+    gate = {};
 }
 
 }  // namespace gameserver

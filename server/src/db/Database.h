@@ -13,6 +13,7 @@
  * in parallel. Statements are prepared once per connection and reused.
  */
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 
 namespace gameserver {
 class PgConnection;
+class RequestTransaction;
 }
 
 struct sqlite3;
@@ -65,8 +67,19 @@ public:
     // takes over at its next try.
     bool RunsJob(std::string_view name);
 
+    // Takes the lock of one player's row for the rest of the open transaction,
+    // so that checks of that player's caps and the writes they guard run one
+    // request at a time. With PostgreSQL a `SELECT ... FOR UPDATE` of the row;
+    // with SQLite the IMMEDIATE transaction already holds the only write lock.
+    // Call it first thing after the transaction began.
+    bool LockPlayer(std::int64_t playerId);
+    // The same for something without a row of its own (a phone's code sends):
+    // a transaction-level advisory lock of that name with PostgreSQL.
+    bool LockName(std::string_view name);
+
 private:
     friend class Transaction;
+    friend class RequestTransaction;
     Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate);
     explicit Database(std::unique_ptr<PgConnection> postgres);
 
@@ -83,11 +96,14 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache;
+    // The request transaction that Transactions on this connection join.
+    RequestTransaction* request = nullptr;
 };
 
 // BEGIN IMMEDIATE on construction (with PostgreSQL: BEGIN and the writers'
 // advisory lock), so the write lock is taken before any read whose result the
-// transaction depends on; rolls back unless committed.
+// transaction depends on; rolls back unless committed. Inside a
+// RequestTransaction it is a savepoint of that one transaction instead.
 class Transaction {
 public:
     explicit Transaction(Database& database);
@@ -101,8 +117,43 @@ public:
 private:
     Database& database;
     std::unique_lock<std::mutex> gate;
-    bool began;
+    bool began = false;
     bool done = false;
+    // The savepoint's depth inside a request transaction, or -1.
+    int savepoint = -1;
+};
+
+// One transaction around everything a request writes. While it lives, the
+// first Transaction on the connection begins the real transaction and runs
+// `onBegin` in it; when that answers false the Transaction does not begin (and
+// no later one does). Every Transaction is a savepoint of the real one, so a
+// rolled-back one undoes only its own part, and what they commit lasts only
+// when this object commits. Destroyed without Commit, it rolls everything back.
+class RequestTransaction {
+public:
+    RequestTransaction(Database& database, std::function<bool(Database&)> onBegin);
+    ~RequestTransaction();
+    RequestTransaction(const RequestTransaction&) = delete;
+    RequestTransaction& operator=(const RequestTransaction&) = delete;
+
+    // Begins the real transaction unless a Transaction did; false when it
+    // could not begin or `onBegin` answered false.
+    bool Open();
+    bool Opened() const { return open; }
+    // `onBegin` answered false.
+    bool Refused() const { return refused; }
+    bool Commit();
+    void Rollback();
+
+private:
+    friend class Transaction;
+    Database& database;
+    std::function<bool(Database&)> onBegin;
+    std::unique_lock<std::mutex> gate;
+    bool open = false;
+    bool refused = false;
+    bool failed = false;
+    int depth = 0;
 };
 
 }  // namespace gameserver

@@ -127,6 +127,12 @@ CREATE TABLE idempotent_replies(
 CREATE INDEX idempotent_replies_by_age ON idempotent_replies(created_at);
 )sql";
 
+// The order in which a player's sessions were made: the cap on live sessions
+// ends the earliest, however many were made within one second.
+constexpr const char* kAccounts3 = R"sql(
+ALTER TABLE sessions ADD COLUMN created_order INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 // Rounds and bets of every timed game. A round's `seed` (hex) is published
 // only once `drawn_at` is set; `result` is the game's own text. Times are
 // milliseconds since the epoch. A bet is settled exactly once: the settle step
@@ -259,6 +265,7 @@ const Migration kMigrations[] = {
     {"games-2", kGames2, nullptr},
     {"balances-1", kBalances1, nullptr},
     {"promo-3", PromoSchema::kSpinDraws, nullptr},
+    {"accounts-3", kAccounts3, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -33,7 +33,7 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
         return Reply::Refusal(*refusal);
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(userId))
         return Reply::ServerTrouble();
     // The stored round decides, not this instance's clock.
     auto open = Rounds::TakesBets(server, database, game, roundId);

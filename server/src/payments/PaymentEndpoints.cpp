@@ -257,9 +257,13 @@ Reply PaymentEndpoints::ManualDeposit(const ServerContext& server, Database& dat
         std::filesystem::remove(*stored, ignored);
         return reply;
     };
+    // The caps again under the player's lock, so that racing deposits count
+    // one another.
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return discard(Reply::ServerTrouble());
+    if (auto refusal = Protection::MayDeposit(database, player.id, *chips * Money::kHundredthsPerChip, now))
+        return discard(Reply::Refusal(*refusal));
     waiting = PendingManual(database, player.id);
     if (!waiting)
         return discard(Reply::ServerTrouble());

@@ -137,14 +137,19 @@ Reply SandboxGateway::Page(const ServerContext& server, Database& database, cons
 
     // The first opening records the transaction; a reload finds it again.
     std::int64_t now = server.Now();
-    if (auto refusal = Protection::MayDeposit(database, *userId, amount, now))
-        return Problem(*refusal, 403);
-    Statement record = database.Prepare(
-        "INSERT INTO deposits(user_id, method, tid, pack_id, amount, bonus, status, created_at, updated_at) "
-        "VALUES(?1, 'gateway', ?2, ?3, ?4, ?5, 'Pending', ?6, ?6) ON CONFLICT(tid) DO NOTHING");
-    record.Bind(1, *userId).Bind(2, std::string_view(*tid)).Bind(3, *packId).Bind(4, amount).Bind(5, bonus).Bind(6, now);
-    if (!record.Run())
-        return Reply::ServerTrouble();
+    {
+        Transaction transaction(database);
+        if (!transaction.Began() || !database.LockPlayer(*userId))
+            return Reply::ServerTrouble();
+        if (auto refusal = Protection::MayDeposit(database, *userId, amount, now))
+            return Problem(*refusal, 403);
+        Statement record = database.Prepare(
+            "INSERT INTO deposits(user_id, method, tid, pack_id, amount, bonus, status, created_at, updated_at) "
+            "VALUES(?1, 'gateway', ?2, ?3, ?4, ?5, 'Pending', ?6, ?6) ON CONFLICT(tid) DO NOTHING");
+        record.Bind(1, *userId).Bind(2, std::string_view(*tid)).Bind(3, *packId).Bind(4, amount).Bind(5, bonus).Bind(6, now);
+        if (!record.Run() || !transaction.Commit())
+            return Reply::ServerTrouble();
+    }
     Deposits::Record stored;
     if (!Deposits::ByTid(database, *tid, stored))
         return Reply::ServerTrouble();
@@ -183,13 +188,23 @@ Reply SandboxGateway::Pay(const ServerContext& server, Database& database, const
         return Problem("The sandbox gateway is not offered by this server.", 404);
     const std::string* tid = form.Find("transaction_id");
     Deposits::Record record;
+    // The limit is checked and the payment made under the player's lock, so
+    // racing payments count one another.
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
     if (tid && IsTransactionId(*tid) && Deposits::ByTid(database, *tid, record) && record.status == "Pending") {
+        if (!database.LockPlayer(record.userId))
+            return Reply::ServerTrouble();
         if (auto refusal = Protection::MayDeposit(database, record.userId, record.amount, server.Now()))
             return Problem(*refusal, 403);
     }
     Reply page = Finish(server, database, form, "Proccessing", "paid", "Payment made");
-    // As a real gateway does, it tells the merchant's server itself; a repeat
-    // after a second press credits nothing more.
+    if (page.HttpStatus() < 500 && !transaction.Commit())
+        return Reply::ServerTrouble();
+    // As a real gateway does, it tells the merchant's server itself, after the
+    // payment's own transaction, which the notification must not wait for; a
+    // repeat after a second press credits nothing more.
     if (tid && Deposits::ByTid(database, *tid, record) && record.status == "Proccessing")
         GatewayNotify::Send(server, "sandbox",
                             GatewayNotify::Body("sandbox", *tid, "paid", Money::FormatHundredths(record.amount)));

@@ -45,7 +45,7 @@ Withdrawals::Outcome Withdrawals::Request(Database& database, std::int64_t userI
                                           std::int64_t now, std::int64_t* id)
 {
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(userId))
         return Outcome::Trouble;
     Statement pending = database.Prepare("SELECT 1 FROM withdrawals WHERE user_id = ?1 AND status = 'Pending'");
     pending.Bind(1, userId);

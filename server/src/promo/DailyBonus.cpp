@@ -123,7 +123,7 @@ Reply DailyBonus::Claim(const ServerContext& server, Database& database, const F
     std::int64_t now = server.Now();
     std::int64_t today = PromoDays::DayOf(now);
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
     auto streak = StreakOf(database, player.id, today);
     if (!streak)

@@ -297,7 +297,7 @@ Reply Referrals::Claim(const ServerContext& server, Database& database, const Fo
     std::int64_t now = server.Now();
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
     Statement open = database.Prepare("INSERT INTO referral_claims(user_id, amount, created_at) VALUES(?1, 0, ?2)");
     open.Bind(1, player.id).Bind(2, now);

@@ -108,6 +108,17 @@ std::optional<std::int64_t> Count(Database& database, std::int64_t tournamentId)
     return query.Int(0);
 }
 
+// Registrations for one tournament count its seats one at a time (with SQLite
+// the write transaction already orders them).
+bool LockSeats(Database& database, std::int64_t tournamentId)
+{
+    if (!database.IsPostgres())
+        return true;
+    Statement lock = database.Prepare("SELECT id FROM tournaments WHERE id = ?1 FOR UPDATE");
+    lock.Bind(1, tournamentId);
+    return lock.Run();
+}
+
 // Adds a prize to the player's winnings with its ledger row.
 bool CreditPrize(Database& database, std::int64_t userId, std::int64_t amount, const std::string& reason,
                  std::int64_t now)
@@ -265,12 +276,19 @@ bool Tournaments::CatchUp(const ServerContext& server, Database& database)
             RoundRunner::CatchUpAll(server, database);
             gamesCaughtUp = true;
         }
-        Statement open = database.Prepare(
-            "SELECT COUNT(*) FROM game_bets WHERE game = ?1 AND state = 'open' AND placed_at >= ?2 AND placed_at < ?3");
-        open.Bind(1, t.game).Bind(2, t.startsAt * 1000).Bind(3, t.endsAt * 1000);
-        if (open.Step() != Statement::Result::Row)
-            return false;
-        if (open.Int(0) > 0 && now < t.endsAt + kSettleGraceSeconds)
+        // The count's read ends before Settle takes the write lock: a read
+        // left open would hold a snapshot that another writer's commit makes
+        // too old to write from.
+        std::int64_t openBets = 0;
+        {
+            Statement open = database.Prepare(
+                "SELECT COUNT(*) FROM game_bets WHERE game = ?1 AND state = 'open' AND placed_at >= ?2 AND placed_at < ?3");
+            open.Bind(1, t.game).Bind(2, t.startsAt * 1000).Bind(3, t.endsAt * 1000);
+            if (open.Step() != Statement::Result::Row)
+                return false;
+            openBets = open.Int(0);
+        }
+        if (openBets > 0 && now < t.endsAt + kSettleGraceSeconds)
             continue;
         if (!Settle(database, t, now))
             return false;
@@ -408,7 +426,7 @@ Reply Tournaments::Register(const ServerContext& server, Database& database, con
     if (auto refusal = Protection::MayPlay(database, player.id, now))
         return Reply::Refusal(*refusal);
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id) || !LockSeats(database, *id))
         return Reply::ServerTrouble();
     Tournament t;
     auto found = Find(database, *id, t);

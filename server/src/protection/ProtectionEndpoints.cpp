@@ -70,7 +70,7 @@ Reply ProtectionEndpoints::Limits(const ServerContext& server, Database& databas
     std::string message = "Limits loaded";
     if (!asked.empty()) {
         Transaction transaction(database);
-        if (!transaction.Began())
+        if (!transaction.Began() || !database.LockPlayer(player.id))
             return Reply::ServerTrouble();
         std::vector<std::string> now_, later;
         for (auto [period, hundredths] : asked) {
@@ -127,7 +127,7 @@ Reply ProtectionEndpoints::SelfExclude(const ServerContext& server, Database& da
         if (days == 0)
             return Reply::Refusal("Choose a break of 1, 7, 30 or 180 days");
         Transaction transaction(database);
-        if (!transaction.Began())
+        if (!transaction.Began() || !database.LockPlayer(player.id))
             return Reply::ServerTrouble();
         ends = Protection::Exclude(database, player.id, now + days * 24 * 60 * 60, now);
         if (!ends || !transaction.Commit())

@@ -207,6 +207,13 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
         }
         const std::string roomName = *name;
         auto it = rooms.find(roomName);
+        // A player holds one seat of a room, whatever number of connections it opens.
+        if (it != rooms.end())
+            for (const Member& member : it->second.members)
+                if (connections.at(member.connection).playerId == c.playerId) {
+                    c.send(Text({{"op", "joinFailed"}, {"code", kBadRequest}, {"reason", "already in this room"}}));
+                    return;
+                }
         if (it == rooms.end()) {
             Room room;
             room.name = roomName;

@@ -139,7 +139,11 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
             held(server, database, *form, HeldReply(std::move(respond), host));
             return;
         }
-        Reply reply = Idempotency::Run(server, database, path, *form, handler);
+        auto answer = Idempotency::Run(server, database, path, *form, handler,
+                                       [&] { return HeldReply(std::move(respond), host); });
+        if (!answer)
+            return;  // a repeat: answered with the reply of the request it repeats
+        const Reply& reply = *answer;
         if (reply.HttpStatus() >= 500)
             server.console.Error(std::string(path) + ": database step failed: " + database.LastError());
         respond(HttpAnswer::Of(reply));

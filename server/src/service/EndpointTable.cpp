@@ -1,6 +1,7 @@
 #include "service/EndpointTable.h"
 
 #include <array>
+#include <utility>
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
@@ -129,7 +130,11 @@ constexpr std::array<std::string_view, 5> kGetPaths = {
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
-constexpr std::array<std::string_view, 18> kStateChangingPaths = {
+constexpr std::array<std::string_view, 22> kStateChangingPaths = {
+    "Auth/send_otp",
+    "Auth/register",
+    "auth/login",
+    "user/forgot_pass",
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -149,6 +154,15 @@ constexpr std::array<std::string_view, 18> kStateChangingPaths = {
     "player/limits",
     "player/self_exclude",
 };
+
+// State-changing paths whose reply is not kept InTransaction (see Keeping).
+constexpr std::array<std::pair<std::string_view, EndpointTable::Keeping>, 5> kKeepings = {{
+    {"Auth/send_otp", EndpointTable::Keeping::AfterWork},
+    {"Auth/register", EndpointTable::Keeping::FromFirstTransaction},
+    {"user/forgot_pass", EndpointTable::Keeping::FromFirstTransaction},
+    {"Wallet/deposit", EndpointTable::Keeping::FromFirstTransaction},
+    {"auth/login", EndpointTable::Keeping::InMemory},
+}};
 
 // Every path of the client's catalogue. A path here without a handler answers
 // "not available yet"; areas add handlers, this list stays as it is.
@@ -264,6 +278,19 @@ bool EndpointTable::ChangesState(std::string_view path)
         if (entry == path)
             return true;
     return false;
+}
+
+EndpointTable::Keeping EndpointTable::KeepsReply(std::string_view path)
+{
+    for (const auto& [entry, keeping] : kKeepings)
+        if (entry == path)
+            return keeping;
+    return Keeping::InTransaction;
+}
+
+bool EndpointTable::KeyedByPhone(std::string_view path)
+{
+    return path == "Auth/send_otp" || path == "Auth/register" || path == "auth/login" || path == "user/forgot_pass";
 }
 
 bool EndpointTable::ComesLater(std::string_view path)

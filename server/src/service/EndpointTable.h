@@ -36,6 +36,24 @@ public:
     // Endpoints that move money or change a player's state: a repeat of one
     // with the same Idempotency-Key gets the first reply (see Idempotency).
     static bool ChangesState(std::string_view path);
+    // How a keyed request to a state-changing path keeps its reply.
+    enum class Keeping {
+        // One transaction holds the key, all the endpoint's work and the reply.
+        InTransaction,
+        // The same, but the transaction begins with the endpoint's first
+        // Transaction: what it does before (password hashing, picture
+        // decoding) runs without holding the write lock.
+        FromFirstTransaction,
+        // Work that leaves the server (an SMS): the reply is kept after it.
+        AfterWork,
+        // A reply that carries a secret (a session token) is never stored;
+        // only identical requests at the same moment share it.
+        InMemory,
+    };
+    static Keeping KeepsReply(std::string_view path);
+    // Paths a player calls without a session: their keys belong to the
+    // request's phone.
+    static bool KeyedByPhone(std::string_view path);
     // Endpoints that take a file upload, with the larger body limit.
     static bool TakesUpload(std::string_view path);
     // Endpoints that check a signature over the body as it arrived.

@@ -1,5 +1,10 @@
 #include "service/Idempotency.h"
 
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include "accounts/Sessions.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
@@ -19,10 +24,145 @@ bool IsValidKey(const std::string& key)
     return true;
 }
 
+// Whose key it is: a player, or (player 0) a phone, whose number then leads
+// the stored key.
+struct KeyOwner {
+    std::int64_t player = 0;
+    std::string key;
+};
+
+// The requests of this process that run now, by server, owner and key, with
+// the repeats that wait for their reply.
+class Flights {
+public:
+    // True when the caller runs the request; false when it was added to the
+    // waiters of the one that runs.
+    bool Join(const std::string& id, const std::function<HeldReply()>& hold)
+    {
+        std::lock_guard lock(mutex);
+        auto found = running.find(id);
+        if (found == running.end()) {
+            running.emplace(id, std::vector<HeldReply>());
+            return true;
+        }
+        HeldReply waiter = hold();
+        waiter.AnswerAfter(Idempotency::kHoldLimit,
+                           [](Database&) { return Reply::Refusal("This request is still being processed, please wait"); });
+        found->second.push_back(std::move(waiter));
+        return false;
+    }
+
+    void Land(const std::string& id, const Reply& reply)
+    {
+        std::vector<HeldReply> waiters;
+        {
+            std::lock_guard lock(mutex);
+            auto found = running.find(id);
+            if (found == running.end())
+                return;
+            waiters = std::move(found->second);
+            running.erase(found);
+        }
+        for (const HeldReply& waiter : waiters)
+            waiter.Answer(reply);
+    }
+
+private:
+    std::mutex mutex;
+    std::unordered_map<std::string, std::vector<HeldReply>> running;
+};
+
+Flights& RunningRequests()
+{
+    static Flights flights;
+    return flights;
+}
+
+// The finished reply kept for the key, if any.
+std::optional<Reply> Earlier(Database& database, const KeyOwner& owner, std::string_view path, std::int64_t now)
+{
+    Statement earlier = database.Prepare(
+        "SELECT path, http_status, reply FROM idempotent_replies WHERE user_id = ?1 AND request_key = ?2 "
+        "AND created_at > ?3");
+    earlier.Bind(1, owner.player).Bind(2, owner.key).Bind(3, now - Idempotency::kKeepSeconds);
+    if (earlier.Step() != Statement::Result::Row || earlier.Int(1) == 0)
+        return std::nullopt;
+    if (earlier.Text(0) != path)
+        return Reply::Refusal("This Idempotency-Key was already used for another request", 422);
+    return Reply::Replayed(static_cast<int>(earlier.Int(1)), earlier.Text(2));
+}
+
+// Claims the key inside the open transaction: false when a finished reply
+// holds it (or on trouble). On PostgreSQL the insert waits for another
+// instance's uncommitted claim of the same key. A row without a reply, left by
+// servers that claimed keys in a commit of their own, is taken over.
+bool Reserve(Database& database, const KeyOwner& owner, std::string_view path, std::int64_t now)
+{
+    Statement sweep = database.Prepare("DELETE FROM idempotent_replies WHERE created_at <= ?1");
+    sweep.Bind(1, now - Idempotency::kKeepSeconds);
+    Statement reserve = database.Prepare(
+        "INSERT INTO idempotent_replies(user_id, request_key, path, created_at) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT(user_id, request_key) DO UPDATE SET path = excluded.path, created_at = excluded.created_at "
+        "WHERE idempotent_replies.http_status = 0");
+    reserve.Bind(1, owner.player).Bind(2, owner.key).Bind(3, path).Bind(4, now);
+    return sweep.Run() && reserve.Run() && database.Changes() == 1;
+}
+
+bool Keep(Database& database, const KeyOwner& owner, const Reply& reply)
+{
+    Statement keep = database.Prepare(
+        "UPDATE idempotent_replies SET http_status = ?3, reply = ?4 WHERE user_id = ?1 AND request_key = ?2");
+    keep.Bind(1, owner.player).Bind(2, owner.key).Bind(3, reply.HttpStatus()).Bind(4, reply.Text());
+    return keep.Run() && database.Changes() == 1;
+}
+
+Reply RunKeyed(const ServerContext& server, Database& database, std::string_view path, const Form& form,
+               EndpointHandler handler, const KeyOwner& owner)
+{
+    auto keeping = EndpointTable::KeepsReply(path);
+    if (keeping == EndpointTable::Keeping::InMemory)
+        return handler(server, database, form);
+    std::int64_t now = server.Now();
+    if (auto earlier = Earlier(database, owner, path, now))
+        return *earlier;
+
+    if (keeping == EndpointTable::Keeping::AfterWork) {
+        Reply reply = handler(server, database, form);
+        if (reply.HttpStatus() >= 500)
+            return reply;
+        Transaction transaction(database);
+        if (!transaction.Began() || !Reserve(database, owner, path, now))
+            return Earlier(database, owner, path, now).value_or(reply);
+        if (!Keep(database, owner, reply) || !transaction.Commit())
+            server.console.Error(std::string(path) + ": cannot keep the reply of a keyed request: " + database.LastError());
+        return reply;
+    }
+
+    RequestTransaction unit(database, [&](Database& db) { return Reserve(db, owner, path, now); });
+    if (keeping == EndpointTable::Keeping::InTransaction && !unit.Open()) {
+        bool refused = unit.Refused();
+        unit.Rollback();
+        return refused ? Earlier(database, owner, path, now).value_or(Reply::ServerTrouble()) : Reply::ServerTrouble();
+    }
+    Reply reply = handler(server, database, form);
+    if (!unit.Refused() && reply.HttpStatus() >= 500)
+        return reply;  // rolled back: nothing was done
+    if (unit.Refused() || !unit.Open()) {
+        // Another instance finished the same key meanwhile.
+        bool refused = unit.Refused();
+        unit.Rollback();
+        return refused ? Earlier(database, owner, path, now).value_or(Reply::ServerTrouble()) : Reply::ServerTrouble();
+    }
+    if (!Keep(database, owner, reply) || !unit.Commit())
+        return Reply::ServerTrouble();
+    return reply;
+}
+
 }  // namespace
 
-Reply Idempotency::Run(const ServerContext& server, Database& database, std::string_view path, const Form& request,
-                       EndpointHandler handler)
+std::optional<Reply> Idempotency::Run(const ServerContext& server, Database& database, std::string_view path,
+                                      const Form& request, EndpointHandler handler,
+                                      const std::function<HeldReply()>& hold)
 {
     Form form(request);
     form.WithPath(std::string(path));
@@ -31,48 +171,36 @@ Reply Idempotency::Run(const ServerContext& server, Database& database, std::str
         return handler(server, database, form);
     if (!IsValidKey(*key))
         return Reply::Refusal("The request's Idempotency-Key is not valid", 400);
-    auto token = form.Credential("Bearer");
-    std::int64_t player = 0;
-    std::int64_t now = server.Now();
-    if (!token)
-        return handler(server, database, form);
-    auto resolved = Sessions::Resolve(database, *token, now, player);
-    if (resolved == Statement::Result::Error)
-        return Reply::ServerTrouble();
-    if (resolved == Statement::Result::Done)
-        return handler(server, database, form);
 
-    Statement sweep = database.Prepare("DELETE FROM idempotent_replies WHERE created_at <= ?1");
-    sweep.Bind(1, now - kKeepSeconds);
-    Statement reserve = database.Prepare(
-        "INSERT INTO idempotent_replies(user_id, request_key, path, created_at) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT DO NOTHING");
-    reserve.Bind(1, player).Bind(2, *key).Bind(3, path).Bind(4, now);
-    if (!sweep.Run() || !reserve.Run())
-        return Reply::ServerTrouble();
-    if (database.Changes() == 0) {
-        Statement earlier = database.Prepare(
-            "SELECT path, http_status, reply FROM idempotent_replies WHERE user_id = ?1 AND request_key = ?2");
-        earlier.Bind(1, player).Bind(2, *key);
-        if (earlier.Step() != Statement::Result::Row)
+    KeyOwner owner;
+    if (auto token = form.Credential("Bearer")) {
+        auto resolved = Sessions::Resolve(database, *token, server.Now(), owner.player);
+        if (resolved == Statement::Result::Error)
             return Reply::ServerTrouble();
-        if (earlier.Text(0) != path)
-            return Reply::Refusal("This Idempotency-Key was already used for another request", 422);
-        if (earlier.Int(1) == 0)
-            return Reply::Refusal("This request is still being processed, please wait");
-        return Reply::Replayed(static_cast<int>(earlier.Int(1)), earlier.Text(2));
+        if (resolved == Statement::Result::Done)
+            owner.player = 0;
+    }
+    if (owner.player != 0) {
+        owner.key = *key;
+    } else {
+        std::string phone;
+        if (!EndpointTable::KeyedByPhone(path) || form.Read("phone", FieldKind::Phone, phone) || phone.empty())
+            return handler(server, database, form);
+        owner.key = phone + ":" + *key;
     }
 
-    Reply reply = handler(server, database, form);
-    bool keep = reply.HttpStatus() < 500;
-    Statement settle = database.Prepare(
-        keep ? "UPDATE idempotent_replies SET http_status = ?3, reply = ?4 WHERE user_id = ?1 AND request_key = ?2"
-             : "DELETE FROM idempotent_replies WHERE user_id = ?1 AND request_key = ?2");
-    settle.Bind(1, player).Bind(2, *key);
-    if (keep)
-        settle.Bind(3, reply.HttpStatus()).Bind(4, reply.Text());
-    if (!settle.Run())
-        server.console.Error(std::string(path) + ": cannot keep the reply of a keyed request: " + database.LastError());
+    std::string flight = std::to_string(reinterpret_cast<std::uintptr_t>(&server)) + "/" + std::to_string(owner.player)
+                       + "/" + owner.key;
+    if (!RunningRequests().Join(flight, hold))
+        return std::nullopt;
+    Reply reply = Reply::ServerTrouble();
+    try {
+        reply = RunKeyed(server, database, path, form, handler, owner);
+    } catch (...) {
+        RunningRequests().Land(flight, Reply::Refusal("Internal server error", 500));
+        throw;
+    }
+    RunningRequests().Land(flight, reply);
     return reply;
 }
 

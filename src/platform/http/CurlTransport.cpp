@@ -259,14 +259,15 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 20L);
         // A POST carries credentials and actions: a redirect could hand them to
-        // another host, so only GETs (pictures) follow one. And libcurl sends a
-        // request again when a reused connection dies before any reply; a POST
-        // may move money, so it always opens a connection of its own, where a
-        // failure is final.
+        // another host, so only GETs (pictures) follow one. POSTs ride reused
+        // connections: libcurl sends a request again when a reused connection
+        // dies before any reply, and the requests that move money carry an
+        // Idempotency-Key, so the server acts on such a repeat once.
         bool isPost = request.method == HttpMethod::Post;
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, isPost ? 0L : 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        if (isPost) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(settings.maxConnectionAgeSeconds));
+        curl_easy_setopt(easy, CURLOPT_MAXLIFETIME_CONN, static_cast<long>(settings.maxConnectionAgeSeconds));
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.allowFile ? "https,http,file" : "https,http");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));

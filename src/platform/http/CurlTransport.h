@@ -36,6 +36,11 @@ struct HttpSettings {
     // to leave the frame its time.
     int pollBudgetMicros = 500;
     int maxHostConnections = 6;
+    // A connection is reused only while younger than this and idle for less
+    // than this. It stays below the game server's keep-alive (30 s), so that
+    // a request does not go out on a connection the server is closing;
+    // libcurl's own defaults (118 s idle, no age limit) do not.
+    int maxConnectionAgeSeconds = 25;
     // When above 0, the longest any request may take, whatever its own
     // limits say (tests of stalled servers keep their runs short with it).
     int requestTimeoutCapMs = 0;

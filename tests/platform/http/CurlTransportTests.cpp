@@ -455,12 +455,11 @@ TEST(CurlTransport, MalformedRequestFailsFromPollWithoutSending) {
 
 namespace {
 
-// A keep-alive server over raw sockets that answers GETs and, for the first
-// POST it reads, drops the connection without a reply (a reset before the
-// reply). It counts the POSTs that reach it.
-class DroppingServer {
+// A keep-alive server over raw sockets that answers every request; it counts
+// the connections it accepts and the POSTs that reach it.
+class KeepAliveServer {
 public:
-    DroppingServer() {
+    KeepAliveServer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -475,11 +474,12 @@ public:
                 int client = ::accept(listener_, nullptr, nullptr);
                 if (client < 0) return;
                 std::lock_guard lock(mutex_);
+                ++connections_;
                 workers_.emplace_back([this, client] { Serve(client); });
             }
         });
     }
-    ~DroppingServer() {
+    ~KeepAliveServer() {
         ::shutdown(listener_, SHUT_RDWR);
         ::close(listener_);
         acceptor_.join();
@@ -490,6 +490,10 @@ public:
     int Posts() {
         std::lock_guard lock(mutex_);
         return posts_;
+    }
+    int Connections() {
+        std::lock_guard lock(mutex_);
+        return connections_;
     }
 
 private:
@@ -518,7 +522,7 @@ private:
             raw.erase(0, std::min(raw.size(), end + 4 + bodyLength));
             if (post) {
                 std::lock_guard lock(mutex_);
-                if (posts_++ == 0) break;  // the first POST dies without a reply
+                ++posts_;
             }
             std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
             ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -532,24 +536,31 @@ private:
     std::mutex mutex_;
     std::vector<std::thread> workers_;
     int posts_ = 0;
+    int connections_ = 0;
 };
 
 } // namespace
 
-TEST(CurlTransport, APostIsNeverSentTwiceWhenItsConnectionDies) {
-    DroppingServer server;
-    CurlTransport transport;
-    // A kept-alive connection first, which the POST could have reused.
+TEST(CurlTransport, PostsRideKeptAliveConnectionsOnlyWhileTheyAreYoung) {
+    KeepAliveServer server;
+    HttpSettings settings;
+    settings.maxConnectionAgeSeconds = 1;
+    CurlTransport transport(settings);
+    auto post = [&] {
+        HttpRequest transfer = HttpRequest::Post(server.Url("/Wallet/wallet_to_freeze"));
+        transfer.AddField("amount", "100");
+        return Exchange(transport, std::move(transfer)).outcome;
+    };
     EXPECT_EQ(Exchange(transport, HttpRequest::Get(server.Url("/health"))).outcome, HttpOutcome::Success);
-    HttpRequest transfer = HttpRequest::Post(server.Url("/Wallet/wallet_to_freeze"));
-    transfer.AddField("amount", "100");
-    HttpResponse response = Exchange(transport, std::move(transfer));
-    EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
-    EXPECT_EQ(server.Posts(), 1) << "the transfer reached the server more than once";
-    // Later POSTs still go through.
-    HttpRequest again = HttpRequest::Post(server.Url("/Wallet/wallet_to_freeze"));
-    again.AddField("amount", "100");
-    EXPECT_EQ(Exchange(transport, std::move(again)).outcome, HttpOutcome::Success);
+    EXPECT_EQ(post(), HttpOutcome::Success);
+    EXPECT_EQ(post(), HttpOutcome::Success);
+    EXPECT_EQ(server.Connections(), 1) << "the POSTs took the kept-alive connection";
+    // Older than the limit (kept below the server's keep-alive), a connection
+    // is left for a new one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(post(), HttpOutcome::Success);
+    EXPECT_EQ(server.Connections(), 2);
+    EXPECT_EQ(server.Posts(), 3) << "each POST reached the server once";
 }
 
 TEST(CurlTransport, APostFollowsNoRedirect) {
