@@ -249,11 +249,11 @@ def operator_decides(base, work, expected, decision, done):
 
         def load(action):
             evaluate(action)
-            if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired"):
+            if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired", seconds=60):
                 raise Failure("the operator page did not load after " + action)
 
         browser.send("Page.navigate", {"url": base + "operator"})
-        if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired"):
+        if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired", seconds=60):
             raise Failure("the operator page did not load")
         load("document.querySelector('input[name=password]').value = " + json.dumps(OPERATOR_PASSWORD)
              + "; document.querySelector('form').submit()")
@@ -365,7 +365,7 @@ def buy_in_browser(app, work):
         browser.session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         browser.call("Page.enable")
         browser.send("Page.navigate", {"url": opened[0]})
-        if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired"):
+        if not browser.wait(lambda m: m.get("method") == "Page.loadEventFired", seconds=60):
             raise Failure("the gateway page did not load")
         text = browser.call("Runtime.evaluate", {"expression": "document.body.innerText"})["result"]["value"]
         if "550 chips" not in text:

@@ -250,12 +250,15 @@ bool Transaction::Commit()
         return true;
     }
     done = database.postgres ? database.postgres->Control("COMMIT", "COMMIT") : database.Exec("COMMIT");
-    if (!done) {
+    bool committed = done;
+    if (!committed)
         database.Exec("ROLLBACK");
-        done = true;
-        return false;
-    }
-    return true;
+    done = true;
+    // Other writers may go on at once, not only when this object goes out of
+    // scope: work after the commit (a notification to this same server) must
+    // not hold them up.
+    gate = {};
+    return committed;
 }
 
 RequestTransaction::RequestTransaction(Database& database, std::function<bool(Database&)> onBegin)
