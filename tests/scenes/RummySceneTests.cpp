@@ -167,9 +167,13 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     EXPECT_FALSE(match.isMyTurn);
     EXPECT_EQ(TextOf(kTable + "SequenceCount"), "Sequence 1");
 
-    // Declare and see the result; the game's time stands still.
+    // Declare, confirm, and see the result; the game's time stands still.
     Press(kTable + "DeclareBtn");
+    EXPECT_TRUE(Active(kTable + "DeclarePanel"));
+    EXPECT_EQ(TextOf(kTable + "DeclarePanel/Panel/Summary"), RummyController::kWinsSummary);
+    Press(kTable + "DeclarePanel/Panel/Confirm");
     EXPECT_TRUE(Active(kTable + "WinPanel"));
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row0/Caption"), "0 points");
     EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU WON!");
     EXPECT_EQ(app->Engine().TimeScale(), 0);
 
@@ -201,7 +205,11 @@ TEST_F(RummyScene, ATwoSeatTableAndALosingDeclaration) {
     EXPECT_FALSE(Active(kTable + "Seats/Seat2"));
     EXPECT_FALSE(Active(kTable + "Seats/Seat3"));
     Press(kTable + "DeclareBtn");
+    EXPECT_EQ(TextOf(kTable + "DeclarePanel/Panel/Summary"), RummyController::kLosesSummary);
+    Press(kTable + "DeclarePanel/Panel/Confirm");
     EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU LOSS!");
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row1/Name"), "Meera") << "the computer seat's row";
+    EXPECT_EQ(Find(kTable + "WinPanel/Hands/Row2"), nullptr) << "two seats, two rows";
     Press(kTable + "WinPanel/Home");
     ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
     Frames(1);

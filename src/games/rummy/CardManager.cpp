@@ -260,6 +260,54 @@ void CardManager::ValidateGroups() {
     UserCanWin = sets == setCount && sequences == sequenceCount;
 }
 
+std::vector<CardManager::RowGroup> CardManager::RowGroups() const {
+    std::vector<RowGroup> groups;
+    if (!cardHolder) return groups;
+    auto cardOf = [](const CardView& v) {
+        return MeldRules::Card{static_cast<int>(v.cardRank), static_cast<int>(v.cardSuit)};
+    };
+    int seen = 0, last = -1;
+    std::vector<const CardView*> group;
+    const int n = cardHolder->ChildCount();
+    for (int p = 0; p < n; ++p) {
+        if (!IsSeparator(*cardHolder->GetChild(p))) continue;
+        group.clear();
+        for (int q = p - 1; q >= 0; --q) {
+            Node* child = cardHolder->GetChild(q);
+            if (IsSeparator(*child)) break;
+            if (auto* view = child->GetComponent<CardView>()) group.push_back(view);
+        }
+        seen += static_cast<int>(group.size());
+        last = p;
+        if (group.empty()) continue;
+        RowGroup g{{}, IsGroupValid(group).message};
+        for (auto it = group.rbegin(); it != group.rend(); ++it) g.cards.push_back(cardOf(**it));
+        groups.push_back(std::move(g));
+    }
+    group.clear();
+    for (int q = last + 1; q < n; ++q)
+        if (auto* view = cardHolder->GetChild(q)->GetComponent<CardView>()) group.push_back(view);
+    if (!group.empty()) {
+        RowGroup g{{}, seen == 9 || seen == 10 ? IsGroupValid(group).message : "Not grouped."};
+        for (const CardView* view : group) g.cards.push_back(cardOf(*view));
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+int CardManager::RowPoints() const {
+    std::vector<std::vector<MeldRules::Card>> cards;
+    std::vector<MeldRules::Group> judged;
+    for (const RowGroup& g : RowGroups()) {
+        cards.push_back(g.cards);
+        MeldRules::Kind kind = g.message == "ValidSet"        ? MeldRules::Kind::Set
+                               : g.message == "ValidSequence" ? MeldRules::Kind::Sequence
+                                                              : MeldRules::Kind::Invalid;
+        judged.push_back({kind, g.message});
+    }
+    return MeldRules::Points(cards, judged, {});
+}
+
 ValidationResult CardManager::IsGroupValid(const std::vector<const CardView*>& group) {
     if (group.size() != 3 && group.size() != 4) return {false, "Invalid group size."};
     Suit suits[4];

@@ -18,6 +18,7 @@
 
 #include "games/rummy/BotHand.h"
 #include "games/rummy/CardDeck.h"
+#include "games/rummy/MeldRules.h"
 #include "games/rummy/PlayerHand.h"
 #include "games/rummy/ValidationResult.h"
 #include "platform/Behaviour.h"
@@ -29,6 +30,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -126,6 +128,17 @@ public:
     void ArrangeCardsInSubsets();
     void AddSpaceBetweenSets(platform::LayoutGroup* layoutGroup);
     static bool IsSeparator(const platform::Node& child);
+    // The row's groups as the validation pass sees them, left to right,
+    // each with its message; the cards after the last separator come last,
+    // with "Not grouped." when the pass does not judge them. Empty groups
+    // are left out.
+    struct RowGroup {
+        std::vector<MeldRules::Card> cards;
+        std::string message;
+    };
+    std::vector<RowGroup> RowGroups() const;
+    // The points of the row as it stands (face cards and aces 10, cap 80).
+    int RowPoints() const;
     std::vector<platform::Node*> RowChildren() const;
 
     // Table moves.

@@ -2,6 +2,7 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/RummyMultiplayer.h"
+#include "games/rummy/TableResults.h"
 #include "games/rummy/TableLog.h"
 #include "games/rummy/TurnManager.h"
 #include "lobby/GameManager.h"
@@ -92,6 +93,7 @@ void RummyController::GameStartPoint(const platform::RoomEvent& event) {
         return;
     case WinCall:
         if (c.size() != 2 || !IsInt(c, 0) || !IsBool(c, 1)) break;
+        FillResults(false);
         ShowResult(std::get<bool>(c[1]));
         engine().SetTimeScale(0);
         return;
@@ -161,12 +163,95 @@ void RummyController::SetResultText(const std::string& value) {
 
 void RummyController::ShowResult(bool loss) {
     if (!winPanel) return;
+    if (declarePanel) declarePanel->SetActive(false);
     winPanel->SetActive(true);
     if (loss) SetResultText(kLossText);
 }
 
+std::string RummyController::SeatName(int seatIndex) const {
+    Node* seat = Seat(seatIndex);
+    Node* name = seat ? seat->Find("Name") : nullptr;
+    auto* text = name ? name->GetComponent<platform::Text>() : nullptr;
+    return text ? text->text : "Seat " + std::to_string(seatIndex + 1);
+}
+
+void RummyController::FillResults(bool declaredValid) {
+    if (!resultList || !cardManager) return;
+    CardManager& table = *cardManager;
+    auto faces = [&table](int rank, int suit) -> platform::PictureRef {
+        CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+        return card ? card->cardImage : table.cardBack;
+    };
+    const int seats = turnManager && turnManager->ActivePLayersCounT() > 0 ? turnManager->ActivePLayersCounT()
+                                                                           : static_cast<int>(players.size());
+    const int localSeat = LocalPlayerIndex() - 1;
+    std::vector<TableResults::Row> rows;
+    for (int s = 0; s < seats; ++s) {
+        TableResults::Row row;
+        row.name = SeatName(s);
+        if (s == localSeat) {
+            for (const auto& g : table.RowGroups()) {
+                row.groups.push_back(g.cards);
+                row.verdicts.push_back(g.message);
+            }
+            row.caption = std::to_string(declaredValid ? 0 : table.RowPoints()) + " points";
+        } else if (BotHand* hand = table.GetBotHand(s)) {
+            std::vector<MeldRules::Card> cards;
+            for (const CardRef& c : hand->cards)
+                cards.push_back({static_cast<int>(c->cardRank), static_cast<int>(c->cardSuit)});
+            row.caption = std::to_string(MeldRules::Points({cards}, {MeldRules::Group{}}, {})) + " points";
+            row.groups.push_back(std::move(cards));
+        } else {
+            row.caption = "hand not shown";
+        }
+        rows.push_back(std::move(row));
+    }
+    TableResults::Fill(*resultList, rows, faces);
+}
+
+void RummyController::AskToDeclare() {
+    if (!declarePanel || !cardManager) return ShowCardForWin();
+    CardManager& table = *cardManager;
+    table.ValidateGroups();
+    TableResults::Row row;
+    row.name = "Your hand";
+    for (const auto& g : table.RowGroups()) {
+        row.groups.push_back(g.cards);
+        row.verdicts.push_back(g.message);
+    }
+    row.caption = table.UserCanWin ? "" : std::to_string(table.RowPoints()) + " points";
+    if (declareHand)
+        TableResults::Fill(*declareHand, {row}, [&table](int rank, int suit) -> platform::PictureRef {
+            CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+            return card ? card->cardImage : table.cardBack;
+        });
+    if (declareSummary) declareSummary->text = table.UserCanWin ? kWinsSummary : kLosesSummary;
+    declarePanel->SetActive(true);
+}
+
+void RummyController::ConfirmDeclare() {
+    if (declarePanel) declarePanel->SetActive(false);
+    ShowCardForWin();
+}
+
+void RummyController::CancelDeclare() {
+    if (declarePanel) declarePanel->SetActive(false);
+}
+
+void RummyController::ShowNotice(const std::string& text) {
+    if (!noticeText) return;
+    noticeText->text = text;
+    noticeText->node().SetActive(true);
+    CancelInvoke("HideNotice");
+    platform::Handle<platform::Text> notice = noticeText;
+    Invoke("HideNotice", kNoticeSeconds, [notice] {
+        if (notice) notice->node().SetActive(false);
+    });
+}
+
 void RummyController::ShowCardForWin() {
     const bool canWin = cardManager && cardManager->UserCanWin;
+    FillResults(canWin);
     platform::RoomService* rooms = Rooms();
     if (rooms && rooms->InRoom()) rooms->RaiseEvent(WinCall, {LocalPlayerIndex(), canWin}, RoomReceivers::Others);
     ShowResult(!canWin);

@@ -4,9 +4,12 @@
 // table, the turn manager and the hand input share, and runs one match:
 // each activation refills the live deck, hides the result panel, plays the
 // opening animation and announces the local seat (event 5 to all); the echo
-// of event 5 sets up the seats and starts seat 0's turn. A declaration (or
-// another device's declaration or departure) shows the result panel and
-// stops the game's time; Home leaves the room for the main menu.
+// of event 5 sets up the seats and starts seat 0's turn. DECLARE first asks
+// for confirmation, showing the hand's groups with their verdicts; the
+// declaration (or another device's declaration or departure) shows the
+// result panel with every seat's hand and points and stops the game's time;
+// Home leaves the room for the main menu. Short notices of the table (a turn
+// that ran out) show on the felt for a few seconds.
 
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
@@ -22,6 +25,7 @@
 
 namespace platform {
 class Node;
+class Text;
 }
 class CardManager;
 class TurnManager;
@@ -68,6 +72,19 @@ public:
     platform::Event<> action;
     platform::Handle<CardManager> cardManager;
 
+    // The declaration's confirmation: declareHand lists the groups and
+    // declareSummary says whether the hand wins.
+    platform::Handle<platform::Node> declarePanel;
+    platform::Handle<platform::Node> declareHand;
+    platform::Handle<platform::Text> declareSummary;
+    // Where the result panel lists every seat's hand.
+    platform::Handle<platform::Node> resultList;
+    platform::Handle<platform::Text> noticeText;
+    static constexpr double kNoticeSeconds = 3;
+    static constexpr const char* kWinsSummary = "This hand wins: one set and one sequence.";
+    static constexpr const char* kLosesSummary =
+        "Not a winning hand: one set and one sequence are needed. Declaring it now loses the match.";
+
     bool isCardPicked = false;
     bool isCardDroped = false;
     bool isMyTurn = false;
@@ -83,6 +100,11 @@ public:
     platform::Task<> InitCardWithAnimation();
     void SetFirstPlayerTurn(int plyer);
     void ShowCardForWin();
+    // DECLARE: shows the confirmation; Confirm declares, Cancel closes it.
+    void AskToDeclare();
+    void ConfirmDeclare();
+    void CancelDeclare();
+    void ShowNotice(const std::string& text);
     void Home();
     void HomeGo();
 
@@ -100,6 +122,10 @@ private:
     int LocalPlayerIndex() const;
     void ShowResult(bool loss);
     void SetResultText(const std::string& text);
+    // Every seat in play: the local hand with its groups, the computer
+    // seats' cards, and the points of each.
+    void FillResults(bool declaredValid);
+    std::string SeatName(int seatIndex) const;
 
     platform::RoomService* listening_ = nullptr;
     platform::SubscriptionId eventSubscription_ = 0, leftSubscription_ = 0;
