@@ -82,6 +82,12 @@ struct ServerConfig {
     int roomMessagesPerSecond = 60;
     std::size_t roomMaxPayloadValues = 16;
     int roomMaxPlayers = 8;
+    // Card tables with people: how long a lobby queue waits for more
+    // people before computer seats fill the table, a turn, and how long a
+    // seat is held for a person who went away.
+    int roomMatchWaitSeconds = 20;
+    int roomTurnSeconds = 30;
+    int roomGraceSeconds = 30;
 
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with
