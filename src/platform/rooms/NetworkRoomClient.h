@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     bool JoinLobby() override;
     bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
     bool LeaveRoom() override;
+    bool JoinMatch(int seats, bool jokers) override;
+    std::optional<RoomTable> CurrentTable() const override { return InRoom() ? table_ : std::nullopt; }
 
     std::string RoomName() const override { return InRoom() ? room_ : ""; }
     int PlayerCount() const override { return InRoom() ? static_cast<int>(players_.size()) : 0; }
@@ -81,6 +84,7 @@ private:
     std::vector<RoomPlayer> players_;  // the others and the local player, in join order
     RoomProperties localProperties_;
     std::map<int, RemoteCallHandler> objects_;
+    std::optional<RoomTable> table_;
 };
 
 } // namespace platform
