@@ -72,9 +72,10 @@ void CardManager::OnDisable() {
 }
 
 void CardManager::Start() {
-    // The opening deal: the master client deals on every device.
+    // The opening deal: the master client deals on every device, unless the
+    // server deals the room's table.
     platform::RoomService* rooms = Rooms();
-    if (!rooms || !rooms->IsMasterClient()) return;
+    if (!rooms || !rooms->IsMasterClient() || rooms->CurrentTable()) return;
     rooms->Call(kNetworkObjectId, "TestCardDeals", {}, RoomReceivers::All);
     Raise(RummyController::DealCard, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
 }
@@ -426,6 +427,14 @@ void CardManager::ShowLocalPick(int rank, int suit) {
 void CardManager::PickMe() {
     if (!controller) return;
     RummyController& match = *controller;
+    if (requestPick) {
+        // The server answers with the card, or refuses.
+        if (match.isMyTurn && !match.isCardPicked) {
+            match.isCardPicked = true;
+            requestPick(0);
+        }
+        return;
+    }
     if (match.isMyTurn && !match.isCardPicked) {
         if (CardRef card = GetRandomCardFromDeck()) {
             match.isCardPicked = true;
@@ -472,6 +481,7 @@ void CardManager::DropZone(Node* dropTarget) {
     node.SetParent(dropTarget);
     node.SetLocalPosition({0, 0});
     node.rect.localScale = {1, 1, 1};
+    if (requestDrop) return requestDrop(*card);
     Raise(RummyController::DropCard,
           {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{LocalPlayerIndex()}},
           RoomReceivers::Others);
@@ -729,6 +739,7 @@ void CardManager::NetworkingClient_EventReceived(const platform::RoomEvent& even
                         std::to_string(claimed) + " from another player");
         return true;
     };
+    if (event.code >= RummyController::DealtFirst && event.code <= RummyController::DealtLast) return;  // the dealt table's
     switch (event.code) {
     case RummyController::DropCard:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();

@@ -29,6 +29,7 @@
 #include "platform/rooms/RoomService.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,14 @@ public:
     int RowPoints() const;
     std::vector<platform::Node*> RowChildren() const;
 
+    // At a table that the server deals, the local player's moves go to it
+    // as requests instead (set by DealtTableClient): a pick from a pile (0
+    // closed, 1 open), a drop of a card of the hand.
+    std::function<void(int pile)> requestPick;
+    std::function<void(const CardView& card)> requestDrop;
+    // Shows a card the local player picked: a new view flies into the row.
+    void ShowLocalPick(int rank, int suit);
+
     // Table moves.
     void PickMe();
     void PickedCardByMeFromCloseDeck(int rank, int suit);
@@ -181,7 +190,6 @@ private:
     CardView* NewCardView(platform::Node& parent, const Template& from);
     // Gives a view the face of the reference lookup, or the card back.
     void ShowFace(CardView& view, Rank rank, Suit suit);
-    void ShowLocalPick(int rank, int suit);
     void FlyToSeat(platform::Node& card, platform::Node& seat);
     platform::Node* SeatOrLog(int seatIndex, const char* what) const;
     static bool ValidCard(int rank, int suit, const char* what);

@@ -68,6 +68,8 @@ void RummyController::OnDisable() {
 }
 
 void RummyController::setLocalPlayerPosition() {
+    // The server seats and starts a table it deals.
+    if (platform::RoomService* rooms = Rooms(); rooms && rooms->CurrentTable()) return;
     int32_t local = LocalPlayerIndex();
     // The second person's own seat (seat index 1) takes the first place.
     if (local == 2 && players.size() >= 2) std::swap(players[0], players[1]);
@@ -209,6 +211,18 @@ void RummyController::FillResults(bool declaredValid) {
     TableResults::Fill(*resultList, rows, faces);
 }
 
+void RummyController::ShowJudgedResult(bool won, const std::vector<TableResults::Row>& rows) {
+    if (resultList && cardManager) {
+        CardManager& table = *cardManager;
+        TableResults::Fill(*resultList, rows, [&table](int rank, int suit) -> platform::PictureRef {
+            CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+            return card ? card->cardImage : table.cardBack;
+        });
+    }
+    ShowResult(!won);
+    engine().SetTimeScale(0);
+}
+
 void RummyController::AskToDeclare() {
     if (!declarePanel || !cardManager) return ShowCardForWin();
     CardManager& table = *cardManager;
@@ -250,6 +264,7 @@ void RummyController::ShowNotice(const std::string& text) {
 }
 
 void RummyController::ShowCardForWin() {
+    if (requestDeclare) return requestDeclare();
     const bool canWin = cardManager && cardManager->UserCanWin;
     FillResults(canWin);
     platform::RoomService* rooms = Rooms();

@@ -11,6 +11,7 @@
 // Home leaves the room for the main menu. Short notices of the table (a turn
 // that ran out) show on the felt for a few seconds.
 
+#include "games/rummy/TableResults.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -20,6 +21,7 @@
 #include "platform/rooms/RoomService.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
         pickCardByBotCloseDeck = 56,
         DropCardByBot = 57,
         pickCardByBotOpenDeck = 58,
+        // The codes of a table that the server deals (DealtTableClient).
+        DealtFirst = 60,
+        DealtLast = 72,
     };
 
     static constexpr const char* kLossText = "YOU LOSS!";
@@ -100,6 +105,12 @@ public:
     platform::Task<> InitCardWithAnimation();
     void SetFirstPlayerTurn(int plyer);
     void ShowCardForWin();
+    // At a table that the server deals, the server judges the declaration
+    // (set by DealtTableClient).
+    std::function<void()> requestDeclare;
+    // The end of a match that the server judged: the result text, every
+    // seat's row, time stopped.
+    void ShowJudgedResult(bool won, const std::vector<TableResults::Row>& rows);
     // DECLARE: shows the confirmation; Confirm declares, Cancel closes it.
     void AskToDeclare();
     void ConfirmDeclare();

@@ -2,6 +2,7 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/CardView.h"
+#include "games/rummy/DealtTableClient.h"
 #include "games/rummy/DropArea.h"
 #include "games/rummy/InputManager.h"
 #include "games/rummy/RummyController.h"
@@ -203,6 +204,13 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
         return n;
     };
     for (auto& picture : controller->arrayCardImages) picture = back;
+    // Quiet unless the server deals the room's table.
+    auto* dealt = root->AddComponent<DealtTableClient>();
+    dealt->controller = controller;
+    dealt->cardManager = cards;
+    dealt->turnManager = turns;
+    dealt->computerNames.assign(std::begin(kSeatNames), std::end(kSeatNames));
+    t.dealtTable = dealt;
     auto* input = root->AddComponent<InputManager>();
     input->horizontalLayoutGroup = layout;
     input->sizefilter = fitter;

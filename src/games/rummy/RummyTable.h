@@ -24,6 +24,7 @@ class Node;
 class Text;
 }
 class CardManager;
+class DealtTableClient;
 class RummyController;
 class TurnManager;
 
@@ -32,6 +33,7 @@ struct RummyTable {
     RummyController* controller = nullptr;
     CardManager* cardManager = nullptr;
     TurnManager* turnManager = nullptr;
+    DealtTableClient* dealtTable = nullptr;
     std::vector<platform::Node*> seats;
     platform::Node* handRow = nullptr;
     platform::Node* openPile = nullptr;

@@ -49,17 +49,60 @@ void TurnManager::StartNextTurn(int playerIndex) {
         botTask_ = StartTask(BotTurnCall(playerIndex));
     }
     currentPlayerIndex = playerIndex;
+    ResetSeats();
+    ++turnsStarted_;
+    timerTask_ = StartTask(TurnTimer(playerIndex));
+}
+
+void TurnManager::ResetSeats() {
     if (timerTask_) StopTask(timerTask_);
     timerTask_ = 0;
-    for (size_t i = 0; i < match.players.size(); ++i)
+    if (!controller) return;
+    for (size_t i = 0; i < controller->players.size(); ++i) {
         if (platform::Image* ring = TimerRing(static_cast<int>(i))) {
             ring->SetEnabled(false);
             ring->fillAmount = 0;
         }
-    for (size_t i = 0; i < match.players.size(); ++i)
         if (platform::Text* clock = Clock(static_cast<int>(i))) clock->node().Parent()->SetActive(false);
+    }
+}
+
+void TurnManager::ShowServerTurn(int seatIndex, double seconds, bool mine) {
+    if (!controller) return;
+    RummyController& match = *controller;
+    if (botTask_) StopTask(botTask_);
+    botTask_ = 0;
+    match.isMyTurn = mine;
+    match.isBotTurn = false;
+    match.isCardPicked = false;
+    match.isCardDroped = false;
+    currentPlayerIndex = seatIndex;
+    ResetSeats();
     ++turnsStarted_;
-    timerTask_ = StartTask(TurnTimer(playerIndex));
+    timerTask_ = StartTask(ServerTurnClock(seconds));
+}
+
+platform::Task<> TurnManager::ServerTurnClock(double seconds) {
+    if (turnSound && turnSound->clip) turnSound->Play();
+    platform::Handle<platform::Image> ring(TimerRing(currentPlayerIndex));
+    platform::Handle<platform::Text> clock(Clock(currentPlayerIndex));
+    if (ring) ring->SetEnabled(true);
+    if (clock) clock->node().Parent()->SetActive(true);
+    // The ring shows the share of a whole turn that has gone.
+    const double whole = std::max<double>(turnDuration, seconds);
+    double remaining = seconds;
+    int shown = -1;
+    while (remaining > 0) {
+        if (ring) ring->fillAmount = static_cast<float>(std::clamp(1 - remaining / whole, 0.0, 1.0));
+        if (int left = static_cast<int>(std::ceil(remaining - 1e-9)); clock && left != shown) {
+            shown = left;
+            clock->text = std::to_string(left);
+        }
+        co_await platform::NextFrame{};
+        remaining -= engine().DeltaTime();
+    }
+    if (ring) ring->fillAmount = 1;
+    if (clock) clock->text = "0";
 }
 
 platform::Task<> TurnManager::TurnTimer(int index) {

@@ -39,6 +39,11 @@ public:
     platform::Task<> TurnTimer(int index);
     platform::Task<> BotTurnCall(int playerIndex);
 
+    // At a table that the server deals, the server starts every turn: the
+    // seat's ring and clock run for the seconds it gives and nothing passes
+    // the turn here.
+    void ShowServerTurn(int seatIndex, double seconds, bool mine);
+
     static constexpr const char* kTimeOutDropText = "Time's up: your picked card went to the open pile.";
     static constexpr const char* kTimeOutPassText = "Time's up: your turn passed.";
 
@@ -57,6 +62,8 @@ private:
     // Ends the running turn: its ring full, its clock hidden, the next
     // seat's turn started.
     void PassTurn();
+    void ResetSeats();
+    platform::Task<> ServerTurnClock(double seconds);
     void BotDrop(int seatIndex);
 
     int32_t activePlayers_ = 0;
