@@ -395,6 +395,11 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     // Shown while a card-table room is joined.
     Node* rummyLoading = kit.Popup(menu, "RummyLoading", {800, 360}, "RUMMY");
     UiKit::Label(rummyLoading->Find("Panel"), "Text", "Finding a table...", {0, -20}, {700, 80}, 40, UiKit::kPale);
+    lobby->rummyPlayersText = UiKit::Label(rummyLoading->Find("Panel"), "Players", "", {0, -80}, {740, 44}, 28, UiKit::kGold);
+    lobby->rummyCountdownText = UiKit::Label(rummyLoading->Find("Panel"), "Countdown", "", {0, -130}, {740, 40}, 22, UiKit::kMuted);
+    lobby->rummyCountdownText->autoSize = true;
+    lobby->rummyCountdownText->fontSizeMin = 14;
+    lobby->rummyCountdownText->fontSizeMax = 22;
     rummyLoading->SetActive(false);
     lobby->rummyloading = rummyLoading;
 

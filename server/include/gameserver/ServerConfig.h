@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver {
 
@@ -150,6 +151,11 @@ struct ServerConfig {
     // 64 hexadecimal digits, development only: every round's seed becomes
     // HMAC-SHA256(this seed, "<game>:<round id>"), so results are known ahead.
     std::string developmentSeed;
+    // Tests only, in development mode: the order in which every rummy table
+    // the hub deals lays out its cards (the first seat's 13 first, then the
+    // next seat's, the open card, then the closed pile from its top), as
+    // card ids; used where it holds exactly the table's cards.
+    std::vector<int> developmentRummyDeck;
 
     // The password of the operator's review page ("operator" under the base
     // address); empty keeps the page off. The admin commands need none.

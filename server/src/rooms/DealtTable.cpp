@@ -68,8 +68,16 @@ void DealtTable::Start(std::int64_t now, const Send& send)
         if (settings_.jokers)
             closed_.insert(closed_.end(), {RummyRules::kJokerId, RummyRules::kJokerId});
     }
-    for (std::size_t i = closed_.size() - 1; i > 0; --i)
-        std::swap(closed_[i], closed_[uniform_(static_cast<std::uint32_t>(i + 1))]);
+    std::vector<int> fixed = settings_.deck, all = closed_;
+    std::sort(fixed.begin(), fixed.end());
+    std::sort(all.begin(), all.end());
+    if (fixed == all) {
+        // Cards are taken from the back.
+        closed_.assign(settings_.deck.rbegin(), settings_.deck.rend());
+    } else {
+        for (std::size_t i = closed_.size() - 1; i > 0; --i)
+            std::swap(closed_[i], closed_[uniform_(static_cast<std::uint32_t>(i + 1))]);
+    }
     if (settings_.jokers)
         wildRank_ = static_cast<int>(uniform_(13));
     for (Seat& seat : seats_)
@@ -146,10 +154,17 @@ void DealtTable::DropCard(int seat, int card, bool byClock, std::int64_t now, co
 
 bool DealtTable::Handle(int seat, int code, const std::vector<int>& data, std::int64_t now, const Send& send)
 {
-    if (code != Pick && code != Drop && code != Declare)
+    if (code != Pick && code != Drop && code != Declare && code != Sync)
         return false;
     if (seat < 0 || seat >= Seats() || seats_[seat].occupant != Occupant::Person)
         return true;
+    if (code == Sync) {
+        SendDeal(seat, send);
+        const int left = static_cast<int>(std::max<std::int64_t>(0, turnEnds_ - now + 999) / 1000);
+        if (!over_)
+            send(seat, Event(TurnStarted, {turnSeat_, left}));
+        return true;
+    }
     auto refuse = [&](Reason reason) {
         Refuse(send, seat, code, reason);
         return true;

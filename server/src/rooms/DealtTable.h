@@ -34,6 +34,10 @@ struct DealtTableSettings {
     bool jokers = false;
     std::int64_t turnMs = 30'000;
     std::int64_t graceMs = 30'000;
+    // When it holds exactly the table's cards, the deal lays them out in
+    // this order instead of shuffling: 13 to each seat in turn, the open
+    // card, then the closed pile from its top.
+    std::vector<int> deck;
 };
 
 class DealtTable {
@@ -51,7 +55,9 @@ public:
         SeatChanged = 68,   // seat, a computer seat now, away
     };
     // Requests from a person.
-    enum Request : int { Pick = 70, Drop = 71, Declare = 72 };
+    // Sync asks for the seat's cards and the turn again (a table that was
+    // not yet listening when they came).
+    enum Request : int { Pick = 70, Drop = 71, Declare = 72, Sync = 73 };
     enum Reason : int { NotYourTurn = 1, AlreadyPicked = 2, PickFirst = 3, NotYourCard = 4, EmptyPile = 5,
                         BadRequest = 6, MatchEnded = 7 };
 

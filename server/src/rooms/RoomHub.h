@@ -55,6 +55,8 @@ struct RoomLimits {
     std::int64_t matchWaitMs = 20'000;
     std::int64_t turnMs = 30'000;
     std::int64_t graceMs = 30'000;
+    // A fixed deal for tests (DealtTableSettings::deck).
+    std::vector<int> fixedDeck;
 };
 
 class DealtTable;

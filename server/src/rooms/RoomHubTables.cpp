@@ -108,7 +108,7 @@ void RoomHub::StartTable(int seats, bool jokers, const std::vector<std::uint64_t
     Room& room = rooms[name];
     room.name = name;
     room.maxPlayers = static_cast<int>(people.size());
-    DealtTableSettings settings{seats, jokers, limits.turnMs, limits.graceMs};
+    DealtTableSettings settings{seats, jokers, limits.turnMs, limits.graceMs, limits.fixedDeck};
     room.table = std::make_unique<DealtTable>(settings, static_cast<int>(people.size()), uniform);
     room.seatPlayers.assign(static_cast<std::size_t>(seats), 0);
     for (std::size_t s = 0; s < people.size(); ++s) {

@@ -100,6 +100,8 @@ private:
         limits.matchWaitMs = std::int64_t{config.roomMatchWaitSeconds} * 1000;
         limits.turnMs = std::int64_t{config.roomTurnSeconds} * 1000;
         limits.graceMs = std::int64_t{config.roomGraceSeconds} * 1000;
+        if (config.developmentMode)
+            limits.fixedDeck = config.developmentRummyDeck;
         return limits;
     }
 

@@ -90,6 +90,8 @@ void DealtTableClient::OnEnable() {
         turnManager->turnDuration = static_cast<float>(table_.turnSeconds);
         turnManager->SetActivePLayersCounT(table_.seats);
     }
+    // The deal and the first turn may have come before this table listened.
+    Request(Sync, {});
 }
 
 void DealtTableClient::OnDisable() {

@@ -40,6 +40,7 @@ public:
         Pick = 70,
         Drop = 71,
         Declare = 72,
+        Sync = 73,
     };
     static constexpr int kJokerId = 53;
     static constexpr const char* kRefusedText = "The table did not take that move.";

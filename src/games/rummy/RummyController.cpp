@@ -53,8 +53,10 @@ void RummyController::OnEnable() {
             if (self) self->GameStartPoint(event);
         });
         // A person whose connection went away is told like one who left.
+        // At a table the server deals the seat waits, then a computer plays it.
         leftSubscription_ = rooms->playerLeft.Subscribe([self](const platform::RoomPlayer&) {
-            if (self && self->winPanel) self->winPanel->SetActive(true);
+            if (self && self->winPanel && !(self->Rooms() && self->Rooms()->CurrentTable()))
+                self->winPanel->SetActive(true);
         });
     }
     setLocalPlayerPosition();
@@ -275,7 +277,9 @@ void RummyController::ShowCardForWin() {
 
 void RummyController::Home() {
     platform::RoomService* rooms = Rooms();
-    if (rooms && rooms->InRoom()) rooms->RaiseEvent(leaveRoom, {LocalPlayerIndex()}, RoomReceivers::Others);
+    // The server tells a dealt table's others itself.
+    if (rooms && rooms->InRoom() && !rooms->CurrentTable())
+        rooms->RaiseEvent(leaveRoom, {LocalPlayerIndex()}, RoomReceivers::Others);
     if (RummyMultiplayer::Instance) RummyMultiplayer::Instance->LeaveRoom();
     else if (rooms) rooms->LeaveRoom();
     HomeGo();

@@ -48,7 +48,7 @@ public:
         pickCardByBotOpenDeck = 58,
         // The codes of a table that the server deals (DealtTableClient).
         DealtFirst = 60,
-        DealtLast = 72,
+        DealtLast = 73,
     };
 
     static constexpr const char* kLossText = "YOU LOSS!";

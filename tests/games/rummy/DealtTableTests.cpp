@@ -67,6 +67,10 @@ struct DealtTable : ::testing::Test {
         GameManager::isTwo = true;
         platform.engine().Build([&] { table = RummyTable::Build(*platform.engine().CreateRoot("Scene"), {}, 2); });
         Frame();
+        // The table asks for its cards once it listens.
+        ASSERT_EQ(rooms.sent.size(), 1u);
+        EXPECT_EQ(rooms.sent[0].code, D::Sync);
+        rooms.sent.clear();
         std::vector<int> deal{1, -1, 26};
         deal.insert(deal.end(), clubs.begin(), clubs.end());
         rooms.FromServer(D::Deal, deal);
