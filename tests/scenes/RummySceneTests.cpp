@@ -11,6 +11,7 @@
 #include "games/rummy/CardView.h"
 #include "games/rummy/RummyController.h"
 #include "games/rummy/RummyMultiplayer.h"
+#include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/std/Random.h"
@@ -265,6 +266,39 @@ TEST_F(RummyQueue, TheWaitingPanelShowsWhoJoinedAndCountsDown) {
     EXPECT_EQ(TextOf("Main/Menu/RummyLoading/Panel/Countdown"),
               "The table starts in 15 s; computer players take the empty seats.");
     EXPECT_EQ(Find("Rummy"), nullptr) << "still in the lobby";
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// Short turns of the server's clock, a table at once.
+class RummyClock : public RummyScene {
+public:
+    void ConfigureServer(gameserver::ServerConfig& config) override {
+        config.roomMatchWaitSeconds = 0;
+        config.roomTurnSeconds = 2;
+    }
+};
+
+TEST_F(RummyClock, ATurnThatRunsOutOnTheServerDropsThePickedCardAndTheTableSaysSo) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    ASSERT_TRUE(WaitFor([&] { return app->Rooms().InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u && RummyController::Instance->isMyTurn; }));
+    Press(kTable + "ClosedPile/Stack2");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 14u; })) << "tapping the closed pile picks";
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }, 2000)) << "the clock drops it";
+    EXPECT_TRUE(Active(kTable + "Notice"));
+    EXPECT_EQ(TextOf(kTable + "Notice"), TurnManager::kTimeOutDropText);
+    // The computer seat plays within 4 s, and the turn comes back.
+    ASSERT_TRUE(WaitFor([&] { return RummyController::Instance->isMyTurn; }, 3000));
 }
 
 } // namespace
