@@ -107,7 +107,7 @@ void GameManager::OpenGameInScene(const std::string&) {
     if (rummyloading) rummyloading->SetActive(true);
     // A table with people where the service deals them; a room of one
     // against the device's computer seats where it does not.
-    if (rooms->JoinMatch(isTwo ? 2 : 4, false)) {
+    if (rooms->JoinMatch(isTwo ? 2 : 4, rummyJokers)) {
         if (rummyPlayersText) rummyPlayersText->text = "";
         if (rummyCountdownText) rummyCountdownText->text = "";
         return;

@@ -107,6 +107,8 @@ public:
     // buttons wait for one: the waiting panel lists who has joined and
     // counts down to the start (computer seats fill the rest).
     platform::Handle<platform::Text> rummyPlayersText, rummyCountdownText;
+    // The joker option of a table with people; a room of one keeps the plain rules.
+    bool rummyJokers = false;
     void ShowRummyQueue(const platform::RoomQueue& queue);
     void SetRoomPlayer(bool val);
     void OpenGameInScene(const std::string& gameScene);

@@ -347,6 +347,11 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                 bool two;
                 float x;
             } sizes[] = {{"TwoPlayers", "2 PLAYERS", true, -10}, {"FourPlayers", "4 PLAYERS", false, 310}};
+            // A table with jokers, where the room service deals tables with people.
+            platform::Toggle* jokers = kit.Toggle(panel, "Jokers", "Play with jokers", {330, -95});
+            jokers->onValueChanged.Subscribe([](bool on) {
+                if (GameManager::gameManager) GameManager::gameManager->rummyJokers = on;
+            });
             for (const auto& size : sizes)
                 OnClick(kit.Button(panel, size.name, size.label, {size.x, -200}, {300, 96}), [two = size.two] {
                     Click();

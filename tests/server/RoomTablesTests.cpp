@@ -178,6 +178,16 @@ TEST_F(Tables, AfterTheWaitComputerSeatsFillTheTableAndPlayWithinFourSeconds)
     EXPECT_EQ(a.Events(T::TurnStarted).back(), (json{0, 30})) << "back to the person";
 }
 
+TEST_F(Tables, ALoneJokerTableStartsAfterTheWaitToo)
+{
+    Client a = Lobby(1);
+    Match(a, 2, true);
+    Advance(20'100);
+    ASSERT_FALSE(a.Last("joined").is_null());
+    EXPECT_EQ(a.Last("joined")["table"]["jokers"], true);
+    EXPECT_EQ(a.Events(T::Deal).at(0)[1], 12) << "a wild rank";
+}
+
 TEST_F(Tables, EachPersonHearsOnlyItsOwnCards)
 {
     auto [a, b] = TableOfTwo();

@@ -228,7 +228,25 @@ void CardManager::DeleteLastLayoutElement() {
     }
 }
 
+MeldRules::Hand CardManager::JudgeRow() const {
+    std::vector<std::vector<MeldRules::Card>> groups;
+    for (const RowGroup& g : RowGroups()) groups.push_back(g.cards);
+    return MeldRules::JudgeHand(groups, rules);
+}
+
 void CardManager::ValidateGroups() {
+    if (rules.jokers) {
+        const MeldRules::Hand hand = JudgeRow();
+        validSets = validSequences = 0;
+        for (const auto& g : hand.groups) {
+            validSets += g.kind == MeldRules::Kind::Set;
+            validSequences += g.IsSequence();
+        }
+        if (SetcounTxt) SetcounTxt->text = "Set " + std::to_string(validSets);
+        if (SequenceCountxt) SequenceCountxt->text = "Sequence " + std::to_string(validSequences);
+        UserCanWin = hand.valid;
+        return;
+    }
     int sets = 0, sequences = 0, seen = 0, last = 0;
     auto count = [&](const ValidationResult& result) {
         if (result.message == "ValidSet") ++sets;
@@ -293,10 +311,14 @@ std::vector<CardManager::RowGroup> CardManager::RowGroups() const {
         for (const CardView* view : group) g.cards.push_back(cardOf(*view));
         groups.push_back(std::move(g));
     }
+    // A table with jokers judges every group, the last one too.
+    if (rules.jokers)
+        for (RowGroup& g : groups) g.message = MeldRules::JudgeGroup(g.cards, rules).reason;
     return groups;
 }
 
 int CardManager::RowPoints() const {
+    if (rules.jokers) return JudgeRow().points;
     std::vector<std::vector<MeldRules::Card>> cards;
     std::vector<MeldRules::Group> judged;
     for (const RowGroup& g : RowGroups()) {

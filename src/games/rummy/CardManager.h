@@ -86,6 +86,10 @@ public:
     const int setCount = 1;
     const int sequenceCount = 1;
     bool UserCanWin = false;
+    // The table's rules: plain unless the server deals a table with jokers
+    // (then every group of the row is judged, the last one too, and the
+    // hand wins by the joker rules).
+    MeldRules::Table rules;
     // Counts of the last validation pass.
     int validSets = 0, validSequences = 0;
 
@@ -125,6 +129,8 @@ public:
     void FindDoubleSpace(const std::vector<platform::Node*>& children);
     void DeleteLastLayoutElement();
     void ValidateGroups();
+    // The hand row judged as a whole by the table's rules.
+    MeldRules::Hand JudgeRow() const;
     static ValidationResult IsGroupValid(const std::vector<const CardView*>& group);
     void ArrangeCardsInSubsets();
     void AddSpaceBetweenSets(platform::LayoutGroup* layoutGroup);

@@ -68,6 +68,7 @@ void DealtTableClient::OnEnable() {
         cardManager->requestDrop = [self](const CardView& card) {
             if (self) self->Request(Drop, {int32_t{CardId(int(card.cardRank), int(card.cardSuit))}});
         };
+        if (table_.jokers && joker) cardManager->cardDeckCopy.cards.push_back(joker);
         // No hand of a computer seat lives here.
         for (int i = 0; i < CardManager::kBotSlots; ++i) cardManager->botHand[i].reset();
         cardManager->firstbotIndex = cardManager->lastbotIndex = 0;
@@ -187,6 +188,14 @@ void DealtTableClient::ShowDeal(const std::vector<int>& v) {
     CardManager& table = *cardManager;
     mySeat_ = v[0];
     wildRank_ = v[1];
+    table.rules = {table_.jokers, table_.jokers ? wildRank_ : -1};
+    if (wildText) {
+        static const char* const kRanks[] = {"Aces", "Twos", "Threes", "Fours", "Fives", "Sixes", "Sevens",
+                                             "Eights", "Nines", "Tens", "Jacks", "Queens", "Kings"};
+        const bool wild = table_.jokers && wildRank_ >= 0 && wildRank_ < 13;
+        wildText->node().SetActive(table_.jokers);
+        wildText->text = wild ? std::string("Jokers: ") + kRanks[wildRank_] + " are wild" : "Jokers";
+    }
     if (Node* row = table.cardHolder.Get())
         for (int i = 0; i < row->ChildCount(); ++i) engine().Destroy(row->GetChild(i));
     table.playerHand.cards.clear();

@@ -12,6 +12,7 @@
 // Seats are numbered by the server; the seat objects are turned so that the
 // local player's seat is the first.
 
+#include "games/rummy/CardData.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -20,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Text;
+}
 class CardManager;
 class RummyController;
 class TurnManager;
@@ -50,6 +54,10 @@ public:
     platform::Handle<TurnManager> turnManager;
     // The names of the seat objects by place, the local player's first.
     std::vector<std::string> computerNames;
+    // The printed joker's record, added to the reference deck at a table
+    // with jokers; the wild rank's label on the table.
+    CardRef joker;
+    platform::Handle<platform::Text> wildText;
 
     bool Active() const { return active_; }
     int LocalSeat() const { return mySeat_; }

@@ -241,7 +241,11 @@ void RummyController::AskToDeclare() {
             CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
             return card ? card->cardImage : table.cardBack;
         });
-    if (declareSummary) declareSummary->text = table.UserCanWin ? kWinsSummary : kLosesSummary;
+    if (declareSummary) {
+        if (!table.rules.jokers) declareSummary->text = table.UserCanWin ? kWinsSummary : kLosesSummary;
+        else if (table.UserCanWin) declareSummary->text = kJokerWinsSummary;
+        else declareSummary->text = "Not a winning hand: " + table.JudgeRow().reason + " Declaring it now loses the match.";
+    }
     declarePanel->SetActive(true);
 }
 

@@ -87,6 +87,8 @@ public:
     platform::Handle<platform::Text> noticeText;
     static constexpr double kNoticeSeconds = 3;
     static constexpr const char* kWinsSummary = "This hand wins: one set and one sequence.";
+    static constexpr const char* kJokerWinsSummary =
+        "This hand wins: a pure sequence, a second sequence and every card in a group.";
     static constexpr const char* kLosesSummary =
         "Not a winning hand: one set and one sequence are needed. Declaring it now loses the match.";
 

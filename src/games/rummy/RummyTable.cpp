@@ -210,6 +210,9 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     dealt->cardManager = cards;
     dealt->turnManager = turns;
     dealt->computerNames.assign(std::begin(kSeatNames), std::end(kSeatNames));
+    dealt->joker = CardDeck::Joker(pictures);
+    dealt->wildText = UiKit::Label(root, "WildRank", "", {0, 230 - 50}, {800, 40}, 28, UiKit::kGold, true);
+    dealt->wildText->node().SetActive(false);
     t.dealtTable = dealt;
     auto* input = root->AddComponent<InputManager>();
     input->horizontalLayoutGroup = layout;

@@ -205,3 +205,47 @@ TEST_F(DealtTable, EventsFromAnotherThanTheServerChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+struct JokerTable : DealtTable {
+    void SetUp() override {
+        rooms.table.jokers = true;
+        DealtTable::SetUp();
+    }
+};
+
+TEST_F(JokerTable, JokersShowTheirFaceTheWildRankIsSaidAndTheRowIsJudgedByTheJokerRules) {
+    // Wild Fives; the hand: 3-4-5 of Hearts, 9-10 of Spades with a joker,
+    // Queens of Diamonds and Clubs with a wild Five, 2-2-2 and a King.
+    rooms.FromServer(D::Deal, {1, 4, 26, 3, 4, 5, 48, 49, D::kJokerId, 25, 38, 18, 2, 15, 28, 13});
+    Frame();
+    ASSERT_EQ(Hand().size(), 13u);
+    EXPECT_EQ(Face(Hand()[5]), "Card-JK");
+    EXPECT_NE(table.cardManager->FindCardInDeckCopy(CardData::Rank::Ace, CardData::Suit::Joker), nullptr)
+        << "the joker's own record and face, not the card back";
+    for (const auto& line : log.lines) EXPECT_EQ(line.find("showing the back"), std::string::npos) << line;
+    EXPECT_TRUE(table.dealtTable->wildText->node().ActiveSelf());
+    EXPECT_EQ(table.dealtTable->wildText->text, "Jokers: Fives are wild");
+
+    // Groups of 3, 3, 3, 3 and the King left over.
+    CardManager& cards = *table.cardManager;
+    const std::vector<CardView*> dealt = Hand();
+    for (int g = 3; g >= 0; --g) {  // grouping puts the raised cards first
+        for (int i = 0; i < 3; ++i) dealt[3 * g + i]->isCardUp = true;
+        cards.GroupSelectedCards();
+        Frame();
+    }
+    EXPECT_FALSE(cards.UserCanWin) << "the King is in no group";
+    EXPECT_EQ(table.sequenceLabel->text, "Sequence 2");
+    EXPECT_EQ(table.setLabel->text, "Set 2");
+    table.declareButton->onClick.Invoke();
+    EXPECT_EQ(table.controller->declareSummary->text,
+              "Not a winning hand: Every card must be in a valid group. Declaring it now loses the match.");
+    EXPECT_EQ(table.root->Find("DeclarePanel/Panel/Hand/Row0/Group0/Verdict")->GetComponent<platform::Text>()->text,
+              "Pure sequence");
+    EXPECT_EQ(table.root->Find("DeclarePanel/Panel/Hand/Row0/Caption")->GetComponent<platform::Text>()->text,
+              "10 points");
+}
+
+} // namespace
