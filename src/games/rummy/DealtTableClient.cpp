@@ -155,8 +155,9 @@ void DealtTableClient::OnTableEvent(const platform::RoomEvent& event) {
     case Refused:
         if (!need(2) || !controller) return;
         if (v[0] == Pick) controller->isCardPicked = false;
-        if (v[0] == Drop) controller->isCardDroped = false;
         controller->ShowNotice(kRefusedText);
+        // A drop already shows on the pile here: the server's cards again.
+        if (v[0] == Drop) Request(Sync, {});
         return;
     case SeatChanged:
         if (!need(3) || !controller || v[0] == mySeat_) return;

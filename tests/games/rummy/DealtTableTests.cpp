@@ -195,6 +195,27 @@ TEST_F(DealtTable, TheDeclarationGoesAsGroupsAndTheServersJudgementEndsTheMatch)
     EXPECT_NE(table.root->Find("WinPanel/Hands/Row1/Group0/AH"), nullptr) << "the other hand is shown";
 }
 
+TEST_F(DealtTable, ARefusedDropAsksForTheServersCardsAgain) {
+    rooms.FromServer(D::TurnStarted, {1, 30});
+    rooms.FromServer(D::Picked, {1, 0, 25});
+    Advance(0.6);
+    CardManager& cards = *table.cardManager;
+    cards.selectedCard = Hand().front();
+    cards.DropZone(table.openPile);
+    ASSERT_EQ(Hand().size(), 13u);
+    rooms.FromServer(D::Refused, {D::Drop, 1});  // the clock was first
+    EXPECT_EQ(table.notice->text, D::kRefusedText);
+    ASSERT_EQ(rooms.sent.back().code, D::Sync);
+    std::vector<int> again{1, -1, 25};
+    again.insert(again.end(), clubs.begin(), clubs.end());
+    rooms.FromServer(D::Deal, again);
+    Frame();
+    EXPECT_EQ(Hand().size(), 13u);
+    EXPECT_EQ(Face(Hand().front()), "Card-KC") << "the hand as the server has it";
+    ASSERT_EQ(Pile().size(), 1u);
+    EXPECT_EQ(Face(Pile().front()), "Card-QD");
+}
+
 TEST_F(DealtTable, EventsFromAnotherThanTheServerChangeNothing) {
     platform::RoomPayload forged{int32_t{1}, int32_t{0}, int32_t{52}};
     rooms.eventReceived.Invoke({D::Picked, forged, 1});
