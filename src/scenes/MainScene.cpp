@@ -100,7 +100,7 @@ constexpr std::array<Game, 4> kGames = {{
     {"DragonTiger", "DRAGON TIGER", "icon_dragontiger", "Bet on Dragon, Tie or Tiger. One card each, 30 seconds a round.", true},
     {"Aviator", "AVIATOR", "icon_aviator", "Cash out before the plane flies away.", true},
     {"FunTarget", "FUN TARGET", "icon_funtarget", "Pick your numbers and watch the wheel turn.", true},
-    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the computer players do.", false},
+    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the other players do.", false},
 }};
 
 constexpr float kSlotX[] = {-700, -350, 0, 350, 700};
@@ -348,7 +348,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                 float x;
             } sizes[] = {{"TwoPlayers", "2 PLAYERS", true, -10}, {"FourPlayers", "4 PLAYERS", false, 310}};
             // A table with jokers, where the room service deals tables with people.
-            platform::Toggle* jokers = kit.Toggle(panel, "Jokers", "Play with jokers", {330, -95});
+            platform::Toggle* jokers = kit.Toggle(panel, "Jokers", "Play with jokers", {260, -95});
             jokers->onValueChanged.Subscribe([](bool on) {
                 if (GameManager::gameManager) GameManager::gameManager->rummyJokers = on;
             });
