@@ -268,7 +268,8 @@ TEST_F(Tables, APersonWhoWentAwayCanComeBackWithinTheGraceAndIsThenReplaced)
     json joined = back.Last("joined");
     ASSERT_FALSE(joined.is_null());
     EXPECT_EQ(joined["room"], a.Last("joined")["room"]);
-    EXPECT_EQ(joined["table"]["seat"], 1);
+    EXPECT_EQ(joined["table"], (json{{"seats", 2}, {"people", 2}, {"seat", 1}, {"jokers", false}, {"turnSeconds", 30}}))
+        << "the same table, told as at the start";
     EXPECT_EQ(back.Events(T::Deal).at(0), (json{1, -1, 52, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27}))
         << "its cards again, and the open pile as it is";
     EXPECT_EQ(back.Events(T::TurnStarted).back(), (json{1, 20})) << "its own turn, 20 s left";

@@ -18,7 +18,7 @@ RummyRules::Card CardOf(int id) { return RummyRules::FromId(id).value_or(RummyRu
 }  // namespace
 
 DealtTable::DealtTable(DealtTableSettings settings, int people, Uniform uniform)
-    : settings_(settings), uniform_(std::move(uniform))
+    : settings_(settings), people_(people), uniform_(std::move(uniform))
 {
     seats_.resize(static_cast<std::size_t>(std::max(settings_.seats, 1)));
     for (int s = 0; s < people && s < Seats(); ++s)

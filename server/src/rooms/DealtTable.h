@@ -84,6 +84,8 @@ public:
     bool Held(int seat) const;
     bool AnyonePresent() const;
     int Seats() const { return static_cast<int>(seats_.size()); }
+    int People() const { return people_; }  // at the start
+    const DealtTableSettings& Settings() const { return settings_; }
     int TurnSeat() const { return turnSeat_; }
     int WildRank() const { return wildRank_; }
     // Card ids (1..52, 53 a printed joker).
@@ -111,6 +113,7 @@ private:
     void SendDeal(int seat, const Send& send) const;
 
     DealtTableSettings settings_;
+    int people_ = 0;
     Uniform uniform_;
     std::vector<Seat> seats_;
     std::vector<int> closed_, open_;

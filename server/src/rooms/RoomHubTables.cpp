@@ -17,6 +17,16 @@ namespace {
 
 std::string Text(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// What a person at a dealt table is told of it when it joins.
+json TableInfo(const DealtTable& table, int seat)
+{
+    return {{"seats", table.Seats()},
+            {"people", table.People()},
+            {"seat", seat},
+            {"jokers", table.Settings().jokers},
+            {"turnSeconds", (table.Settings().turnMs + 999) / 1000}};
+}
+
 }  // namespace
 
 std::function<void(int, const std::string&)> RoomHub::SeatSender(Room& room)
@@ -79,7 +89,7 @@ void RoomHub::Match(std::uint64_t id, Connection& c, const std::string& text)
                 players.push_back(json::parse(Snapshot(p)));
             c.send(Text({{"op", "joined"}, {"room", room.name}, {"actor", member.actor},
                          {"master", room.members.front().actor}, {"players", players},
-                         {"table", {{"seats", room.table->Seats()}, {"seat", s}}}}));
+                         {"table", TableInfo(*room.table, s)}}));
             room.table->Return(s, now(), SeatSender(room));
             return;
         }
@@ -121,17 +131,10 @@ void RoomHub::StartTable(int seats, bool jokers, const std::vector<std::uint64_t
     json players = json::array();
     for (const Member& p : room.members)
         players.push_back(json::parse(Snapshot(p)));
-    const json table = {{"seats", seats},
-                        {"jokers", jokers},
-                        {"turnSeconds", (limits.turnMs + 999) / 1000},
-                        {"people", people.size()}};
-    for (const Member& member : room.members) {
-        json t = table;
-        t["seat"] = member.seat;
+    for (const Member& member : room.members)
         connections[member.connection].send(Text({{"op", "joined"}, {"room", name}, {"actor", member.actor},
                                                   {"master", room.members.front().actor}, {"players", players},
-                                                  {"table", t}}));
-    }
+                                                  {"table", TableInfo(*room.table, member.seat)}}));
     // A person gone before the start is away from the first moment.
     for (std::size_t s = 0; s < people.size(); ++s)
         if (!connections.count(people[s]))
