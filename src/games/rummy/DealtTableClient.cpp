@@ -242,7 +242,11 @@ void DealtTableClient::ShowDrop(int seat, int card, bool byClock) {
     CardManager& table = *cardManager;
     int rank = 0, suit = 0;
     if (!CardOf(card, rank, suit)) return;
-    if (seat != mySeat_) return table.DropCardByOpponent(rank, suit, Place(seat));
+    if (seat != mySeat_) {
+        if (byClock && controller)
+            controller->ShowNotice("Time's up: " + SeatName(seat) + "'s picked card went to the open pile.");
+        return table.DropCardByOpponent(rank, suit, Place(seat));
+    }
     if (!byClock) return;  // the local drop is on the pile already
     // The clock dropped the picked card: it leaves the row for the pile.
     CardView* view = table.lastPickedCard.Get();

@@ -143,9 +143,10 @@ TEST_F(DealtTable, AnotherSeatsMovesAndTheClocksDropAreShown) {
     rooms.FromServer(D::Picked, {0, 0, 0});
     Advance(0.2);
     EXPECT_GE(table.seats[1]->ChildCount() + table.closedPile->ChildCount(), 4) << "a card back flies";
-    rooms.FromServer(D::Dropped, {0, 44, 0});
+    rooms.FromServer(D::Dropped, {0, 44, 1});
     Advance(0.6);
     EXPECT_EQ(Face(Pile().back()), "Card-5S");
+    EXPECT_EQ(table.notice->text, "Time's up: Player 1's picked card went to the open pile.");
 
     // The local turn: a pick, then the clock drops it.
     rooms.FromServer(D::TurnStarted, {1, 30});
