@@ -13,6 +13,7 @@
 #include "games/rummy/RummyMultiplayer.h"
 #include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
+#include "platform/rooms/NetworkRoomClient.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/std/Random.h"
 #include "platform/ui/EventSystem.h"
@@ -299,6 +300,51 @@ TEST_F(RummyClock, ATurnThatRunsOutOnTheServerDropsThePickedCardAndTheTableSaysS
     EXPECT_EQ(TextOf(kTable + "Notice"), TurnManager::kTimeOutDropText);
     // The computer seat plays within 4 s, and the turn comes back.
     ASSERT_TRUE(WaitFor([&] { return RummyController::Instance->isMyTurn; }, 3000));
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+class RummyReturn : public RummyScene {
+public:
+    void ConfigureServer(gameserver::ServerConfig& config) override { config.roomMatchWaitSeconds = 0; }
+    std::vector<std::string> Faces() {
+        std::vector<std::string> names;
+        for (CardView* c : Hand()) names.push_back(c->node().Name());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(RummyReturn, APlayerWhoseConnectionDroppedComesBackToItsSeatWithinTheGrace) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    platform::RoomService& rooms = app->Rooms();
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
+    const std::vector<std::string> dealt = Faces();
+    const std::string room = rooms.RoomName();
+
+    auto* network = dynamic_cast<platform::NetworkRoomClient*>(&rooms);
+    ASSERT_NE(network, nullptr);
+    network->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !rooms.IsConnected(); }));
+    Press(kTable + "HomeBtn");
+    ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }, 1500)) << "connected again with the resumed login";
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
+    EXPECT_EQ(rooms.RoomName(), room) << "the same table";
+    EXPECT_EQ(Faces(), dealt) << "and the same cards";
+    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
 }
 
 } // namespace

@@ -297,7 +297,17 @@ bool NetworkRoomClient::Call(int objectId, const std::string& method, const Room
 }
 
 void NetworkRoomClient::Poll() {
-    if (!link_) return;
+    if (!link_) {
+        // Disconnected by the caller: said at this poll, as a dropped link is.
+        if (state_ != State::Disconnected) {
+            state_ = State::Disconnected;
+            room_.clear();
+            players_.clear();
+            actor_ = master_ = 0;
+            table_.reset();
+        }
+        return;
+    }
     std::deque<std::string> arrived;
     bool closed = false;
     {
@@ -312,6 +322,7 @@ void NetworkRoomClient::Poll() {
         room_.clear();
         players_.clear();
         actor_ = master_ = 0;
+        table_.reset();
     }
 }
 
