@@ -5,7 +5,8 @@
 // arrives waits in an inbox until the engine's frame polls the client, so
 // every callback runs on the main thread between frames, in arrival order.
 // A dropped connection leaves the client Disconnected; reconnecting is the
-// caller's to ask for (Connect again).
+// caller's to ask for (Connect again). JoinMatch waits in the hub's queue for
+// a table the hub deals; its "joined" carries the table (CurrentTable).
 //
 // The player's session token goes in the upgrade's Authorization header; the
 // token source is asked at each Connect; a Connect while the connection is
