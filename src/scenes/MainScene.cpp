@@ -8,6 +8,7 @@
 #include "games/funtarget/FunTargetPanels.h"
 #include "games/aviator/AviatorManager.h"
 #include "games/aviator/AviatorScreen.h"
+#include "games/rummy/RummyEntry.h"
 #include "games/rummy/RummyMultiplayer.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
@@ -347,11 +348,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                 bool two;
                 float x;
             } sizes[] = {{"TwoPlayers", "2 PLAYERS", true, -10}, {"FourPlayers", "4 PLAYERS", false, 310}};
-            // A table with jokers, where the room service deals tables with people.
-            platform::Toggle* jokers = kit.Toggle(panel, "Jokers", "Play with jokers", {260, -95});
-            jokers->onValueChanged.Subscribe([](bool on) {
-                if (GameManager::gameManager) GameManager::gameManager->rummyJokers = on;
-            });
+            RummyEntry::BuildJokerOption(kit, panel);
             for (const auto& size : sizes)
                 OnClick(kit.Button(panel, size.name, size.label, {size.x, -200}, {300, 96}), [two = size.two] {
                     Click();
@@ -398,15 +395,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     }
 
     // Shown while a card-table room is joined.
-    Node* rummyLoading = kit.Popup(menu, "RummyLoading", {800, 360}, "RUMMY");
-    UiKit::Label(rummyLoading->Find("Panel"), "Text", "Finding a table...", {0, -20}, {700, 80}, 40, UiKit::kPale);
-    lobby->rummyPlayersText = UiKit::Label(rummyLoading->Find("Panel"), "Players", "", {0, -80}, {740, 44}, 28, UiKit::kGold);
-    lobby->rummyCountdownText = UiKit::Label(rummyLoading->Find("Panel"), "Countdown", "", {0, -130}, {740, 40}, 22, UiKit::kMuted);
-    lobby->rummyCountdownText->autoSize = true;
-    lobby->rummyCountdownText->fontSizeMin = 14;
-    lobby->rummyCountdownText->fontSizeMax = 22;
-    rummyLoading->SetActive(false);
-    lobby->rummyloading = rummyLoading;
+    lobby->rummyloading = RummyEntry::BuildWaitingPanel(kit, menu, *lobby);
 
     // Bottom bar and the screens of later updates.
     Node* bar = UiKit::Place(menu, "BottomBar", {0, -480}, {1920, 120});
