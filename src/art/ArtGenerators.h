@@ -29,6 +29,7 @@ void AddCards(Pictures& out);
 platform::PictureRef CardFace(int rank, int suitIndex);
 std::string CardFaceName(int rank, int suitIndex);
 void AddCardBack(Pictures& out);
+void AddJoker(Pictures& out);  // card_joker, a printed joker
 void AddChips(Pictures& out);
 void AddAvatars(Pictures& out);
 void AddSurfaces(Pictures& out);

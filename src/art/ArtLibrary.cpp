@@ -41,6 +41,7 @@ ArtLibrary::ArtLibrary() {
     family(&AddAvatars);
     family(&AddChips);
     family(&AddCardBack);
+    family(&AddJoker);
     family(&AddDragonTiger);
     family(&AddAviatorArt);
     parts(CardParts());

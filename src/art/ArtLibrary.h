@@ -6,6 +6,7 @@
 //                       card_10H); rank and suit in two corners, a large
 //                       centre suit (a framed letter on J, Q, K); 150x210
 //   card_back           the back of every card
+//   card_joker          a printed joker
 //   chip_<value>        1 5 10 20 50 100 500 1000 5000 10000, each its own
 //                       colour with the value written on it; 128x128
 //   avatar_<0..9>       round portraits; 128x128

@@ -110,6 +110,32 @@ void DrawBack(Painter& p) {
            Paint::Linear({0, kH / 2.f - 22}, {0, kH / 2.f + 20}, palette::kGoldLight, palette::kGoldDark));
 }
 
+// A printed joker: gold stars over the paper, "JK" in the corners.
+void DrawJoker(Painter& p) {
+    DrawPaper(p);
+    Paint ink = Paint::Solid(palette::kCardRed);
+    Path index = Painter::StrokeOutline(StrokeFont::Centred("JK", {26, 27}, 26), 26 * 0.16f);
+    p.Fill(index, ink);
+    p.Fill(Flipped(index), ink);
+    auto star = [](Vec2 c, float outer) {
+        Path s;
+        for (int i = 0; i < 10; ++i) {
+            float a = -kPi / 2 + kPi * float(i) / 5;
+            float r = i % 2 ? outer * 0.42f : outer;
+            Vec2 v{c.x + std::cos(a) * r, c.y + std::sin(a) * r};
+            if (i == 0) s.MoveTo(v);
+            else s.LineTo(v);
+        }
+        s.Close();
+        return s;
+    };
+    Path big = star({kW / 2.f, kH / 2.f}, 46);
+    p.Fill(big, Paint::Linear({0, kH / 2.f - 46}, {0, kH / 2.f + 46}, palette::kGoldLight, palette::kGoldDark));
+    p.Stroke(big, 2, Paint::Solid(palette::kCardRed));
+    for (Vec2 c : {Vec2{kW / 2.f - 40, kH / 2.f - 56}, Vec2{kW / 2.f + 40, kH / 2.f + 56}})
+        p.Fill(star(c, 14), Paint::Solid(palette::WithAlpha(palette::kCardRed, 0.7f)));
+}
+
 } // namespace
 
 const struct {
@@ -127,6 +153,12 @@ platform::PictureRef CardFace(int rank, int suitIndex) {
     Painter p(kW, kH);
     DrawFace(p, rank, kSuits[suitIndex].suit);
     return p.ToPicture(CardFaceName(rank, suitIndex));
+}
+
+void AddJoker(Pictures& out) {
+    Painter joker(kW, kH);
+    DrawJoker(joker);
+    out.push_back(joker.ToPicture("card_joker"));
 }
 
 void AddCardBack(Pictures& out) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <optional>
 
@@ -74,12 +75,20 @@ void GameManager::OnEnable() {
         joinFailedSubscription_ = joinRoomFailedEvent->Subscribe([self] {
             if (self) self->RoomFailedJoin();
         });
+    if ((queueRooms_ = engine().services().rooms))
+        queueSubscription_ = queueRooms_->queueChanged.Subscribe([self](const platform::RoomQueue& queue) {
+            if (self) self->ShowRummyQueue(queue);
+        });
 }
 
 void GameManager::OnDisable() {
     if (joinRoomEvent && joinSubscription_) joinRoomEvent->Unsubscribe(joinSubscription_);
     if (joinRoomFailedEvent && joinFailedSubscription_) joinRoomFailedEvent->Unsubscribe(joinFailedSubscription_);
     joinSubscription_ = joinFailedSubscription_ = 0;
+    if (queueRooms_ && queueSubscription_) queueRooms_->queueChanged.Unsubscribe(queueSubscription_);
+    queueRooms_ = nullptr;
+    queueSubscription_ = 0;
+    CancelInvoke("RummyCountdown");
 }
 
 void GameManager::SetRoomPlayer(bool val) {
@@ -96,11 +105,42 @@ void GameManager::OpenGameInScene(const std::string&) {
         return;
     }
     if (rummyloading) rummyloading->SetActive(true);
+    // A table with people where the service deals them; a room of one
+    // against the device's computer seats where it does not.
+    if (rooms->JoinMatch(isTwo ? 2 : 4, rummyJokers)) {
+        if (rummyPlayersText) rummyPlayersText->text = "";
+        if (rummyCountdownText) rummyCountdownText->text = "";
+        return;
+    }
     std::string room = "Room_" + std::to_string(engine().Rng().Next(999) + 1);
     rooms->JoinOrCreateRoom(room, {kRummyRoomPlayers, true});
 }
 
+void GameManager::ShowRummyQueue(const platform::RoomQueue& queue) {
+    std::string names;
+    for (const std::string& name : queue.players) names += (names.empty() ? "" : ", ") + name;
+    if (rummyPlayersText)
+        rummyPlayersText->text = "Joined " + std::to_string(queue.players.size()) + " of " +
+                                 std::to_string(queue.seats) + ": " + names;
+    queueStartsAt_ = engine().Time().time + queue.startsInMs / 1000.0;
+    ShowRummyCountdown();
+    platform::Handle<GameManager> self(this);
+    CancelInvoke("RummyCountdown");
+    InvokeRepeating("RummyCountdown", 0.25, 0.25, [self] {
+        if (self) self->ShowRummyCountdown();
+    });
+}
+
+void GameManager::ShowRummyCountdown() {
+    const int left = std::max(0, static_cast<int>(std::ceil(queueStartsAt_ - engine().Time().time - 1e-9)));
+    if (rummyCountdownText)
+        rummyCountdownText->text = "The table starts in " + std::to_string(left) +
+                                   " s; computer players take the empty seats.";
+    if (left == 0) CancelInvoke("RummyCountdown");
+}
+
 void GameManager::OpenRummyGame() {
+    CancelInvoke("RummyCountdown");
     if (rummyloading) rummyloading->SetActive(false);
     engine().LoadScene(RummyGameName);
 }

@@ -18,6 +18,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
+#include "platform/rooms/RoomService.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/ui/Button.h"
 
@@ -102,6 +103,13 @@ public:
     platform::Event<>* joinRoomEvent = nullptr;
     platform::Event<>* joinRoomFailedEvent = nullptr;
     static constexpr int kRummyRoomPlayers = 1;
+    // Where the room service deals tables with people, the table-size
+    // buttons wait for one: the waiting panel lists who has joined and
+    // counts down to the start (computer seats fill the rest).
+    platform::Handle<platform::Text> rummyPlayersText, rummyCountdownText;
+    // The joker option of a table with people; a room of one keeps the plain rules.
+    bool rummyJokers = false;
+    void ShowRummyQueue(const platform::RoomQueue& queue);
     void SetRoomPlayer(bool val);
     void OpenGameInScene(const std::string& gameScene);
     void OpenRummyGame();
@@ -123,5 +131,8 @@ private:
     void OnUserNoteReply(const std::string& reply);
 
     std::shared_ptr<ServerRequestHelper> colorRequest_, noteRequest_;
-    platform::SubscriptionId joinSubscription_ = 0, joinFailedSubscription_ = 0;
+    platform::SubscriptionId joinSubscription_ = 0, joinFailedSubscription_ = 0, queueSubscription_ = 0;
+    platform::RoomService* queueRooms_ = nullptr;
+    double queueStartsAt_ = 0;  // game time
+    void ShowRummyCountdown();
 };

@@ -8,6 +8,7 @@
 #include "games/funtarget/FunTargetPanels.h"
 #include "games/aviator/AviatorManager.h"
 #include "games/aviator/AviatorScreen.h"
+#include "games/rummy/RummyEntry.h"
 #include "games/rummy/RummyMultiplayer.h"
 #include "lobby/GameManager.h"
 #include "lobby/MenuMover.h"
@@ -100,7 +101,7 @@ constexpr std::array<Game, 4> kGames = {{
     {"DragonTiger", "DRAGON TIGER", "icon_dragontiger", "Bet on Dragon, Tie or Tiger. One card each, 30 seconds a round.", true},
     {"Aviator", "AVIATOR", "icon_aviator", "Cash out before the plane flies away.", true},
     {"FunTarget", "FUN TARGET", "icon_funtarget", "Pick your numbers and watch the wheel turn.", true},
-    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the computer players do.", false},
+    {"Rummy", "RUMMY", "icon_rummy", "Make a set and a sequence before the other players do.", false},
 }};
 
 constexpr float kSlotX[] = {-700, -350, 0, 350, 700};
@@ -347,6 +348,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                 bool two;
                 float x;
             } sizes[] = {{"TwoPlayers", "2 PLAYERS", true, -10}, {"FourPlayers", "4 PLAYERS", false, 310}};
+            RummyEntry::BuildJokerOption(kit, panel);
             for (const auto& size : sizes)
                 OnClick(kit.Button(panel, size.name, size.label, {size.x, -200}, {300, 96}), [two = size.two] {
                     Click();
@@ -393,10 +395,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     }
 
     // Shown while a card-table room is joined.
-    Node* rummyLoading = kit.Popup(menu, "RummyLoading", {800, 360}, "RUMMY");
-    UiKit::Label(rummyLoading->Find("Panel"), "Text", "Finding a table...", {0, -20}, {700, 80}, 40, UiKit::kPale);
-    rummyLoading->SetActive(false);
-    lobby->rummyloading = rummyLoading;
+    lobby->rummyloading = RummyEntry::BuildWaitingPanel(kit, menu, *lobby);
 
     // Bottom bar and the screens of later updates.
     Node* bar = UiKit::Place(menu, "BottomBar", {0, -480}, {1920, 120});

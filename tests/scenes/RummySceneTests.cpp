@@ -1,8 +1,9 @@
 // A whole Rummy match by hand through the UI driver: log in, choose a
 // four-seat table, pick, group a set and a sequence, drop a card, declare,
-// see the result and go home to the menu. The room is on the reference
-// server's hub over loopback; the deal is made reproducible by seeding the
-// engine's generator before the table is entered.
+// see the result and go home to the menu. The table is dealt by the
+// reference server's hub over loopback, at once (no wait for other people)
+// and in a fixed order of the development server: the first seat's hand
+// holds a set and a sequence.
 
 #include "SceneFixture.h"
 
@@ -10,7 +11,9 @@
 #include "games/rummy/CardView.h"
 #include "games/rummy/RummyController.h"
 #include "games/rummy/RummyMultiplayer.h"
+#include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
+#include "platform/rooms/NetworkRoomClient.h"
 #include "platform/rooms/RoomService.h"
 #include "platform/std/Random.h"
 #include "platform/ui/EventSystem.h"
@@ -22,7 +25,19 @@ namespace scenetest {
 namespace {
 
 const std::string kTable = "Rummy/RummyTable/";
-constexpr uint64_t kDealSeed = 9;
+
+// Two decks (a table of four): the first seat is dealt the Kings of Spades,
+// Diamonds and Clubs, 4-5-6 of Spades and seven cards that make nothing;
+// the closed pile starts with the Two of Hearts, a card it does not hold.
+std::vector<int> FixedDeck() {
+    const std::vector<int> first{52, 26, 39, 43, 44, 45, 5, 22, 37, 3, 34, 12, 20};
+    std::vector<int> deck = first, rest;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int id = 1; id <= 52; ++id) rest.push_back(id);
+    for (int id : first) rest.erase(std::find(rest.begin(), rest.end(), id));
+    deck.insert(deck.end(), rest.begin(), rest.end());
+    return deck;
+}
 
 struct Groups {
     std::vector<CardView*> set, sequence;
@@ -58,6 +73,10 @@ std::optional<Groups> FindGroups(const std::vector<CardView*>& hand) {
 
 class RummyScene : public SceneFixture {
 public:
+    void ConfigureServer(gameserver::ServerConfig& config) override {
+        config.roomMatchWaitSeconds = 0;
+        config.developmentRummyDeck = FixedDeck();
+    }
     // Frames with short real waits: the room hub answers over loopback.
     bool WaitFor(const std::function<bool()>& done, int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
@@ -116,7 +135,6 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
 
     Press("Main/Menu/GameRow/Rummy");
     ASSERT_TRUE(Active("Main/Menu/Game3"));
-    app->Engine().Rng() = platform::Random(kDealSeed);
     Press("Main/Menu/Game3/Panel/FourPlayers");
     EXPECT_TRUE(GameManager::homeFromRummy);
     EXPECT_FALSE(GameManager::isTwo);
@@ -132,10 +150,10 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     RummyController& match = *RummyController::Instance;
     ASSERT_TRUE(WaitFor([&] { return match.isMyTurn; })) << "seat 0 plays first";
 
-    // Pick from the closed pile.
+    // Pick from the closed pile: the server sends the card.
     Press(kTable + "PickCardBtn");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 14u; }));
     Advance(0.6);
-    ASSERT_EQ(Hand().size(), 14u);
     EXPECT_TRUE(match.isCardPicked);
     CardView* picked = CardManager::instance->lastPickedCard.Get();
     ASSERT_NE(picked, nullptr);
@@ -144,7 +162,7 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     std::vector<CardView*> dealt = Hand();
     dealt.erase(std::remove(dealt.begin(), dealt.end(), picked), dealt.end());
     auto groups = FindGroups(dealt);
-    ASSERT_TRUE(groups) << "choose another deal seed";
+    ASSERT_TRUE(groups) << "the fixed deal holds a set and a sequence";
     Tap(groups->set);
     for (CardView* c : groups->set) EXPECT_TRUE(c->isCardUp) << c->node().Name();
     Press(kTable + "GroupBtn");
@@ -167,9 +185,14 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     EXPECT_FALSE(match.isMyTurn);
     EXPECT_EQ(TextOf(kTable + "SequenceCount"), "Sequence 1");
 
-    // Declare and see the result; the game's time stands still.
+    // Declare, confirm, and see the result; the game's time stands still.
     Press(kTable + "DeclareBtn");
-    EXPECT_TRUE(Active(kTable + "WinPanel"));
+    EXPECT_TRUE(Active(kTable + "DeclarePanel"));
+    EXPECT_EQ(TextOf(kTable + "DeclarePanel/Panel/Summary"), RummyController::kWinsSummary);
+    Press(kTable + "DeclarePanel/Panel/Confirm");
+    ASSERT_TRUE(WaitFor([&] { return Active(kTable + "WinPanel"); })) << "the server judges";
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row0/Caption"), "0 points");
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row1/Caption"), "80 points") << "a computer seat's whole hand, capped";
     EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU WON!");
     EXPECT_EQ(app->Engine().TimeScale(), 0);
 
@@ -201,11 +224,127 @@ TEST_F(RummyScene, ATwoSeatTableAndALosingDeclaration) {
     EXPECT_FALSE(Active(kTable + "Seats/Seat2"));
     EXPECT_FALSE(Active(kTable + "Seats/Seat3"));
     Press(kTable + "DeclareBtn");
+    EXPECT_EQ(TextOf(kTable + "DeclarePanel/Panel/Summary"), RummyController::kLosesSummary);
+    Press(kTable + "DeclarePanel/Panel/Confirm");
+    ASSERT_TRUE(WaitFor([&] { return Active(kTable + "WinPanel"); }));
     EXPECT_EQ(TextOf(kTable + "WinPanel/Result"), "YOU LOSS!");
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row0/Caption"), "80 points");
+    EXPECT_EQ(TextOf(kTable + "WinPanel/Hands/Row1/Name"), "Meera") << "the computer seat's row";
+    EXPECT_EQ(Find(kTable + "WinPanel/Hands/Row2"), nullptr) << "two seats, two rows";
     Press(kTable + "WinPanel/Home");
     ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
     Frames(1);
     EXPECT_TRUE(MenuShown());
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// The lobby's wait for a table with people, on the server's own wait.
+class RummyQueue : public RummyScene {
+public:
+    void ConfigureServer(gameserver::ServerConfig&) override {}
+};
+
+TEST_F(RummyQueue, TheWaitingPanelShowsWhoJoinedAndCountsDown) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    ASSERT_TRUE(WaitFor([&] { return app->Rooms().InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    EXPECT_TRUE(Active("Main/Menu/RummyLoading"));
+    ASSERT_TRUE(WaitFor([&] { return !TextOf("Main/Menu/RummyLoading/Panel/Players").empty(); }));
+    EXPECT_EQ(TextOf("Main/Menu/RummyLoading/Panel/Players").rfind("Joined 1 of 2: ", 0), 0u)
+        << TextOf("Main/Menu/RummyLoading/Panel/Players");
+    EXPECT_EQ(TextOf("Main/Menu/RummyLoading/Panel/Countdown"),
+              "The table starts in 20 s; computer players take the empty seats.");
+    Advance(5.3);  // the label is updated four times a second
+    EXPECT_EQ(TextOf("Main/Menu/RummyLoading/Panel/Countdown"),
+              "The table starts in 15 s; computer players take the empty seats.");
+    EXPECT_EQ(Find("Rummy"), nullptr) << "still in the lobby";
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// Short turns of the server's clock, a table at once.
+class RummyClock : public RummyScene {
+public:
+    void ConfigureServer(gameserver::ServerConfig& config) override {
+        config.roomMatchWaitSeconds = 0;
+        config.roomTurnSeconds = 2;
+    }
+};
+
+TEST_F(RummyClock, ATurnThatRunsOutOnTheServerDropsThePickedCardAndTheTableSaysSo) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    ASSERT_TRUE(WaitFor([&] { return app->Rooms().InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u && RummyController::Instance->isMyTurn; }));
+    Press(kTable + "ClosedPile/Stack2");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 14u; })) << "tapping the closed pile picks";
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }, 2000)) << "the clock drops it";
+    EXPECT_TRUE(Active(kTable + "Notice"));
+    EXPECT_EQ(TextOf(kTable + "Notice"), TurnManager::kTimeOutDropText);
+    // The computer seat plays within 4 s, and the turn comes back.
+    ASSERT_TRUE(WaitFor([&] { return RummyController::Instance->isMyTurn; }, 3000));
+}
+
+} // namespace
+} // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+class RummyReturn : public RummyScene {
+public:
+    void ConfigureServer(gameserver::ServerConfig& config) override { config.roomMatchWaitSeconds = 0; }
+    std::vector<std::string> Faces() {
+        std::vector<std::string> names;
+        for (CardView* c : Hand()) names.push_back(c->node().Name());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(RummyReturn, APlayerWhoseConnectionDroppedComesBackToItsSeatWithinTheGrace) {
+    StartApp();
+    ASSERT_TRUE(Settle());
+    LogInByHand(kDemoPhone, kDemoPassword);
+    ASSERT_TRUE(Until([&] { return MenuShown() && Find("Main/Menu/GameRow/Rummy"); }));
+    platform::RoomService& rooms = app->Rooms();
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }));
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
+    const std::vector<std::string> dealt = Faces();
+    const std::string room = rooms.RoomName();
+
+    auto* network = dynamic_cast<platform::NetworkRoomClient*>(&rooms);
+    ASSERT_NE(network, nullptr);
+    network->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !rooms.IsConnected(); }));
+    Press(kTable + "HomeBtn");
+    ASSERT_TRUE(Until([&] { return Find("Main/Menu") != nullptr; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return rooms.InLobby(); }, 1500)) << "connected again with the resumed login";
+    Press("Main/Menu/GameRow/Rummy");
+    Press("Main/Menu/Game3/Panel/TwoPlayers");
+    ASSERT_TRUE(WaitFor([&] { return Hand().size() == 13u; }));
+    EXPECT_EQ(rooms.RoomName(), room) << "the same table";
+    EXPECT_EQ(Faces(), dealt) << "and the same cards";
+    EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
 }
 
 } // namespace

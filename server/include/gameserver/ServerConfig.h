@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver {
 
@@ -83,6 +84,12 @@ struct ServerConfig {
     int roomMessagesPerSecond = 60;
     std::size_t roomMaxPayloadValues = 16;
     int roomMaxPlayers = 8;
+    // Card tables with people: how long a lobby queue waits for more
+    // people before computer seats fill the table, a turn, and how long a
+    // seat is held for a person who went away.
+    int roomMatchWaitSeconds = 20;
+    int roomTurnSeconds = 30;
+    int roomGraceSeconds = 30;
 
     std::string loginCredential = kDevelopmentLoginCredential;
     // Requests that act for a player must carry `Authorization: Bearer` with
@@ -145,6 +152,11 @@ struct ServerConfig {
     // 64 hexadecimal digits, development only: every round's seed becomes
     // HMAC-SHA256(this seed, "<game>:<round id>"), so results are known ahead.
     std::string developmentSeed;
+    // Tests only, in development mode: the order in which every rummy table
+    // the hub deals lays out its cards (the first seat's 13 first, then the
+    // next seat's, the open card, then the closed pile from its top), as
+    // card ids; used where it holds exactly the table's cards.
+    std::vector<int> developmentRummyDeck;
 
     // The password of the operator's review page ("operator" under the base
     // address); empty keeps the page off. The admin commands need none.

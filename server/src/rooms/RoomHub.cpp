@@ -1,6 +1,10 @@
 #include "rooms/RoomHub.h"
 
+#include "rooms/DealtTable.h"
+#include "rooms/TableQueue.h"
+
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include <algorithm>
 #include <limits>
@@ -45,14 +49,26 @@ std::string Text(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 
 }  // namespace
 
-RoomHub::RoomHub(RoomLimits limits, NowMilliseconds now) : limits(limits), now(std::move(now)) {}
+RoomHub::RoomHub(RoomLimits limits, NowMilliseconds now, Uniform uniform)
+    : limits(limits), now(std::move(now)), uniform(std::move(uniform)),
+      queue(std::make_unique<TableQueue>(limits.matchWaitMs))
+{
+    if (!this->uniform) {
+        if (sodium_init() < 0)
+            std::abort();
+        this->uniform = [](std::uint32_t n) { return randombytes_uniform(n); };
+    }
+}
 
-std::uint64_t RoomHub::Open(std::int64_t playerId, Send send)
+RoomHub::~RoomHub() = default;
+
+std::uint64_t RoomHub::Open(std::int64_t playerId, Send send, std::string name)
 {
     std::lock_guard lock(mutex);
     std::uint64_t id = nextConnection++;
     Connection& c = connections[id];
     c.playerId = playerId;
+    c.name = name.empty() ? "Player " + std::to_string(playerId) : std::move(name);
     c.send = std::move(send);
     c.send(Text({{"op", "connected"}}));
     return id;
@@ -127,11 +143,18 @@ void RoomHub::Leave(std::uint64_t id, Connection& c)
     if (it == room->members.end())
         return;
     int actor = it->actor;
+    const int seat = it->seat;
     room->members.erase(it);
-    if (room->members.empty()) {
+    if (room->table)
+        TableLeft(*room, seat);
+    // A dealt table waits for its people to come back while it runs.
+    const bool held = room->table && !room->table->Over() && room->table->Held(seat);
+    if (room->members.empty() && !held) {
         rooms.erase(room->name);
         return;
     }
+    if (room->members.empty())
+        return;
     Deliver(*room, 0, Text({{"op", "left"}, {"actor", actor}, {"master", room->members.front().actor}}));
 }
 
@@ -142,6 +165,8 @@ void RoomHub::Close(std::uint64_t connection)
     if (it == connections.end())
         return;
     Leave(connection, it->second);
+    if (auto key = queue->Remove(connection))
+        SendQueueStatus(key->seats, key->jokers);
     connections.erase(it);
 }
 
@@ -174,7 +199,11 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
         return Refuse(c, "malformed message");
     const std::string op = m["op"];
 
+    if (op == "match")
+        return Match(id, c, std::string(text));
     if (op == "lobby") {
+        if (auto key = queue->Remove(id))
+            SendQueueStatus(key->seats, key->jokers);
         Leave(id, c);
         c.inLobby = true;
         c.send(Text({{"op", "lobby"}}));
@@ -277,6 +306,9 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
         // A player's properties are its own: nobody renumbers another.
         if (target->actor != sender)
             return Refuse(c, "only your own properties");
+        // At a dealt table the seat is the hub's to number.
+        if (room->table && props->contains("PlayerIndex"))
+            return Refuse(c, "the table numbers its seats");
         for (const auto& [key, value] : props->items())
             if (key.empty() || key.size() > 64 || !IsRoomValue(value))
                 return Refuse(c, "bad properties");
@@ -303,9 +335,17 @@ void RoomHub::Message(std::uint64_t id, std::string_view text)
             return Refuse(c, "bad event code");
         if (data == m.end() || !IsPayload(*data, limits.maxPayloadValues))
             return Refuse(c, "bad payload");
+        if (room->table) {
+            std::vector<int> values;
+            for (const json& v : *data)
+                values.push_back(v.is_boolean() ? (v.get<bool>() ? 1 : 0) : v.get<int>());
+            return TableEvent(*room, *self, c, code->get<int>(), values);
+        }
         Deliver(*room, to == 1 ? 0 : id, Text({{"op", "event"}, {"code", *code}, {"data", *data}, {"sender", sender}}));
         return;
     }
+    if (room->table)
+        return Refuse(c, "the table deals");
     // A remote call to all runs the caller's handler at the caller; the hub
     // sends it to the others only.
     auto object = m.find("object");

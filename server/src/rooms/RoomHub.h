@@ -19,6 +19,14 @@
  * player's properties, joining a full room.
  * A connection that goes away leaves its room, whose others are told.
  *
+ * Card tables with people: {"op":"match","seats":2|4,"jokers":b} waits in
+ * the lobby for a table of that size (TableQueue); the hub starts the
+ * table in a room of its own, numbering the people by seat, and deals it
+ * (DealtTable): events there are the table's requests, not relayed. A
+ * person who goes away keeps the seat for the grace period, and a "match"
+ * from the same player in that time brings it back to the table. `Tick`
+ * runs the queues' waits and the tables' clocks.
+ *
  * Thread-safe: the transport calls in from any thread; `Send` callbacks are
  * made with the hub's lock held and must only queue.
  */
@@ -43,7 +51,16 @@ struct RoomLimits {
     std::size_t maxPropertyCount = 16;
     int minEventCode = 1;
     int maxEventCode = 199;
+    // Card tables.
+    std::int64_t matchWaitMs = 20'000;
+    std::int64_t turnMs = 30'000;
+    std::int64_t graceMs = 30'000;
+    // A fixed deal for tests (DealtTableSettings::deck).
+    std::vector<int> fixedDeck;
 };
+
+class DealtTable;
+class TableQueue;
 
 class RoomHub {
 public:
@@ -53,10 +70,16 @@ public:
     using Send = std::function<void(std::string)>;
     using NowMilliseconds = std::function<std::int64_t()>;
 
-    RoomHub(RoomLimits limits, NowMilliseconds now);
+    // A uniform integer in [0, n) for the tables' shuffles and computer
+    // seats; libsodium's unless given.
+    using Uniform = std::function<std::uint32_t(std::uint32_t n)>;
+
+    RoomHub(RoomLimits limits, NowMilliseconds now, Uniform uniform = {});
+    ~RoomHub();
 
     // A connection of an authenticated player; it hears {"op":"connected"}.
-    std::uint64_t Open(std::int64_t playerId, Send send);
+    // The name is what other players waiting for a table see.
+    std::uint64_t Open(std::int64_t playerId, Send send, std::string name = {});
     void Message(std::uint64_t connection, std::string_view text);
     // The connection is gone: it leaves its room.
     void Close(std::uint64_t connection);
@@ -66,10 +89,14 @@ public:
     int PlayersIn(std::string_view room) const;
     // Messages refused so far (all connections).
     std::uint64_t Refused() const;
+    // Starts the tables that are due and runs the tables' clocks.
+    void Tick();
+    std::size_t TablesRunning() const;
 
 private:
     struct Member {
         int actor = 0;
+        int seat = -1;  // at a dealt table
         std::uint64_t connection = 0;
         std::map<std::string, std::string, std::less<>> properties;  // key -> JSON value text
     };
@@ -79,9 +106,13 @@ private:
         bool broadcastProps = true;
         std::vector<Member> members;  // join order; the first is the master client
         int nextActor = 1;
+        // A dealt table, with the player of each seat held by a person.
+        std::unique_ptr<DealtTable> table;
+        std::vector<std::int64_t> seatPlayers;
     };
     struct Connection {
         std::int64_t playerId = 0;
+        std::string name;
         Send send;
         bool inLobby = false;
         std::string room;  // empty outside a room
@@ -95,6 +126,16 @@ private:
     void Leave(std::uint64_t id, Connection& c);
     std::string Snapshot(const Member& m) const;
 
+    // Card tables (RoomHubTables.cpp).
+    void Match(std::uint64_t id, Connection& c, const std::string& text);
+    void StartDueTables(std::int64_t t);
+    void StartTable(int seats, bool jokers, const std::vector<std::uint64_t>& people);
+    void Seat(Room& room, std::uint64_t id, Connection& c, int seat);
+    void TableEvent(Room& room, const Member& self, Connection& c, int code, const std::vector<int>& data);
+    void TableLeft(Room& room, int seat);
+    void SendQueueStatus(int seats, bool jokers);
+    std::function<void(int, const std::string&)> SeatSender(Room& room);
+
 
     RoomLimits limits;
     NowMilliseconds now;
@@ -103,6 +144,9 @@ private:
     std::uint64_t refused = 0;
     std::map<std::uint64_t, Connection> connections;
     std::map<std::string, Room, std::less<>> rooms;
+    Uniform uniform;
+    std::unique_ptr<TableQueue> queue;
+    std::uint64_t nextTable = 1;
 };
 
 }  // namespace gameserver

@@ -6,6 +6,7 @@
 #include "http/WebSocketHandler.h"
 #include "rooms/RoomHub.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -21,6 +22,7 @@ public:
           hub(Limits(server.config), [&server] { return server.NowMilliseconds(); })
     {
         worker = std::thread([this] { Run(); });
+        ticker = std::thread([this] { Tick(); });
     }
 
     ~Handler() override { Stop(); }
@@ -34,8 +36,11 @@ public:
             stopping = true;
         }
         wake.notify_all();
+        tickWake.notify_all();
         if (worker.joinable())
             worker.join();
+        if (ticker.joinable())
+            ticker.join();
     }
 
     void OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const HttpRequest& upgrade) override
@@ -92,7 +97,31 @@ private:
         limits.maxMessagesPerSecond = config.roomMessagesPerSecond;
         limits.maxPayloadValues = config.roomMaxPayloadValues;
         limits.maxRoomPlayers = config.roomMaxPlayers;
+        limits.matchWaitMs = std::int64_t{config.roomMatchWaitSeconds} * 1000;
+        limits.turnMs = std::int64_t{config.roomTurnSeconds} * 1000;
+        limits.graceMs = std::int64_t{config.roomGraceSeconds} * 1000;
+        if (config.developmentMode)
+            limits.fixedDeck = config.developmentRummyDeck;
         return limits;
+    }
+
+    // The card tables' clocks: queue waits, turns, computer seats, grace.
+    void Tick()
+    {
+        std::unique_lock lock(mutex);
+        while (!tickWake.wait_for(lock, std::chrono::milliseconds(kTickMs), [&] { return stopping; })) {
+            lock.unlock();
+            hub.Tick();
+            lock.lock();
+        }
+    }
+
+    // The name other players see while waiting for a table.
+    std::string NameOf(std::int64_t player)
+    {
+        Statement query = database->Prepare("SELECT name FROM users WHERE id = ?1");
+        query.Bind(1, player);
+        return query.Step() == Statement::Result::Row ? query.Text(0) : std::string();
     }
 
     void Run()
@@ -116,6 +145,7 @@ private:
                 continue;
             }
             std::weak_ptr<WebSocketPeer> weak = next.peer;
+            std::string name = NameOf(player);
             std::lock_guard lock(mutex);
             auto it = peers.find(next.peer.get());
             if (it == peers.end())
@@ -123,7 +153,7 @@ private:
             it->second = hub.Open(player, [weak](std::string text) {
                 if (auto peer = weak.lock())
                     peer->Send(std::move(text));
-            });
+            }, std::move(name));
         }
     }
 
@@ -132,10 +162,13 @@ private:
     RoomHub hub;
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable tickWake;  // the ticker's own, so it takes no wake-up meant for the worker
     bool stopping = false;
     std::deque<Pending> pending;
     std::map<const WebSocketPeer*, std::uint64_t> peers;  // 0 until authenticated
     std::thread worker;
+    std::thread ticker;
+    static constexpr int kTickMs = 50;
 };
 
 RoomSocketService::RoomSocketService(ServerContext& server, const std::string& databasePath, std::string& error)

@@ -16,6 +16,10 @@ struct CardDeck {
     std::vector<CardRef> cards;
 
     static CardDeck Standard(const PictureSource& pictures = {});
-    // The name of a face in the art library ("card_AH", "card_10S").
+    // A printed joker: suit Joker, rank Ace, the "card_joker" face. Only a
+    // table with jokers holds one.
+    static CardRef Joker(const PictureSource& pictures = {});
+    // The name of a face in the art library ("card_AH", "card_10S",
+    // "card_joker").
     static std::string FaceName(CardData::Rank rank, CardData::Suit suit);
 };

@@ -72,9 +72,10 @@ void CardManager::OnDisable() {
 }
 
 void CardManager::Start() {
-    // The opening deal: the master client deals on every device.
+    // The opening deal: the master client deals on every device, unless the
+    // server deals the room's table.
     platform::RoomService* rooms = Rooms();
-    if (!rooms || !rooms->IsMasterClient()) return;
+    if (!rooms || !rooms->IsMasterClient() || rooms->CurrentTable()) return;
     rooms->Call(kNetworkObjectId, "TestCardDeals", {}, RoomReceivers::All);
     Raise(RummyController::DealCard, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
 }
@@ -227,7 +228,25 @@ void CardManager::DeleteLastLayoutElement() {
     }
 }
 
+MeldRules::Hand CardManager::JudgeRow() const {
+    std::vector<std::vector<MeldRules::Card>> groups;
+    for (const RowGroup& g : RowGroups()) groups.push_back(g.cards);
+    return MeldRules::JudgeHand(groups, rules);
+}
+
 void CardManager::ValidateGroups() {
+    if (rules.jokers) {
+        const MeldRules::Hand hand = JudgeRow();
+        validSets = validSequences = 0;
+        for (const auto& g : hand.groups) {
+            validSets += g.kind == MeldRules::Kind::Set;
+            validSequences += g.IsSequence();
+        }
+        if (SetcounTxt) SetcounTxt->text = "Set " + std::to_string(validSets);
+        if (SequenceCountxt) SequenceCountxt->text = "Sequence " + std::to_string(validSequences);
+        UserCanWin = hand.valid;
+        return;
+    }
     int sets = 0, sequences = 0, seen = 0, last = 0;
     auto count = [&](const ValidationResult& result) {
         if (result.message == "ValidSet") ++sets;
@@ -258,6 +277,58 @@ void CardManager::ValidateGroups() {
     if (SetcounTxt) SetcounTxt->text = "Set " + std::to_string(sets);
     if (SequenceCountxt) SequenceCountxt->text = "Sequence " + std::to_string(sequences);
     UserCanWin = sets == setCount && sequences == sequenceCount;
+}
+
+std::vector<CardManager::RowGroup> CardManager::RowGroups() const {
+    std::vector<RowGroup> groups;
+    if (!cardHolder) return groups;
+    auto cardOf = [](const CardView& v) {
+        return MeldRules::Card{static_cast<int>(v.cardRank), static_cast<int>(v.cardSuit)};
+    };
+    int seen = 0, last = -1;
+    std::vector<const CardView*> group;
+    const int n = cardHolder->ChildCount();
+    for (int p = 0; p < n; ++p) {
+        if (!IsSeparator(*cardHolder->GetChild(p))) continue;
+        group.clear();
+        for (int q = p - 1; q >= 0; --q) {
+            Node* child = cardHolder->GetChild(q);
+            if (IsSeparator(*child)) break;
+            if (auto* view = child->GetComponent<CardView>()) group.push_back(view);
+        }
+        seen += static_cast<int>(group.size());
+        last = p;
+        if (group.empty()) continue;
+        RowGroup g{{}, IsGroupValid(group).message};
+        for (auto it = group.rbegin(); it != group.rend(); ++it) g.cards.push_back(cardOf(**it));
+        groups.push_back(std::move(g));
+    }
+    group.clear();
+    for (int q = last + 1; q < n; ++q)
+        if (auto* view = cardHolder->GetChild(q)->GetComponent<CardView>()) group.push_back(view);
+    if (!group.empty()) {
+        RowGroup g{{}, seen == 9 || seen == 10 ? IsGroupValid(group).message : "Not grouped."};
+        for (const CardView* view : group) g.cards.push_back(cardOf(*view));
+        groups.push_back(std::move(g));
+    }
+    // A table with jokers judges every group, the last one too.
+    if (rules.jokers)
+        for (RowGroup& g : groups) g.message = MeldRules::JudgeGroup(g.cards, rules).reason;
+    return groups;
+}
+
+int CardManager::RowPoints() const {
+    if (rules.jokers) return JudgeRow().points;
+    std::vector<std::vector<MeldRules::Card>> cards;
+    std::vector<MeldRules::Group> judged;
+    for (const RowGroup& g : RowGroups()) {
+        cards.push_back(g.cards);
+        MeldRules::Kind kind = g.message == "ValidSet"        ? MeldRules::Kind::Set
+                               : g.message == "ValidSequence" ? MeldRules::Kind::Sequence
+                                                              : MeldRules::Kind::Invalid;
+        judged.push_back({kind, g.message});
+    }
+    return MeldRules::Points(cards, judged, {});
 }
 
 ValidationResult CardManager::IsGroupValid(const std::vector<const CardView*>& group) {
@@ -378,6 +449,14 @@ void CardManager::ShowLocalPick(int rank, int suit) {
 void CardManager::PickMe() {
     if (!controller) return;
     RummyController& match = *controller;
+    if (requestPick) {
+        // The server answers with the card, or refuses.
+        if (match.isMyTurn && !match.isCardPicked) {
+            match.isCardPicked = true;
+            requestPick(0);
+        }
+        return;
+    }
     if (match.isMyTurn && !match.isCardPicked) {
         if (CardRef card = GetRandomCardFromDeck()) {
             match.isCardPicked = true;
@@ -424,6 +503,7 @@ void CardManager::DropZone(Node* dropTarget) {
     node.SetParent(dropTarget);
     node.SetLocalPosition({0, 0});
     node.rect.localScale = {1, 1, 1};
+    if (requestDrop) return requestDrop(*card);
     Raise(RummyController::DropCard,
           {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{LocalPlayerIndex()}},
           RoomReceivers::Others);
@@ -681,6 +761,7 @@ void CardManager::NetworkingClient_EventReceived(const platform::RoomEvent& even
                         std::to_string(claimed) + " from another player");
         return true;
     };
+    if (event.code >= RummyController::DealtFirst && event.code <= RummyController::DealtLast) return;  // the dealt table's
     switch (event.code) {
     case RummyController::DropCard:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();

@@ -18,6 +18,7 @@
 
 #include "games/rummy/BotHand.h"
 #include "games/rummy/CardDeck.h"
+#include "games/rummy/MeldRules.h"
 #include "games/rummy/PlayerHand.h"
 #include "games/rummy/ValidationResult.h"
 #include "platform/Behaviour.h"
@@ -28,7 +29,9 @@
 #include "platform/rooms/RoomService.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -83,6 +86,10 @@ public:
     const int setCount = 1;
     const int sequenceCount = 1;
     bool UserCanWin = false;
+    // The table's rules: plain unless the server deals a table with jokers
+    // (then every group of the row is judged, the last one too, and the
+    // hand wins by the joker rules).
+    MeldRules::Table rules;
     // Counts of the last validation pass.
     int validSets = 0, validSequences = 0;
 
@@ -122,11 +129,32 @@ public:
     void FindDoubleSpace(const std::vector<platform::Node*>& children);
     void DeleteLastLayoutElement();
     void ValidateGroups();
+    // The hand row judged as a whole by the table's rules.
+    MeldRules::Hand JudgeRow() const;
     static ValidationResult IsGroupValid(const std::vector<const CardView*>& group);
     void ArrangeCardsInSubsets();
     void AddSpaceBetweenSets(platform::LayoutGroup* layoutGroup);
     static bool IsSeparator(const platform::Node& child);
+    // The row's groups as the validation pass sees them, left to right,
+    // each with its message; the cards after the last separator come last,
+    // with "Not grouped." when the pass does not judge them. Empty groups
+    // are left out.
+    struct RowGroup {
+        std::vector<MeldRules::Card> cards;
+        std::string message;
+    };
+    std::vector<RowGroup> RowGroups() const;
+    // The points of the row as it stands (face cards and aces 10, cap 80).
+    int RowPoints() const;
     std::vector<platform::Node*> RowChildren() const;
+
+    // At a table that the server deals, the local player's moves go to it
+    // as requests instead (set by DealtTableClient): a pick from a pile (0
+    // closed, 1 open), a drop of a card of the hand.
+    std::function<void(int pile)> requestPick;
+    std::function<void(const CardView& card)> requestDrop;
+    // Shows a card the local player picked: a new view flies into the row.
+    void ShowLocalPick(int rank, int suit);
 
     // Table moves.
     void PickMe();
@@ -168,7 +196,6 @@ private:
     CardView* NewCardView(platform::Node& parent, const Template& from);
     // Gives a view the face of the reference lookup, or the card back.
     void ShowFace(CardView& view, Rank rank, Suit suit);
-    void ShowLocalPick(int rank, int suit);
     void FlyToSeat(platform::Node& card, platform::Node& seat);
     platform::Node* SeatOrLog(int seatIndex, const char* what) const;
     static bool ValidCard(int rank, int suit, const char* what);

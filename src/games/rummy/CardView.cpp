@@ -32,6 +32,7 @@ std::string CardView::FaceName(CardData::Rank rank, CardData::Suit suit) {
     static const char* const kRanks[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K"};
     static const char kSuits[] = {'H', 'D', 'C', 'S'};
     int r = static_cast<int>(rank), s = static_cast<int>(suit);
+    if (suit == CardData::Suit::Joker) return "Card-JK";
     std::string name = "Card-";
     name += r >= 0 && r < 13 ? kRanks[r] : "?";
     name += s >= 0 && s < 4 ? kSuits[s] : '?';

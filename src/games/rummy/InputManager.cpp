@@ -74,8 +74,14 @@ void InputManager::OnPointerUp(const PointerEventData& data) {
             cards.OnCardRelease(nullptr);
             return;
         }
-        cards.selectedCard = card;
         match.isCardPicked = true;
+        if (cards.requestPick) {
+            // The server takes the card off the pile when it answers.
+            cards.OnCardRelease(nullptr);
+            cards.requestPick(1);
+            return;
+        }
+        cards.selectedCard = card;
         cards.PickedCardByMeFromOpenDeck(static_cast<int>(card->cardRank), static_cast<int>(card->cardSuit));
         cards.selectedCard.Reset();
         engine().Destroy(&card->node());

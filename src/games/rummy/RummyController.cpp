@@ -2,6 +2,7 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/RummyMultiplayer.h"
+#include "games/rummy/TableResults.h"
 #include "games/rummy/TableLog.h"
 #include "games/rummy/TurnManager.h"
 #include "lobby/GameManager.h"
@@ -52,8 +53,10 @@ void RummyController::OnEnable() {
             if (self) self->GameStartPoint(event);
         });
         // A person whose connection went away is told like one who left.
+        // At a table the server deals the seat waits, then a computer plays it.
         leftSubscription_ = rooms->playerLeft.Subscribe([self](const platform::RoomPlayer&) {
-            if (self && self->winPanel) self->winPanel->SetActive(true);
+            if (self && self->winPanel && !(self->Rooms() && self->Rooms()->CurrentTable()))
+                self->winPanel->SetActive(true);
         });
     }
     setLocalPlayerPosition();
@@ -67,6 +70,8 @@ void RummyController::OnDisable() {
 }
 
 void RummyController::setLocalPlayerPosition() {
+    // The server seats and starts a table it deals.
+    if (platform::RoomService* rooms = Rooms(); rooms && rooms->CurrentTable()) return;
     int32_t local = LocalPlayerIndex();
     // The second person's own seat (seat index 1) takes the first place.
     if (local == 2 && players.size() >= 2) std::swap(players[0], players[1]);
@@ -92,6 +97,7 @@ void RummyController::GameStartPoint(const platform::RoomEvent& event) {
         return;
     case WinCall:
         if (c.size() != 2 || !IsInt(c, 0) || !IsBool(c, 1)) break;
+        FillResults(false);
         ShowResult(std::get<bool>(c[1]));
         engine().SetTimeScale(0);
         return;
@@ -161,12 +167,112 @@ void RummyController::SetResultText(const std::string& value) {
 
 void RummyController::ShowResult(bool loss) {
     if (!winPanel) return;
+    if (declarePanel) declarePanel->SetActive(false);
     winPanel->SetActive(true);
     if (loss) SetResultText(kLossText);
 }
 
+std::string RummyController::SeatName(int seatIndex) const {
+    Node* seat = Seat(seatIndex);
+    Node* name = seat ? seat->Find("Name") : nullptr;
+    auto* text = name ? name->GetComponent<platform::Text>() : nullptr;
+    return text ? text->text : "Seat " + std::to_string(seatIndex + 1);
+}
+
+void RummyController::FillResults(bool declaredValid) {
+    if (!resultList || !cardManager) return;
+    CardManager& table = *cardManager;
+    auto faces = [&table](int rank, int suit) -> platform::PictureRef {
+        CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+        return card ? card->cardImage : table.cardBack;
+    };
+    const int seats = turnManager && turnManager->ActivePLayersCounT() > 0 ? turnManager->ActivePLayersCounT()
+                                                                           : static_cast<int>(players.size());
+    const int localSeat = LocalPlayerIndex() - 1;
+    std::vector<TableResults::Row> rows;
+    for (int s = 0; s < seats; ++s) {
+        TableResults::Row row;
+        row.name = SeatName(s);
+        if (s == localSeat) {
+            for (const auto& g : table.RowGroups()) {
+                row.groups.push_back(g.cards);
+                row.verdicts.push_back(g.message);
+            }
+            row.caption = std::to_string(declaredValid ? 0 : table.RowPoints()) + " points";
+        } else if (BotHand* hand = table.GetBotHand(s)) {
+            std::vector<MeldRules::Card> cards;
+            for (const CardRef& c : hand->cards)
+                cards.push_back({static_cast<int>(c->cardRank), static_cast<int>(c->cardSuit)});
+            row.caption = std::to_string(MeldRules::Points({cards}, {MeldRules::Group{}}, {})) + " points";
+            row.groups.push_back(std::move(cards));
+        } else {
+            row.caption = "hand not shown";
+        }
+        rows.push_back(std::move(row));
+    }
+    TableResults::Fill(*resultList, rows, faces);
+}
+
+void RummyController::ShowJudgedResult(bool won, const std::vector<TableResults::Row>& rows) {
+    if (resultList && cardManager) {
+        CardManager& table = *cardManager;
+        TableResults::Fill(*resultList, rows, [&table](int rank, int suit) -> platform::PictureRef {
+            CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+            return card ? card->cardImage : table.cardBack;
+        });
+    }
+    ShowResult(!won);
+    engine().SetTimeScale(0);
+}
+
+void RummyController::AskToDeclare() {
+    if (!declarePanel || !cardManager) return ShowCardForWin();
+    CardManager& table = *cardManager;
+    table.ValidateGroups();
+    TableResults::Row row;
+    row.name = "Your hand";
+    for (const auto& g : table.RowGroups()) {
+        row.groups.push_back(g.cards);
+        row.verdicts.push_back(g.message);
+    }
+    row.caption = table.UserCanWin ? "" : std::to_string(table.RowPoints()) + " points";
+    if (declareHand)
+        TableResults::Fill(*declareHand, {row}, [&table](int rank, int suit) -> platform::PictureRef {
+            CardRef card = table.FindCardInDeckCopy(static_cast<CardData::Rank>(rank), static_cast<CardData::Suit>(suit));
+            return card ? card->cardImage : table.cardBack;
+        });
+    if (declareSummary) {
+        if (!table.rules.jokers) declareSummary->text = table.UserCanWin ? kWinsSummary : kLosesSummary;
+        else if (table.UserCanWin) declareSummary->text = kJokerWinsSummary;
+        else declareSummary->text = "Not a winning hand: " + table.JudgeRow().reason + " Declaring it now loses the match.";
+    }
+    declarePanel->SetActive(true);
+}
+
+void RummyController::ConfirmDeclare() {
+    if (declarePanel) declarePanel->SetActive(false);
+    ShowCardForWin();
+}
+
+void RummyController::CancelDeclare() {
+    if (declarePanel) declarePanel->SetActive(false);
+}
+
+void RummyController::ShowNotice(const std::string& text) {
+    if (!noticeText) return;
+    noticeText->text = text;
+    noticeText->node().SetActive(true);
+    CancelInvoke("HideNotice");
+    platform::Handle<platform::Text> notice = noticeText;
+    Invoke("HideNotice", kNoticeSeconds, [notice] {
+        if (notice) notice->node().SetActive(false);
+    });
+}
+
 void RummyController::ShowCardForWin() {
+    if (requestDeclare) return requestDeclare();
     const bool canWin = cardManager && cardManager->UserCanWin;
+    FillResults(canWin);
     platform::RoomService* rooms = Rooms();
     if (rooms && rooms->InRoom()) rooms->RaiseEvent(WinCall, {LocalPlayerIndex(), canWin}, RoomReceivers::Others);
     ShowResult(!canWin);
@@ -175,7 +281,9 @@ void RummyController::ShowCardForWin() {
 
 void RummyController::Home() {
     platform::RoomService* rooms = Rooms();
-    if (rooms && rooms->InRoom()) rooms->RaiseEvent(leaveRoom, {LocalPlayerIndex()}, RoomReceivers::Others);
+    // The server tells a dealt table's others itself.
+    if (rooms && rooms->InRoom() && !rooms->CurrentTable())
+        rooms->RaiseEvent(leaveRoom, {LocalPlayerIndex()}, RoomReceivers::Others);
     if (RummyMultiplayer::Instance) RummyMultiplayer::Instance->LeaveRoom();
     else if (rooms) rooms->LeaveRoom();
     HomeGo();

@@ -4,10 +4,14 @@
 // table, the turn manager and the hand input share, and runs one match:
 // each activation refills the live deck, hides the result panel, plays the
 // opening animation and announces the local seat (event 5 to all); the echo
-// of event 5 sets up the seats and starts seat 0's turn. A declaration (or
-// another device's declaration or departure) shows the result panel and
-// stops the game's time; Home leaves the room for the main menu.
+// of event 5 sets up the seats and starts seat 0's turn. DECLARE first asks
+// for confirmation, showing the hand's groups with their verdicts; the
+// declaration (or another device's declaration or departure) shows the
+// result panel with every seat's hand and points and stops the game's time;
+// Home leaves the room for the main menu. Short notices of the table (a turn
+// that ran out) show on the felt for a few seconds.
 
+#include "games/rummy/TableResults.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -17,11 +21,13 @@
 #include "platform/rooms/RoomService.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace platform {
 class Node;
+class Text;
 }
 class CardManager;
 class TurnManager;
@@ -40,6 +46,9 @@ public:
         pickCardByBotCloseDeck = 56,
         DropCardByBot = 57,
         pickCardByBotOpenDeck = 58,
+        // The codes of a table that the server deals (DealtTableClient).
+        DealtFirst = 60,
+        DealtLast = 73,
     };
 
     static constexpr const char* kLossText = "YOU LOSS!";
@@ -68,6 +77,21 @@ public:
     platform::Event<> action;
     platform::Handle<CardManager> cardManager;
 
+    // The declaration's confirmation: declareHand lists the groups and
+    // declareSummary says whether the hand wins.
+    platform::Handle<platform::Node> declarePanel;
+    platform::Handle<platform::Node> declareHand;
+    platform::Handle<platform::Text> declareSummary;
+    // Where the result panel lists every seat's hand.
+    platform::Handle<platform::Node> resultList;
+    platform::Handle<platform::Text> noticeText;
+    static constexpr double kNoticeSeconds = 3;
+    static constexpr const char* kWinsSummary = "This hand wins: one set and one sequence.";
+    static constexpr const char* kJokerWinsSummary =
+        "This hand wins: a pure sequence, a second sequence and every card in a group.";
+    static constexpr const char* kLosesSummary =
+        "Not a winning hand: one set and one sequence are needed. Declaring it now loses the match.";
+
     bool isCardPicked = false;
     bool isCardDroped = false;
     bool isMyTurn = false;
@@ -83,6 +107,17 @@ public:
     platform::Task<> InitCardWithAnimation();
     void SetFirstPlayerTurn(int plyer);
     void ShowCardForWin();
+    // At a table that the server deals, the server judges the declaration
+    // (set by DealtTableClient).
+    std::function<void()> requestDeclare;
+    // The end of a match that the server judged: the result text, every
+    // seat's row, time stopped.
+    void ShowJudgedResult(bool won, const std::vector<TableResults::Row>& rows);
+    // DECLARE: shows the confirmation; Confirm declares, Cancel closes it.
+    void AskToDeclare();
+    void ConfirmDeclare();
+    void CancelDeclare();
+    void ShowNotice(const std::string& text);
     void Home();
     void HomeGo();
 
@@ -100,6 +135,10 @@ private:
     int LocalPlayerIndex() const;
     void ShowResult(bool loss);
     void SetResultText(const std::string& text);
+    // Every seat in play: the local hand with its groups, the computer
+    // seats' cards, and the points of each.
+    void FillResults(bool declaredValid);
+    std::string SeatName(int seatIndex) const;
 
     platform::RoomService* listening_ = nullptr;
     platform::SubscriptionId eventSubscription_ = 0, leftSubscription_ = 0;

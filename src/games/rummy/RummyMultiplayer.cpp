@@ -27,7 +27,10 @@ void RummyMultiplayer::Awake() {
             if (self) self->SetLocalIndex(-1);
         }),
         rooms_->joinedRoom.Subscribe([self] {
-            if (self && self->rooms_) self->SetLocalIndex(self->rooms_->PlayerCount());
+            if (!self || !self->rooms_) return;
+            // The server numbers the seats of a table it deals.
+            if (self->rooms_->CurrentTable()) return OnjoinRoom.Invoke();
+            self->SetLocalIndex(self->rooms_->PlayerCount());
         }),
         rooms_->playerPropertiesChanged.Subscribe([self](const RoomPlayer&, const RoomProperties&) {
             // A change that arrives after the room was left opens nothing.

@@ -2,10 +2,12 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/CardView.h"
+#include "games/rummy/DealtTableClient.h"
 #include "games/rummy/DropArea.h"
 #include "games/rummy/InputManager.h"
 #include "games/rummy/RummyController.h"
 #include "games/rummy/RummyLogic.h"
+#include "games/rummy/TableResults.h"
 #include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -47,6 +49,11 @@ Node* BuildSeat(const UiKit& kit, Node* parent, int index) {
     ring->SetEnabled(false);
     Node* avatar = UiKit::Place(ringNode, "Avatar", {0, 0}, {150, 150});
     kit.Picture(avatar, "avatar_" + std::to_string(index + 2), UiKit::kSlate);
+    // The seconds left in the seat's turn, on a badge at the avatar's rim.
+    Node* clock = UiKit::Place(ringNode, "ClockBadge", {66, 66}, {64, 64});
+    kit.Picture(clock, "circle", UiKit::kInk)->color = Color::Rgb(0x15171c, 0.9f);
+    UiKit::Label(clock, "Clock", "", {0, 0}, {64, 64}, 30, UiKit::kGold, true);
+    clock->SetActive(false);
     return seat;
 }
 
@@ -73,7 +80,10 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     t.closedPile = UiKit::Place(root, "ClosedPile", {-120, 70}, kCardSize);
     for (int i = 0; i < 3; ++i) {
         Node* back = UiKit::Place(t.closedPile, "Stack" + std::to_string(i), {float(-4 + 3 * i), float(-4 + 3 * i)}, kCardSize);
-        kit.Picture(back, "card_back", Color::Rgb(0x7a1f2b))->raycastTarget = false;
+        auto* picture = kit.Picture(back, "card_back", Color::Rgb(0x7a1f2b));
+        picture->raycastTarget = i == 2;
+        // Tapping the top of the stack picks, as the PICK control does.
+        if (i == 2) t.closedPileButton = back->AddComponent<platform::Button>();
     }
     t.openPile = UiKit::Place(root, "OpenPile", {120, 70}, kCardSize);
     auto* slot = kit.Picture(t.openPile, "rounded", Color::Rgb(0x0b3d20, 0.6f));
@@ -96,16 +106,34 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     t.declareButton = kit.Button(root, "DeclareBtn", "DECLARE", {700, -90}, {220, 72}, "button_green");
     t.homeButton = kit.Button(root, "HomeBtn", "HOME", {-820, 470}, {200, 72}, "button_dark");
     t.openPile->AddComponent<DropArea>();
+    t.notice = UiKit::Label(root, "Notice", "", {0, 230}, {1000, 50}, 32, UiKit::kPale, true);
+    t.notice->node().SetActive(false);
 
     // The opening animation lays its cards out over the hand row.
     Node* dealLayer = UiKit::Place(root, "OpeningDeal", {0, -330 + 80}, {0, kCardSize.y});
     Node* dragLayer = UiKit::Fill(root, "DragLayer");
 
+    // The declaration's confirmation.
+    Node* declare = kit.Popup(root, "DeclarePanel", {1640, 560}, "DECLARE?");
+    Node* declareBody = declare->Find("Panel");
+    Node* declareHand = UiKit::Place(declareBody, "Hand", {0, 60}, {1500, TableResults::kRowHeight});
+    auto* summary = UiKit::Label(declareBody, "Summary", "", {0, -70}, {1400, 50}, 30, UiKit::kPale);
+    summary->autoSize = true;
+    summary->fontSizeMin = 18;
+    summary->fontSizeMax = 30;
+    t.confirmDeclareButton = kit.Button(declareBody, "Confirm", "DECLARE", {180, -190}, {300, 90}, "button_green");
+    t.cancelDeclareButton = kit.Button(declareBody, "Cancel", "CANCEL", {-180, -190}, {300, 90}, "button_dark");
+    declare->SetActive(false);
+    t.declarePanel = declare;
+
     Node* winPanel = UiKit::Fill(root, "WinPanel");
-    kit.Picture(winPanel, "veil", Color::Rgb(0x000000, 0.72f))->color = Color::Rgb(0x05080c, 0.78f);
-    UiKit::Label(winPanel, "Result", kWinText, {0, 120}, {1200, 160}, 120, UiKit::kGold, true);
-    UiKit::Label(winPanel, "Caption", "The match is over.", {0, 0}, {1200, 60}, 36, UiKit::kPale);
-    t.resultHomeButton = kit.Button(winPanel, "Home", "BACK TO LOBBY", {0, -140}, {440, 100});
+    kit.Picture(winPanel, "veil", Color::Rgb(0x000000, 0.72f))->color = Color::Rgb(0x05080c, 0.86f);
+    UiKit::Label(winPanel, "Result", kWinText, {0, 420}, {1200, 120}, 96, UiKit::kGold, true);
+    kit.Picture(UiKit::Place(winPanel, "Sheet", {0, -10}, {1640, 640}), "rounded", UiKit::kSlate)->color =
+        Color::Rgb(0x1c222b, 0.96f);
+    UiKit::Label(winPanel, "Caption", "The match is over.", {0, 340}, {1200, 50}, 32, UiKit::kPale);
+    t.resultList = UiKit::Place(winPanel, "Hands", {0, 220}, {1500, TableResults::kRowHeight});
+    t.resultHomeButton = kit.Button(winPanel, "Home", "BACK TO LOBBY", {0, -430}, {440, 90});
     winPanel->SetActive(false);
     t.winPanel = winPanel;
 
@@ -121,6 +149,11 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     controller->groupBtn = &t.groupButton->node();
     controller->playerHand = dealLayer;
     controller->winPanel = winPanel;
+    controller->declarePanel = declare;
+    controller->declareHand = declareHand;
+    controller->declareSummary = summary;
+    controller->resultList = t.resultList;
+    controller->noticeText = t.notice;
     controller->arrayCardSize = kCardSize;
     controller->arrayCardImages.assign(CardManager::kCardsPerHand, nullptr);
     for (Node* seat : t.seats) controller->players.emplace_back(seat);
@@ -171,6 +204,16 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
         return n;
     };
     for (auto& picture : controller->arrayCardImages) picture = back;
+    // Quiet unless the server deals the room's table.
+    auto* dealt = root->AddComponent<DealtTableClient>();
+    dealt->controller = controller;
+    dealt->cardManager = cards;
+    dealt->turnManager = turns;
+    dealt->computerNames.assign(std::begin(kSeatNames), std::end(kSeatNames));
+    dealt->joker = CardDeck::Joker(pictures);
+    dealt->wildText = UiKit::Label(root, "WildRank", "", {0, 230 - 50}, {800, 40}, 28, UiKit::kGold, true);
+    dealt->wildText->node().SetActive(false);
+    t.dealtTable = dealt;
     auto* input = root->AddComponent<InputManager>();
     input->horizontalLayoutGroup = layout;
     input->sizefilter = fitter;
@@ -185,15 +228,22 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     for (int i = 1; i < seats; ++i) cards->CreateBotHand(i);
 
     Handle<CardManager> table(cards);
-    t.pickButton->onClick.Subscribe([table] {
-        if (table) table->PickMe();
-    });
+    for (platform::Button* pick : {t.pickButton, t.closedPileButton})
+        pick->onClick.Subscribe([table] {
+            if (table) table->PickMe();
+        });
     t.groupButton->onClick.Subscribe([table] {
         if (table) table->GroupSelectedCards();
     });
     Handle<RummyController> match(controller);
     t.declareButton->onClick.Subscribe([match] {
-        if (match) match->ShowCardForWin();
+        if (match) match->AskToDeclare();
+    });
+    t.confirmDeclareButton->onClick.Subscribe([match] {
+        if (match) match->ConfirmDeclare();
+    });
+    t.cancelDeclareButton->onClick.Subscribe([match] {
+        if (match) match->CancelDeclare();
     });
     for (platform::Button* home : {t.homeButton, t.resultHomeButton})
         home->onClick.Subscribe([match] {

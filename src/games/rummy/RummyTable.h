@@ -1,7 +1,7 @@
 #pragma once
 // RummyTable: builds the rummy table's screen objects under a parent and
 // wires the table's components: the felt, four seats (avatar, name, timer
-// ring as third child), the closed pile with the pick control, the open
+// ring as third child, a clock badge), the closed pile with the pick control, the open
 // pile, the hand row with its layout group and size fitter, the Set and
 // Sequence labels, the group control and the drag layer, plus the card
 // view, separator, placeholder and card back templates. Positions are in
@@ -24,6 +24,7 @@ class Node;
 class Text;
 }
 class CardManager;
+class DealtTableClient;
 class RummyController;
 class TurnManager;
 
@@ -32,19 +33,27 @@ struct RummyTable {
     RummyController* controller = nullptr;
     CardManager* cardManager = nullptr;
     TurnManager* turnManager = nullptr;
+    DealtTableClient* dealtTable = nullptr;
     std::vector<platform::Node*> seats;
     platform::Node* handRow = nullptr;
     platform::Node* openPile = nullptr;
     platform::Node* closedPile = nullptr;
     platform::Button* pickButton = nullptr;
+    platform::Button* closedPileButton = nullptr;  // the top of the closed pile
     platform::Button* groupButton = nullptr;
     platform::Text* setLabel = nullptr;
     platform::Text* sequenceLabel = nullptr;
     platform::Button* declareButton = nullptr;
     platform::Button* homeButton = nullptr;
+    platform::Text* notice = nullptr;
+    // The declaration's confirmation, with its two controls.
+    platform::Node* declarePanel = nullptr;
+    platform::Button* confirmDeclareButton = nullptr;
+    platform::Button* cancelDeclareButton = nullptr;
     // The result panel: its first child is the result text, then the
-    // caption and the way home.
+    // caption, the seats' hands and the way home.
     platform::Node* winPanel = nullptr;
+    platform::Node* resultList = nullptr;
     platform::Button* resultHomeButton = nullptr;
     static constexpr const char* kWinText = "YOU WON!";
 

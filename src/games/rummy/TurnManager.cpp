@@ -9,8 +9,11 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/std/Random.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 using platform::RoomReceivers;
 
@@ -20,6 +23,12 @@ platform::Image* TurnManager::TimerRing(int seatIndex) const {
     return ring ? ring->GetComponent<platform::Image>() : nullptr;
 }
 
+platform::Text* TurnManager::Clock(int seatIndex) const {
+    platform::Node* seat = controller ? controller->Seat(seatIndex) : nullptr;
+    platform::Node* clock = seat ? seat->Find("TimerRing/ClockBadge/Clock") : nullptr;
+    return clock ? clock->GetComponent<platform::Text>() : nullptr;
+}
+
 void TurnManager::StartNextTurn(int playerIndex) {
     if (!controller) return;
     RummyController& match = *controller;
@@ -27,24 +36,73 @@ void TurnManager::StartNextTurn(int playerIndex) {
     match.isCardDroped = false;
     match.isCardPicked = false;
     int local = cardManager ? cardManager->LocalPlayerIndex() : -1;
+    // A computer seat's play belongs to its own turn.
+    if (botTask_) StopTask(botTask_);
+    botTask_ = 0;
+    botPlayed_ = false;
     if (local == playerIndex + 1) {
         match.isMyTurn = true;
         match.isBotTurn = false;
     } else {
         match.isMyTurn = false;
         match.isBotTurn = true;
-        StartTask(BotTurnCall(playerIndex));
+        botTask_ = StartTask(BotTurnCall(playerIndex));
     }
     currentPlayerIndex = playerIndex;
+    ResetSeats();
+    ++turnsStarted_;
+    timerTask_ = StartTask(TurnTimer(playerIndex));
+}
+
+void TurnManager::ResetSeats() {
     if (timerTask_) StopTask(timerTask_);
     timerTask_ = 0;
-    for (size_t i = 0; i < match.players.size(); ++i)
+    if (!controller) return;
+    for (size_t i = 0; i < controller->players.size(); ++i) {
         if (platform::Image* ring = TimerRing(static_cast<int>(i))) {
             ring->SetEnabled(false);
             ring->fillAmount = 0;
         }
+        if (platform::Text* clock = Clock(static_cast<int>(i))) clock->node().Parent()->SetActive(false);
+    }
+}
+
+void TurnManager::ShowServerTurn(int seatIndex, double seconds, bool mine) {
+    if (!controller) return;
+    RummyController& match = *controller;
+    if (botTask_) StopTask(botTask_);
+    botTask_ = 0;
+    match.isMyTurn = mine;
+    match.isBotTurn = false;
+    match.isCardPicked = false;
+    match.isCardDroped = false;
+    currentPlayerIndex = seatIndex;
+    ResetSeats();
     ++turnsStarted_;
-    timerTask_ = StartTask(TurnTimer(playerIndex));
+    timerTask_ = StartTask(ServerTurnClock(seconds));
+}
+
+platform::Task<> TurnManager::ServerTurnClock(double seconds) {
+    if (turnSound && turnSound->clip) turnSound->Play();
+    platform::Handle<platform::Image> ring(TimerRing(currentPlayerIndex));
+    platform::Handle<platform::Text> clock(Clock(currentPlayerIndex));
+    if (ring) ring->SetEnabled(true);
+    if (clock) clock->node().Parent()->SetActive(true);
+    // The ring shows the share of a whole turn that has gone.
+    const double whole = std::max<double>(turnDuration, seconds);
+    double remaining = seconds;
+    int shown = -1;
+    while (remaining > 0) {
+        if (ring) ring->fillAmount = static_cast<float>(std::clamp(1 - remaining / whole, 0.0, 1.0));
+        if (int left = static_cast<int>(std::ceil(remaining - 1e-9)); clock && left != shown) {
+            shown = left;
+            clock->text = std::to_string(left);
+        }
+        co_await platform::NextFrame{};
+        remaining -= engine().DeltaTime();
+    }
+    if (ring) ring->fillAmount = 1;
+    if (clock) clock->text = "0";
 }
 
 platform::Task<> TurnManager::TurnTimer(int index) {
@@ -52,6 +110,9 @@ platform::Task<> TurnManager::TurnTimer(int index) {
     platform::Image* ring = TimerRing(currentPlayerIndex);
     platform::Handle<platform::Image> ringHandle(ring);
     if (ring) ring->SetEnabled(true);
+    platform::Handle<platform::Text> clock(Clock(currentPlayerIndex));
+    if (clock) clock->node().Parent()->SetActive(true);
+    int shownSeconds = -1;
     double remaining = turnDuration;
     float startFill = ring ? ring->fillAmount : 0;
     float endFill = 1;
@@ -60,19 +121,31 @@ platform::Task<> TurnManager::TurnTimer(int index) {
         elapsed += engine().DeltaTime();
         float t = turnDuration > 0 ? static_cast<float>(std::clamp(elapsed / turnDuration, 0.0, 1.0)) : 1.f;
         if (ringHandle) ringHandle->fillAmount = startFill + (endFill - startFill) * t;
+        if (int seconds = static_cast<int>(std::ceil(remaining - 1e-9)); clock && seconds != shownSeconds) {
+            shownSeconds = seconds;
+            clock->text = std::to_string(seconds);
+        }
         co_await platform::NextFrame{};
         remaining -= engine().DeltaTime();
     }
-    if (ringHandle) ringHandle->fillAmount = 1;
-    int count = activePlayers_ > 0 ? activePlayers_ : 1;
-    currentPlayerIndex = (currentPlayerIndex + 1) % count;
-
     if (controller && controller->isMyTurn) {
-        if (!controller->isCardDroped && cardManager) cardManager->AutoDropCard();
-    } else if (controller && controller->isBotTurn) {
+        if (!controller->isCardDroped && cardManager) {
+            const bool picked = controller->isCardPicked && cardManager->lastPickedCard;
+            cardManager->AutoDropCard();
+            controller->ShowNotice(picked ? kTimeOutDropText : kTimeOutPassText);
+        }
+    } else if (controller && controller->isBotTurn && !botPlayed_) {
         BotDrop(index);
     }
     timerTask_ = 0;
+    PassTurn();
+}
+
+void TurnManager::PassTurn() {
+    if (platform::Image* ring = TimerRing(currentPlayerIndex)) ring->fillAmount = 1;
+    if (platform::Text* clock = Clock(currentPlayerIndex)) clock->node().Parent()->SetActive(false);
+    int count = activePlayers_ > 0 ? activePlayers_ : 1;
+    currentPlayerIndex = (currentPlayerIndex + 1) % count;
     StartNextTurn(currentPlayerIndex);
 }
 
@@ -89,27 +162,39 @@ void TurnManager::BotDrop(int seatIndex) {
 }
 
 platform::Task<> TurnManager::BotTurnCall(int playerIndex) {
-    int wait = engine().Rng().Next(1, 5);
+    // The whole play takes 2 to 4 whole seconds: the pick, then the drop a
+    // second later, then the turn passes.
+    int wait = engine().Rng().Next(1, 4);
     int pile = engine().Rng().Next(0, 2);
     if (pile == 0 && cardManager && cardManager->cardDeck.cards.empty()) pile = 1;
     co_await platform::WaitSeconds(wait);
-    if (!cardManager) co_return;
+    BotPick(playerIndex, pile);
+    co_await platform::WaitSeconds(kBotDropDelay);
+    BotDrop(playerIndex);
+    botPlayed_ = true;
+    // This task ends here; the next turn must not stop it under its feet.
+    botTask_ = 0;
+    PassTurn();
+}
+
+void TurnManager::BotPick(int playerIndex, int pile) {
+    if (!cardManager) return;
     CardManager& table = *cardManager;
     BotHand* hand = table.GetBotHand(playerIndex);
-    if (!hand) co_return;
+    if (!hand) return;
     if (pile == 1) {
         CardView* top = table.TopOfOpenPile();
-        if (!top) co_return;
+        if (!top) return;
         CardRef card = table.FindCardInDeckCopy(top->cardRank, top->cardSuit);
-        if (!card) co_return;
+        if (!card) return;
         hand->cards.push_back(card);
         table.Raise(RummyController::pickCardByBotOpenDeck,
                     {static_cast<int32_t>(top->cardRank), static_cast<int32_t>(top->cardSuit), int32_t{playerIndex}},
                     RoomReceivers::All);
-        co_return;
+        return;
     }
     CardRef card = table.GetRandomCardFromDeckForBot();
-    if (!card) co_return;
+    if (!card) return;
     hand->cards.push_back(card);
     table.RemoveCardFromDeck(card);
     table.Raise(RummyController::pickCardByBotCloseDeck, {int32_t{playerIndex}}, RoomReceivers::All);

@@ -2,11 +2,13 @@
 // TurnManager: rotates the turn around the seats. Every turn lasts
 // turnDuration seconds of game time, shown by the current seat's timer ring
 // (its third child) filling from 0 to 1; only the end of that time passes
-// the turn on. The local player's turn that runs out without a drop ends
-// with the automatic drop; every other seat is a computer seat played here:
-// it picks 1 to 4 whole seconds into its turn and drops a random card of its
-// hand when the turn runs out. Computer moves are raised to all and shown
-// when they come back.
+// the turn on, except that a computer seat ends its own turn once it has
+// played. The seat's clock label counts the whole seconds left. The local
+// player's turn that runs out after a pick without a drop ends with the
+// automatic drop, one without a pick passes; the table says which. Every
+// other seat is a computer seat played here: within 2 to 4 whole seconds it
+// picks, drops a random card of its hand a second later, and the turn
+// passes. Computer moves are raised to all and shown when they come back.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
@@ -17,6 +19,7 @@
 namespace platform {
 class AudioSource;
 class Image;
+class Text;
 }
 class CardManager;
 class RummyController;
@@ -36,15 +39,37 @@ public:
     platform::Task<> TurnTimer(int index);
     platform::Task<> BotTurnCall(int playerIndex);
 
+    // At a table that the server deals, the server starts every turn: the
+    // seat's ring and clock run for the seconds it gives and nothing passes
+    // the turn here.
+    void ShowServerTurn(int seatIndex, double seconds, bool mine);
+
+    static constexpr const char* kTimeOutDropText = "Time's up: your picked card went to the open pile.";
+    static constexpr const char* kTimeOutPassText = "Time's up: your turn passed.";
+
     // Turns started so far.
     int TurnsStarted() const { return turnsStarted_; }
     // The seat's timer ring; null when the seat has none.
     platform::Image* TimerRing(int seatIndex) const;
+    // The seat's clock label, on a badge of its timer ring; null when it has
+    // none.
+    platform::Text* Clock(int seatIndex) const;
+
+    static constexpr double kBotDropDelay = 1;
 
 private:
+    void BotPick(int seatIndex, int pile);
+    // Ends the running turn: its ring full, its clock hidden, the next
+    // seat's turn started.
+    void PassTurn();
+    void ResetSeats();
+    platform::Task<> ServerTurnClock(double seconds);
     void BotDrop(int seatIndex);
 
     int32_t activePlayers_ = 0;
     platform::TaskId timerTask_ = 0;
+    platform::TaskId botTask_ = 0;
+    // The computer seat of the running turn has picked and dropped.
+    bool botPlayed_ = false;
     int turnsStarted_ = 0;
 };

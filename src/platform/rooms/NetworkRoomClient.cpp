@@ -223,6 +223,14 @@ bool NetworkRoomClient::JoinOrCreateRoom(const std::string& name, const RoomOpti
     return true;
 }
 
+bool NetworkRoomClient::JoinMatch(int seats, bool jokers) {
+    if (state_ != State::InLobby) return false;
+    beforeJoin_ = state_;
+    state_ = State::JoiningRoom;
+    Send(json{{"op", "match"}, {"seats", seats}, {"jokers", jokers}}.dump());
+    return true;
+}
+
 bool NetworkRoomClient::LeaveRoom() {
     if (state_ != State::InRoom) return false;
     state_ = State::LeavingRoom;
@@ -289,7 +297,17 @@ bool NetworkRoomClient::Call(int objectId, const std::string& method, const Room
 }
 
 void NetworkRoomClient::Poll() {
-    if (!link_) return;
+    if (!link_) {
+        // Disconnected by the caller: said at this poll, as a dropped link is.
+        if (state_ != State::Disconnected) {
+            state_ = State::Disconnected;
+            room_.clear();
+            players_.clear();
+            actor_ = master_ = 0;
+            table_.reset();
+        }
+        return;
+    }
     std::deque<std::string> arrived;
     bool closed = false;
     {
@@ -304,6 +322,7 @@ void NetworkRoomClient::Poll() {
         room_.clear();
         players_.clear();
         actor_ = master_ = 0;
+        table_.reset();
     }
 }
 
@@ -330,6 +349,22 @@ void NetworkRoomClient::Handle(const std::string& text) {
                 if (auto props = p.find("props"); props != p.end()) player.customProperties = PropertiesOf(*props);
                 players_.push_back(player);
             }
+        // The hub numbers the seats of its own tables: the local player's
+        // properties are what it says.
+        table_.reset();
+        if (auto t = m.find("table"); t != m.end() && t->is_object()) {
+            RoomTable table;
+            table.seats = IntOf(*t, "seats");
+            table.people = IntOf(*t, "people");
+            table.seat = IntOf(*t, "seat");
+            table.jokers = t->value("jokers", false);
+            table.turnSeconds = t->contains("turnSeconds") ? IntOf(*t, "turnSeconds") : 30;
+            if (table.people == 0) table.people = table.seats;
+            table_ = table;
+            for (const RoomPlayer& p : players_)
+                if (p.actorNumber == actor_)
+                    for (const auto& [key, value] : p.customProperties) localProperties_[key] = value;
+        }
         state_ = State::InRoom;
         joinedRoom.Invoke();
     } else if (op == "joinFailed") {
@@ -385,6 +420,12 @@ void NetworkRoomClient::Handle(const std::string& text) {
             RemoteCallHandler handler = it->second;
             handler(call);
         }
+    } else if (op == "queue") {
+        RoomQueue queue{IntOf(m, "seats"), m.value("jokers", false), {}, IntOf(m, "startsIn")};
+        if (auto it = m.find("players"); it != m.end() && it->is_array())
+            for (const json& name : *it)
+                if (name.is_string()) queue.players.push_back(name.get<std::string>());
+        queueChanged.Invoke(queue);
     } else if (op == "error") {
         std::cerr << "rooms: the hub refused a message: " << m.value("reason", "") << '\n';
     }

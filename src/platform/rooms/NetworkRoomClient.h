@@ -5,7 +5,8 @@
 // arrives waits in an inbox until the engine's frame polls the client, so
 // every callback runs on the main thread between frames, in arrival order.
 // A dropped connection leaves the client Disconnected; reconnecting is the
-// caller's to ask for (Connect again).
+// caller's to ask for (Connect again). JoinMatch waits in the hub's queue for
+// a table the hub deals; its "joined" carries the table (CurrentTable).
 //
 // The player's session token goes in the upgrade's Authorization header; the
 // token source is asked at each Connect; a Connect while the connection is
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ public:
     bool JoinLobby() override;
     bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) override;
     bool LeaveRoom() override;
+    bool JoinMatch(int seats, bool jokers) override;
+    std::optional<RoomTable> CurrentTable() const override { return InRoom() ? table_ : std::nullopt; }
 
     std::string RoomName() const override { return InRoom() ? room_ : ""; }
     int PlayerCount() const override { return InRoom() ? static_cast<int>(players_.size()) : 0; }
@@ -81,6 +85,7 @@ private:
     std::vector<RoomPlayer> players_;  // the others and the local player, in join order
     RoomProperties localProperties_;
     std::map<int, RemoteCallHandler> objects_;
+    std::optional<RoomTable> table_;
 };
 
 } // namespace platform

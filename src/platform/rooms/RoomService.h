@@ -69,6 +69,25 @@ struct RemoteCall {
 
 using RemoteCallHandler = std::function<void(const RemoteCall&)>;
 
+// Waiting in the lobby for a table that the service deals: who is there and
+// how long until the table starts (computer seats fill what is left).
+struct RoomQueue {
+    int seats = 0;
+    bool jokers = false;
+    std::vector<std::string> players;
+    int startsInMs = 0;
+};
+
+// The table of a room that the service itself deals: its seats, how many of
+// them people hold (the first ones), the local player's seat.
+struct RoomTable {
+    int seats = 0;
+    int people = 0;
+    int seat = 0;
+    bool jokers = false;
+    int turnSeconds = 30;
+};
+
 class RoomService {
 public:
     enum class State { Disconnected, Connecting, Connected, JoiningLobby, InLobby, JoiningRoom, InRoom, LeavingRoom };
@@ -84,6 +103,11 @@ public:
     virtual bool JoinLobby() = 0;
     virtual bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options) = 0;
     virtual bool LeaveRoom() = 0;
+    // Waits in the lobby for a dealt table of that size (queueChanged, then
+    // joinedRoom); false where the service deals no tables.
+    virtual bool JoinMatch(int /*seats*/, bool /*jokers*/) { return false; }
+    // The current room's dealt table; nullopt for a room the clients run.
+    virtual std::optional<RoomTable> CurrentTable() const { return std::nullopt; }
 
     // The current room; empty and 0 outside a room.
     virtual std::string RoomName() const = 0;
@@ -122,6 +146,7 @@ public:
     Event<RoomPlayer, RoomProperties> playerPropertiesChanged;  // player, changed properties
     Event<> leftRoom;
     Event<RoomEvent> eventReceived;
+    Event<RoomQueue> queueChanged;
 };
 
 // Reads an integer property; nullopt when missing or of another type.

@@ -227,4 +227,20 @@ TEST_F(Hand, APointerUpOverNoCardPutsASelectedCardBackInTheRow) {
     EXPECT_EQ(Order(), before);
 }
 
+TEST_F(Hand, TappingTheClosedPilePicksLikeThePickControlOncePerTurn) {
+    const size_t deck = d.cards().cardDeck.cards.size();
+    Vec2 pile = Centre(*d.table.closedPile);
+    Down(pile);
+    Up(pile);
+    Step(0.6);
+    EXPECT_TRUE(d.match().isCardPicked);
+    EXPECT_EQ(d.HandCards().size(), 14u);
+    EXPECT_EQ(d.cards().cardDeck.cards.size(), deck - 1);
+    Down(pile);
+    Up(pile);
+    Step(0.6);
+    EXPECT_EQ(d.HandCards().size(), 14u) << "one pick a turn";
+    EXPECT_EQ(listener.EventsWithCode(RummyController::PickCardCloseDeck), 1);
+}
+
 } // namespace

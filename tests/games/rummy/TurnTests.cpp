@@ -50,13 +50,17 @@ struct TurnFixture {
             if (Frame()) return;
         FAIL() << "no turn started";
     }
+    // Cards in play, a computer drop still flying to the open pile included.
     int TableCards() {
+        int flying = 0;
+        for (Node* seat : d.table.seats)
+            for (CardView* v : Device::CardsUnder(seat)) flying += v->IscardOnOpenDeck;
         return int(d.HandCards().size()) + d.BotCards() + int(d.OpenPileCards().size()) +
-               int(d.cards().cardDeck.cards.size());
+               int(d.cards().cardDeck.cards.size()) + flying;
     }
 };
 
-TEST(Turns, RotateThroughTheSeatsAndEachLastsTheTurnDuration) {
+TEST(Turns, RotateThroughTheSeatsTheLocalTurnLastingTheTurnDurationAComputerTurnTwoToFourSeconds) {
     for (int seats : {2, 4}) {
         TurnFixture f(seats);
         std::vector<double> starts{f.Now()};
@@ -67,12 +71,19 @@ TEST(Turns, RotateThroughTheSeatsAndEachLastsTheTurnDuration) {
         std::vector<int> expected;
         for (int i = 0; i < seats + 3; ++i) expected.push_back(i % seats);
         EXPECT_EQ(f.turnOrder, expected) << seats << " seats";
-        for (size_t i = 1; i < starts.size(); ++i)
-            EXPECT_NEAR(starts[i] - starts[i - 1], 30, 1.0 / 60 + 1e-6) << seats << " seats, turn " << i;
+        for (size_t i = 1; i < starts.size(); ++i) {
+            const double length = starts[i] - starts[i - 1];
+            if (f.turnOrder[i - 1] == 0) {
+                EXPECT_NEAR(length, 30, 1.0 / 60 + 1e-6) << seats << " seats, turn " << i;
+            } else {
+                EXPECT_GE(length, 2) << seats << " seats, turn " << i;
+                EXPECT_LE(length, 4 + 3.0 / 60) << seats << " seats, turn " << i;
+            }
+        }
     }
 }
 
-TEST(Turns, EveryTurnStartResetsTheRingsAndFillsOnlyTheCurrentOne) {
+TEST(Turns, EveryTurnStartResetsTheRingsAndClocksAndShowsOnlyTheCurrentSeats) {
     TurnFixture f(4);
     auto& t = f.d.turns();
     platform::NullAudioDevice audio;
@@ -91,15 +102,25 @@ TEST(Turns, EveryTurnStartResetsTheRingsAndFillsOnlyTheCurrentOne) {
                 EXPECT_EQ(ring->fillAmount, 0) << seat;
             }
         }
-        f.d.Advance(15);
-        EXPECT_NEAR(t.TimerRing(current)->fillAmount, 0.5f, 0.01f);
+        f.d.Advance(1);
+        EXPECT_NEAR(t.TimerRing(current)->fillAmount, 1.f / 30, 0.01f);
+        for (int seat = 0; seat < 4; ++seat) {
+            platform::Text* clock = t.Clock(seat);
+            ASSERT_NE(clock, nullptr);
+            EXPECT_EQ(clock->node().Parent()->ActiveSelf(), seat == current) << seat;
+            if (seat == current) EXPECT_EQ(clock->text, "29") << "whole seconds left, rounded up";
+        }
+        if (current == 0) {  // a computer seat is done before the middle of its turn
+            f.d.Advance(14);
+            EXPECT_NEAR(t.TimerRing(current)->fillAmount, 0.5f, 0.01f);
+        }
         f.ToNextTurn();
         EXPECT_EQ(audio.played.size(), size_t(turn + 1)) << "the turn sound plays at every turn start";
     }
     f.d.platform.SetAudio(nullptr);
 }
 
-TEST(Turns, ComputerPicksLandOnWholeSecondsAndDropsAtTheTurnEnd) {
+TEST(Turns, AComputerSeatPicksOnAWholeSecondDropsASecondLaterAndPassesTheTurn) {
     TurnFixture f(4, false, 21);
     int picks = 0, drops = 0;
     for (int turn = 0; turn < 12; ++turn) {
@@ -109,29 +130,33 @@ TEST(Turns, ComputerPicksLandOnWholeSecondsAndDropsAtTheTurnEnd) {
             f.ToNextTurn();
             continue;
         }
-        size_t size = hand->cards.size();
-        double start = f.Now();
-        bool picked = false;
+        const size_t size = hand->cards.size();
+        const double start = f.Now();
+        double pickedAt = -1, droppedAt = -1;
         while (true) {
             bool switched = f.Frame();
-            if (!picked && hand->cards.size() == size + 1) {
-                picked = true;
+            if (pickedAt < 0 && hand->cards.size() == size + 1) {
+                pickedAt = f.Now() - start;
                 ++picks;
-                double after = f.Now() - start;
-                EXPECT_GE(after, 1 - 1e-6);
-                EXPECT_LE(after, 4 + 1.0 / 60 + 1e-6);
-                EXPECT_LT(after - std::floor(after + 1e-6), 1.0 / 60 + 1e-6) << "whole seconds: " << after;
+                EXPECT_GE(pickedAt, 1 - 1e-6);
+                EXPECT_LE(pickedAt, 3 + 1.0 / 60 + 1e-6);
+                EXPECT_LT(pickedAt - std::floor(pickedAt + 1e-6), 1.0 / 60 + 1e-6) << "whole seconds: " << pickedAt;
+            }
+            if (droppedAt < 0 && pickedAt >= 0 && hand->cards.size() == size) {
+                droppedAt = f.Now() - start;
+                ++drops;
+                EXPECT_NEAR(droppedAt - pickedAt, 1, 1.0 / 60 + 1e-6);
             }
             if (switched) {
-                // The drop happened in the frame the turn ended.
-                EXPECT_EQ(hand->cards.size(), size + (picked ? 1 : 0) - 1);
-                ++drops;
+                ASSERT_GE(droppedAt, 0) << "the turn passed after the drop";
+                EXPECT_LE(f.Now() - start - droppedAt, 2.0 / 60 + 1e-6) << "and right after it";
+                EXPECT_LE(f.Now() - start, 4 + 3.0 / 60);
                 break;
             }
             ASSERT_LT(f.Now() - start, 31) << "the turn did not end";
         }
     }
-    EXPECT_GE(picks, 6);
+    EXPECT_EQ(picks, 9) << "the closed pile is never empty here";
     EXPECT_EQ(drops, 9);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/rooms/InProcessRoomClient.h"
 #include "platform/rooms/RoomHub.h"
 #include "platform/std/Random.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,38 @@ TEST(RummyScreenshot, AScriptedOpeningLooksLikeACardTable) {
     EXPECT_GT(paperPixels * 2, samples) << paperPixels << " of " << samples;
     EXPECT_EQ(table.setLabel->text.rfind("Set ", 0), 0u);
     EXPECT_GE(table.seats[3]->ChildCount() + table.closedPile->ChildCount(), 4) << "a card back in flight";
+
+    // DECLARE asks first, then the result shows every seat's hand.
+    auto shoot = [&](const char* keepVariable, const char* name) {
+        std::string file = (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()) + ".png")).string();
+        if (const char* keep = std::getenv(keepVariable)) file = keep;
+        frame();
+        EXPECT_TRUE(sdl->SaveScreenshot(file));
+        sdl->Present();
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+        if (!std::getenv(keepVariable)) std::filesystem::remove(file);
+        return platform::DecodePicture(data, name);
+    };
+    // Paper of a small card face at a point of the screenshot's reference frame.
+    auto paperIn = [&](const std::shared_ptr<platform::Picture>& picture, float x0, float x1, float y) {
+        int hits = 0;
+        for (float x = x0; x <= x1; x += 4) {
+            uint32_t px = picture->PixelAt(int((x + 960) * 1280 / 1920), int((540 - y) * 720 / 1080));
+            hits += (px >> 24) > 190 && ((px >> 16) & 0xff) > 185 && ((px >> 8) & 0xff) > 160;
+        }
+        return hits;
+    };
+    table.declareButton->onClick.Invoke();
+    auto asked = shoot("RUMMY_DECLARE_SCREENSHOT", "rummy_declare_");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(table.declarePanel->ActiveSelf());
+    EXPECT_GT(paperIn(asked, -500, 0, 74), 40) << "the hand's small cards on the confirmation";
+    table.confirmDeclareButton->onClick.Invoke();
+    auto result = shoot("RUMMY_RESULT_SCREENSHOT", "rummy_result_");
+    ASSERT_NE(result, nullptr);
+    EXPECT_GT(paperIn(result, -500, 0, 234), 40) << "the local hand on the result panel";
+    EXPECT_GT(paperIn(result, -510, -460, 234 - 150), 5) << "a computer seat's card";
 }
 
 } // namespace
