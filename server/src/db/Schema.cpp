@@ -237,6 +237,26 @@ INSERT INTO settings(key, value) VALUES
 ON CONFLICT(key) DO NOTHING;
 )sql";
 
+// The published seed chains of the round games: a row is inserted once,
+// before the first round it covers, and never changed. `secret` is the chain's
+// top link, the only column never published.
+constexpr const char* kFairness1 = R"sql(
+CREATE TABLE fairness_epochs(
+  game TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  first_round INTEGER NOT NULL,
+  rounds INTEGER NOT NULL CHECK(rounds > 0),
+  head TEXT NOT NULL,
+  delay INTEGER NOT NULL,
+  salt_rule TEXT NOT NULL,
+  published_at INTEGER NOT NULL,
+  public_key TEXT NOT NULL,
+  signature TEXT NOT NULL,
+  secret TEXT NOT NULL,
+  PRIMARY KEY(game, number)
+) STRICT, WITHOUT ROWID;
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -259,6 +279,7 @@ const Migration kMigrations[] = {
     {"games-2", kGames2, nullptr},
     {"balances-1", kBalances1, nullptr},
     {"promo-3", PromoSchema::kSpinDraws, nullptr},
+    {"fairness-1", kFairness1, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(
