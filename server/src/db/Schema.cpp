@@ -257,6 +257,11 @@ CREATE TABLE fairness_epochs(
 ) STRICT, WITHOUT ROWID;
 )sql";
 
+// The player's client seed mixed into a wheel draw (hex; empty: none sent).
+constexpr const char* kFairness2 = R"sql(
+ALTER TABLE spin_draws ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -280,6 +285,7 @@ const Migration kMigrations[] = {
     {"balances-1", kBalances1, nullptr},
     {"promo-3", PromoSchema::kSpinDraws, nullptr},
     {"fairness-1", kFairness1, nullptr},
+    {"fairness-2", kFairness2, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(
