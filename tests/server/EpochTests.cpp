@@ -208,6 +208,36 @@ TEST_F(SignedEpochs, AnyChangeToAPublishedEpochBreaksItsSignature)
     EXPECT_EQ(bad.json.value("message", ""), "Invalid round id");
 }
 
+TEST_F(SignedEpochs, TheRoundRecordShowsNoSeedOrResultBeforeTheDrawAndTheVerifyPageIsServed)
+{
+    Advance(15);  // into the next round's betting
+    Post("dragon_tiger/round", {});
+    std::string current = QueryText("SELECT MAX(round_id) FROM game_rounds WHERE game = 'dragon_tiger'");
+    std::string drawn = QueryText("SELECT MAX(round_id) FROM game_rounds WHERE game = 'dragon_tiger' AND result IS NOT NULL");
+    ASSERT_NE(current, drawn) << "the current round is still open";
+    HttpReply open = Post("fairness/round", {{"game", "dragon_tiger"}, {"round_id", current}});
+    ASSERT_EQ(open.json.value("status", ""), "success") << open.body;
+    EXPECT_EQ(open.json.value("seed", "?"), "");
+    EXPECT_TRUE(open.json["result"].is_null()) << open.body;
+    EXPECT_EQ(open.json.value("hash", ""),
+              QueryText("SELECT hash FROM game_rounds WHERE game = 'dragon_tiger' AND round_id = " + current));
+
+    HttpReply past = Post("fairness/round", {{"game", "dragon_tiger"}, {"round_id", drawn}});
+    EXPECT_EQ(past.json.value("seed", ""),
+              QueryText("SELECT seed FROM game_rounds WHERE game = 'dragon_tiger' AND round_id = " + drawn));
+    EXPECT_TRUE(past.json["result"].contains("dragon_card_id")) << past.body;
+    EXPECT_EQ(Post("fairness/round", {{"game", "dragon_tiger"}, {"round_id", "7"}}).json.value("message", ""),
+              "No such round");
+    EXPECT_EQ(Post("fairness/round", {{"game", "dragon_tiger"}, {"round_id", "x"}}).json.value("message", ""),
+              "Invalid round id");
+
+    HttpReply page = Get("verify");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.contentType.find("text/html"), std::string::npos);
+    EXPECT_NE(page.body.find(Fairness::ToHex(PublicKeyOf(gameserver::kDevelopmentEpochSigningKey))), std::string::npos);
+    EXPECT_NE(page.body.find("HMAC-SHA256(key = seed"), std::string::npos);
+}
+
 TEST_F(SignedEpochs, OutsideDevelopmentModeTheKeyIsAnOwnerOnlyFileAndTheDevelopmentKeyIsRefused)
 {
     server.reset();

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "games/Epochs.h"
+#include "games/Rounds.h"
 #include "http/Form.h"
 
 namespace gameserver {
@@ -15,7 +16,47 @@ bool IsRoundGame(std::string_view name)
     return name == "dragon_tiger" || name == "fun_target" || name == "aviator";
 }
 
+std::optional<std::int64_t> RoundId(const Form& form)
+{
+    const std::string* text = form.Find("round_id");
+    if (!text || text->empty())
+        return std::nullopt;
+    std::int64_t id = 0;
+    auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), id);
+    if (failure != std::errc() || end != text->data() + text->size())
+        return std::nullopt;
+    return id;
+}
+
 }  // namespace
+
+Reply FairnessEndpoints::RoundRecord(const ServerContext&, Database& database, const Form& form)
+{
+    const std::string* game = form.Find("game");
+    if (!game || !IsRoundGame(*game))
+        return Reply::Refusal("Unknown game");
+    auto id = RoundId(form);
+    if (!id)
+        return Reply::Refusal("Invalid round id");
+    Round round;
+    auto found = Rounds::Find(database, *game, *id, round);
+    if (found == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (found == Statement::Result::Done)
+        return Reply::Refusal("No such round");
+    Reply::Json result;
+    if (round.result) {
+        result = Reply::Json::parse(*round.result, nullptr, false);
+        if (result.is_discarded())
+            result = *round.result;
+    }
+    return Reply::Success("Round loaded")
+        .With("game", round.game)
+        .With("round_id", round.id)
+        .With("hash", round.hash)
+        .With("seed", round.PublicSeed())
+        .With("result", std::move(result));
+}
 
 Reply FairnessEndpoints::Epoch(const ServerContext&, Database& database, const Form& form)
 {
@@ -26,11 +67,10 @@ Reply FairnessEndpoints::Epoch(const ServerContext&, Database& database, const F
     gameserver::Epoch epoch;
     Statement::Result found;
     if (round && !round->empty()) {
-        std::int64_t id = 0;
-        auto [end, failure] = std::from_chars(round->data(), round->data() + round->size(), id);
-        if (failure != std::errc() || end != round->data() + round->size())
+        auto id = RoundId(form);
+        if (!id)
             return Reply::Refusal("Invalid round id");
-        found = Epochs::Covering(database, *game, id, epoch);
+        found = Epochs::Covering(database, *game, *id, epoch);
     } else {
         found = Epochs::Latest(database, *game, epoch);
     }

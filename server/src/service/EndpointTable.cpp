@@ -70,6 +70,8 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
         {"fairness/epoch", &FairnessEndpoints::Epoch},
+        {"fairness/round", &FairnessEndpoints::RoundRecord},
+        {FairnessEndpoints::kVerifyPath, &FairnessEndpoints::VerifyPage},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
@@ -114,11 +116,12 @@ const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
 constexpr std::array<std::string_view, 1> kUploadPaths = {"Wallet/deposit"};
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 4> kGetPaths = {
+constexpr std::array<std::string_view, 5> kGetPaths = {
     "Funtarget/timer",
     "Funtarget/show_result",
     SandboxGateway::kPagePath,
     OperatorPage::kPath,
+    FairnessEndpoints::kVerifyPath,
 };
 
 // Paths that move money or change state. A request to one of them that
