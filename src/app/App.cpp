@@ -3,6 +3,7 @@
 #include "account/LoginManager.h"
 #include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
+#include "protection/RecallScreen.h"
 #include "scenes/MainScene.h"
 #include "scenes/RummyScene.h"
 #include "shell/SmsBanner.h"
@@ -188,6 +189,7 @@ bool App::Start(const Parts& parts, std::string& error) {
     // The catalogue and the login credential, before any screen asks.
     GameAPIs::Configure(baseUrl_, prefs_.get());
     LoginManager::loginCredential = config_.loginCredential;
+    if (!config_.epochPublicKey.empty()) protection::RecallRow::epochPublicKey = config_.epochPublicKey;
     MainScene::Assets main;
     main.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
     main.clips = parts.clips;

@@ -2,6 +2,7 @@
 
 #include "backend/desktop/DeepLinkChannel.h"
 #include "gameserver/ServerConfig.h"
+#include "protection/RoundVerifier.h"
 
 #include <CLI/CLI.hpp>
 #include <toml++/toml.h>
@@ -160,12 +161,14 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
 
     AppConfig c;
     c.loginCredential = gameserver::kDevelopmentLoginCredential;
+    c.epochPublicKey = protection::RoundVerifier::kDevelopmentEpochPublicKey;
     std::string configPath;
 
     CLI::App cli{"The desktop client. Without --base-url it starts its own server on loopback."};
     auto* configFlag = cli.add_option("--config", configPath, "TOML config file");
     auto* baseFlag = cli.add_option("--base-url", c.baseUrl, "game server base address (default: embedded server)");
     auto* credFlag = cli.add_option("--login-credential", c.loginCredential, "login credential name:secret");
+    auto* epochKeyFlag = cli.add_option("--epoch-public-key", c.epochPublicKey, "public key of signed epochs (hex)");
     auto* caFlag = cli.add_option("--ca-file", c.caFile, "extra CA certificate (PEM) to trust");
     auto* dataFlag = cli.add_option("--data-dir", c.dataDir, "data folder");
     auto* widthFlag = cli.add_option("--width", c.width, "window width");
@@ -211,7 +214,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
                 return fail("config file " + configPath + ": " + std::string(e.description()));
             }
             static const std::set<std::string, std::less<>> known = {
-                "base_url", "login_credential", "ca_file", "data_dir", "width", "height", "variant", "rooms"};
+                "base_url", "login_credential", "epoch_public_key", "ca_file", "data_dir", "width", "height", "variant", "rooms"};
             for (const auto& [key, value] : file)
                 if (!known.count(key.str())) return fail("config file " + configPath + ": unknown key '" +
                                                          std::string(key.str()) + "'");
@@ -223,6 +226,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
             std::string error;
             if (!Take(file, "base_url", baseFlag, c.baseUrl, error) ||
                 !Take(file, "login_credential", credFlag, c.loginCredential, error) ||
+                !Take(file, "epoch_public_key", epochKeyFlag, c.epochPublicKey, error) ||
                 !Take(file, "ca_file", caFlag, c.caFile, error) ||
                 !Take(file, "data_dir", dataFlag, c.dataDir, error) ||
                 !Take(file, "width", widthFlag, c.width, error) ||
@@ -251,6 +255,9 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
     size_t colon = c.loginCredential.find(':');
     if (colon == std::string::npos || colon == 0)
         return fail("login_credential must have the form name:secret");
+    if (c.epochPublicKey.size() != 64 ||
+        c.epochPublicKey.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return fail("epoch_public_key must be 64 hexadecimal digits");
     if (c.variant != 0 && c.variant != 1) return fail("variant must be 0 or 1");
     if (c.width < 160 || c.height < 120 || c.width > 16384 || c.height > 16384)
         return fail("width and height must be between 160x120 and 16384x16384");

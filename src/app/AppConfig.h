@@ -28,6 +28,9 @@ struct AppConfig {
     // "name:secret", sent Base64-encoded as Authorization: Basic on login.
     std::string loginCredential;
     std::string caFile;
+    // The public key (64 hex digits) that the server's epochs must be signed
+    // with; Load fills in the development server's, empty keeps the app's.
+    std::string epochPublicKey;
     std::string dataDir;
     int width = 1280;
     int height = 720;

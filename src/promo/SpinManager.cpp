@@ -1,5 +1,6 @@
 #include "promo/SpinManager.h"
 
+#include "net/ClientSeed.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
@@ -80,6 +81,8 @@ platform::Task<> SpinManager::StateTask(SpinManager* self) {
 platform::Task<> SpinManager::SpinTask(SpinManager* self) {
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
+    // Mixed into the draw the server committed to before.
+    if (std::string seed = ClientSeed::Current(); !seed.empty()) form.AddField("client_seed", seed);
     auto body = co_await ServerRequest::Post(*self, GameAPIs::baseUrl + kSpinPath, std::move(form));
     if (!self->wheel) co_return;
     auto reply = body ? platform::FromJson<SpinDraw>(*body) : std::nullopt;

@@ -11,6 +11,7 @@ namespace protection {
 struct ProtectionApi {
     static std::string Url(std::string_view path);
     static std::string HistoryRounds() { return Url("history/rounds"); }
+    static std::string FairnessEpoch() { return Url("fairness/epoch"); }
     static std::string Limits() { return Url("player/limits"); }
     static std::string SelfExclude() { return Url("player/self_exclude"); }
     static std::string Session() { return Url("player/session"); }

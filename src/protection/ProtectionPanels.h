@@ -16,6 +16,8 @@
 //     Panel/Choose/{Days1,Days7,Days30,Days180,Continue}
 //     Panel/Confirm/{Text,Confirm,Back}
 //     Panel/{Status,Close}
+//   ClientSeed                      the client seed popup (ClientSeedScreen),
+//                                   hidden; opened by "ClientSeed" in `settings`
 //   RealityCheck                    the modal (RealityCheck), hidden:
 //     Panel/{Played,Net,KeepPlaying,LogOut}
 
@@ -30,6 +32,7 @@ class Node;
 namespace protection {
 
 class BreakScreen;
+class ClientSeedScreen;
 class LimitsScreen;
 class RealityCheck;
 class RecallScreen;
@@ -37,6 +40,8 @@ class RecallScreen;
 RecallScreen* BuildHistoryScreen(platform::Node& parent, const UiKit& kit);
 LimitsScreen* BuildLimitsScreen(platform::Node& parent, const UiKit& kit);
 BreakScreen* BuildBreakScreen(platform::Node& parent, const UiKit& kit);
+// The popup goes under `parent`, its opening button into `settings`.
+ClientSeedScreen* BuildClientSeedPanel(platform::Node& parent, platform::Node& settings, const UiKit& kit);
 // The behaviour sits on the parent so that it keeps counting while the
 // modal is hidden; the modal is its own node under the parent.
 RealityCheck* BuildRealityCheck(platform::Node& parent, const UiKit& kit, std::function<void()> logOut);

@@ -98,17 +98,48 @@ void RecallRow::Set(std::string game, RecallRound record) {
 }
 
 void RecallRow::Verify() {
+    if (verify) verify->interactable = false;
+    if (verdict) {
+        verdict->text = "Checking\u2026";
+        verdict->color = kNeutral;
+    }
+    StartTask(CheckRound(this));
+}
+
+platform::Task<> RecallRow::CheckRound(RecallRow* self) {
+    Form form;
+    form.AddField("game", self->game_);
+    form.AddField("round_id", std::to_string(self->record_.round_id));
+    auto body = co_await ServerRequest::Post(*self, ProtectionApi::FairnessEpoch(), std::move(form));
+
     RoundRecord round;
-    round.game = game_;
-    round.roundId = record_.round_id;
-    round.seedHex = record_.seed;
-    round.serverHash = record_.hash;
-    round.keptHash = CommitmentStore::Kept(game_, record_.round_id);
-    round.result = record_.result;
-    round.settled = record_.settled;
-    for (const RecallBet& bet : record_.bets) round.bets.push_back({bet.id, bet.choice, bet.amount, bet.payout, bet.state});
-    Verdict outcome = RoundVerifier::Check(round);
+    round.game = self->game_;
+    round.roundId = self->record_.round_id;
+    round.seedHex = self->record_.seed;
+    round.serverHash = self->record_.hash;
+    round.keptHash = CommitmentStore::Kept(self->game_, self->record_.round_id);
+    round.result = self->record_.result;
+    round.settled = self->record_.settled;
+    for (const RecallBet& bet : self->record_.bets)
+        round.bets.push_back({bet.id, bet.choice, bet.amount, bet.payout, bet.state});
+    round.publicKeyHex = epochPublicKey;
+    std::optional<EpochReply> reply;
+    if (body) reply = platform::FromJson<EpochReply>(*body);
+    if (!reply) {
+        round.noEpoch = "The round's signed epoch could not be loaded";
+    } else if (reply->status != "success") {
+        round.noEpoch = "The server shows no signed epoch for this round";
+    } else {
+        round.epoch = SignedEpoch{reply->game,      reply->number,   reply->first_round,  reply->rounds,
+                                  reply->head,      reply->delay,    reply->salt_rule,    reply->published_at,
+                                  reply->signature};
+    }
+    self->Show(RoundVerifier::Check(round));
+}
+
+void RecallRow::Show(const Verdict& outcome) {
     verified_ = outcome.verified;
+    if (verify) verify->interactable = true;
     if (verdict) {
         verdict->text = outcome.text;
         verdict->color = outcome.verified ? kVerified : kWarning;

@@ -19,6 +19,7 @@
 #include "platform/Handle.h"
 #include "platform/Task.h"
 #include "platform/json/JsonRecord.h"
+#include "protection/RoundVerifier.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,9 +57,22 @@ struct RecallReply {
     JSON_FIELDS(RecallReply, status, message, game, data)
 };
 
-// One row of the list.
+// `fairness/epoch` as the client reads it.
+struct EpochReply {
+    std::string status, message, game, head, salt_rule, signature;
+    int64_t number = 0, first_round = 0, rounds = 0, delay = 0, published_at = 0;
+    JSON_FIELDS(EpochReply, status, message, game, head, salt_rule, signature, number, first_round, rounds, delay,
+                published_at)
+};
+
+// One row of the list. Verify asks the server for the round's signed epoch
+// first, then checks everything on this machine.
 class RecallRow : public platform::Behaviour {
 public:
+    // The public key (hex) epochs must be signed with; the app sets it from
+    // its settings.
+    static inline std::string epochPublicKey = RoundVerifier::kDevelopmentEpochPublicKey;
+
     platform::Handle<platform::Text> round, time, bets, staked, payout, result, verdict;
     platform::Handle<platform::Button> verify;
 
@@ -71,6 +85,9 @@ public:
     static std::string ResultText(std::string_view game, const platform::JsonValue& result);
 
 private:
+    static platform::Task<> CheckRound(RecallRow* self);
+    void Show(const Verdict& outcome);
+
     std::string game_;
     RecallRound record_;
     bool verified_ = false;

@@ -1,7 +1,9 @@
 #include "protection/RoundVerifier.h"
 
 #include "platform/std/Sha256.h"
+#include "platform/std/Signature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -179,6 +181,33 @@ Verdict RoundVerifier::Verify(std::string_view game, int64_t roundId, std::strin
     return {false, kWarning + std::string("This game cannot be verified here")};
 }
 
+std::string SignedEpoch::SignedText() const {
+    return "epoch\ngame=" + game + "\nnumber=" + std::to_string(number) + "\nfirst_round=" +
+           std::to_string(firstRound) + "\nrounds=" + std::to_string(rounds) + "\nhead=" + head +
+           "\ndelay=" + std::to_string(delay) + "\nsalt=" + saltRule + "\npublished_at=" +
+           std::to_string(publishedAt) + "\n";
+}
+
+std::optional<std::string> RoundVerifier::EpochProblem(const SignedEpoch& epoch, std::string_view publicKeyHex,
+                                                       std::string_view game, int64_t roundId,
+                                                       const std::string& seed) {
+    auto key = platform::Sha256::FromHex(publicKeyHex);
+    auto signature = platform::Sha256::FromHex(epoch.signature);
+    if (!key || !signature || !platform::Signature::Holds(*signature, epoch.SignedText(), *key))
+        return "The epoch's signature does not hold under this app's key";
+    if (epoch.game != game) return std::string("The signed epoch is of another game");
+    if (roundId < epoch.firstRound || roundId - epoch.firstRound >= epoch.rounds)
+        return "The round is outside its signed epoch (rounds #" + std::to_string(epoch.firstRound) + " to #" +
+               std::to_string(epoch.firstRound + epoch.rounds - 1) + ")";
+    platform::Sha256::Digest start{};
+    if (seed.size() != start.size()) return std::string("The seed is not a valid seed");
+    std::copy(seed.begin(), seed.end(), start.begin());
+    auto head = platform::Sha256::Repeated(start, roundId - epoch.firstRound + 1);
+    if (platform::Sha256::Hex(head) != Hex(epoch.head))
+        return "The seed does not lead to the head of signed epoch " + std::to_string(epoch.number);
+    return std::nullopt;
+}
+
 std::optional<int64_t> RoundVerifier::PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,
                                                const RoundRecord::Bet& bet, const PayoutTable& table) {
     int64_t stake = ParseMultiplier(bet.amount);
@@ -234,6 +263,17 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         }
     }
 
+    // The seed against the signed chain it must belong to.
+    std::string chainNote;
+    if (round.epoch) {
+        if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *seed))
+            problems.push_back(*problem);
+        else
+            chainNote = "; the seed is in signed epoch " + std::to_string(round.epoch->number);
+    } else if (!round.noEpoch.empty()) {
+        problems.push_back(round.noEpoch);
+    }
+
     // The result against the seed alone.
     Verdict result = Verify(round.game, round.roundId, round.seedHex, commitment, round.result);
     if (!result.verified) problems.push_back(Unmarked(result.text));
@@ -265,7 +305,7 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
         return {false, kWarning + text};
     }
-    std::string text = result.text;
+    std::string text = result.text + chainNote;
     if (checked > 0) text += checked == 1 ? "; the payout matches" : "; all " + std::to_string(checked) + " payouts match";
     return {true, text};
 }

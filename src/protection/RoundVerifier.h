@@ -7,7 +7,8 @@
 // rejects values at or above n * floor(2^32 / n). Dragon Tiger shuffles the
 // cards 1..52 with it (Fisher-Yates from the top), Fun Target draws
 // uniform(10), Aviator turns the first 52 bits into its crash point with the
-// published house edge.
+// published house edge. A round of a signed epoch is also checked against
+// the epoch's head by hashing its seed down the chain.
 
 #include "platform/json/JsonValue.h"
 
@@ -48,6 +49,22 @@ struct PayoutTable {
     int64_t funTargetPercent = 900;
 };
 
+// The signed epoch a round's seed belongs to, as `fairness/epoch` gives it.
+// Its seeds form a chain: the round at link j = round id - first round + 1
+// hashes (SHA-256, j times) to the head, and the record is signed (Ed25519)
+// by the server's key, whose public half the app carries.
+struct SignedEpoch {
+    std::string game;
+    int64_t number = 0, firstRound = 0, rounds = 0;
+    std::string head;
+    int64_t delay = 0;
+    std::string saltRule;
+    int64_t publishedAt = 0;
+    std::string signature;
+    // The exact text the signature is over.
+    std::string SignedText() const;
+};
+
 // A round as the recall lists it, with the commitment this device kept when
 // the player bet (none when it kept none).
 struct RoundRecord {
@@ -63,10 +80,20 @@ struct RoundRecord {
     platform::JsonValue result;
     bool settled = false;
     std::vector<Bet> bets;
+    // The round's signed epoch and the public key (hex) this app carries;
+    // without an epoch, `noEpoch` says why (empty: none was asked for).
+    std::optional<SignedEpoch> epoch;
+    std::string noEpoch;
+    std::string publicKeyHex;
 };
 
 class RoundVerifier {
 public:
+    // The public half of the server's development epoch signing key; a
+    // deployment's own key is the app's `epoch_public_key` setting.
+    static constexpr const char* kDevelopmentEpochPublicKey =
+        "ee2079b41b3b945630ce23485a72022c30636904dd1dea7d383eb40a07f41021";
+
     // The house edge the server publishes for Aviator, in hundredths of a percent.
     static constexpr int64_t kAviatorHouseEdgeBasisPoints = 300;
 
@@ -92,6 +119,11 @@ public:
     // each settled bet's payout against the result and `table`. Every
     // disagreement is named.
     static Verdict Check(const RoundRecord& round, const PayoutTable& table = {});
+    // What is wrong with `seed` (raw) as round `roundId` of `game` in
+    // `epoch` under `publicKeyHex`; nothing when the signature holds and the
+    // seed hashes to the head.
+    static std::optional<std::string> EpochProblem(const SignedEpoch& epoch, std::string_view publicKeyHex,
+                                                   std::string_view game, int64_t roundId, const std::string& seed);
     // The payout of one bet in hundredths by the result the seed gives;
     // nothing for a choice the game does not know.
     static std::optional<int64_t> PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,

@@ -809,6 +809,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     Handle<Node> breakH(&protection::BuildBreakScreen(*menu, kit)->node());
     OnClick(limitsButton, [limitsH] { Click(); Show(limitsH, true); });
     OnClick(breakButton, [breakH] { Click(); Show(breakH, true); });
+    protection::BuildClientSeedPanel(*menu, *settingsPanel, kit);
     Node& recall = protection::BuildHistoryScreen(*root, kit)->node();
     Handle<Node> recallH(&recall);
     OnClick(kit.Button(playerProfile->profilePanel->Find("Panel"), "History", "GAME HISTORY", {-400, -272}, {320, 76},

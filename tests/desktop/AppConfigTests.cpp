@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"broken toml", {}, "width = = 3\n"},
                       BadCase{"missing named file", {"--config", "/nonexistent/client.toml"}, nullptr},
                       BadCase{"credential without secret", {"--login-credential", "justname"}, nullptr},
+                      BadCase{"short epoch key", {"--epoch-public-key", "ee2079b4"}, nullptr},
+                      BadCase{"epoch key not hex", {}, "epoch_public_key = \"zz2079b41b3b945630ce23485a72022c30636904dd1dea7d383eb40a07f41021\"\n"},
                       BadCase{"variant 2", {"--variant", "2"}, nullptr},
                       BadCase{"tiny window", {"--width", "10"}, nullptr},
                       BadCase{"drive without headless", {"--drive"}, nullptr},

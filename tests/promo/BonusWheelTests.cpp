@@ -1,5 +1,6 @@
 #include "PromoFixture.h"
 
+#include "net/ClientSeed.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/std/TickSource.h"
 #include "promo/BonusWheel.h"
@@ -142,7 +143,11 @@ TEST(BonusWheel, PrizeIsReportedAndTheTallyCountsUpInHalfASecond) {
     f.ServerDraws(2, 50);
     f.SpinForFree();
     ASSERT_EQ(f.SentTo(WheelFixture::SpinUrl()).size(), 1u);
-    EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(WheelFixture::SpinUrl())[0]), (Fields{{"userid", "17"}}));
+    // The device's client seed goes with the spin, to be mixed into the draw.
+    std::string seed = ClientSeed::Current();
+    ASSERT_EQ(seed.size(), 64u);
+    EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(WheelFixture::SpinUrl())[0]),
+              (Fields{{"userid", "17"}, {"client_seed", seed}}));
     EXPECT_EQ(f.wheel->FinalAngle(), 1935) << "the sector the server drew";
     // Frames until the stop, then the count-up.
     while (f.wheel->IsSpinning()) f.Step();

@@ -191,6 +191,13 @@ const std::string kRounds = R"({"status":"success","game":"dragon_tiger","data":
    "settled":false,"amount":"10","payout":"0","bets":[{"id":4,"choice":"Tiger","amount":"10","payout":"0","state":"open"}]}
 ]})";
 
+// The signed epoch of those rounds: round 56666666 is its link 7 (worked out
+// with Python hashlib and libsodium from the development key).
+const std::string kEpoch = R"({"status":"success","message":"Epoch loaded","game":"dragon_tiger","number":3,
+  "first_round":56666660,"rounds":100,"head":"fcc48e8660fd9634b130a4db5aac0976788d9365c7a5255f46c9ce2849032cd8",
+  "delay":0,"salt_rule":"none","published_at":1699999800000,
+  "signature":"82083b6f0a5eef78fc686f24adea818681624a8bf79a223d334cc289d30d154b22662faa72a66da512b05760f9ade4f900a79e862744d6ac285cd7dbe95fa70c"})";
+
 TEST(RecallScreen, ListsRoundsAndVerifiesEachFromItsSeedWarningOnAWrongResult) {
     RecallFixture f;
     f.KeepCommitment("dragon_tiger", 56666666, "0e30f9f85e0e7f2a5ea8c8350e0a4930c2dcb4fdddf1cd8152a90cb8bc15d4b7");
@@ -211,10 +218,18 @@ TEST(RecallScreen, ListsRoundsAndVerifiesEachFromItsSeedWarningOnAWrongResult) {
     EXPECT_FALSE(rows[2]->Find("Verify")->GetComponent<platform::Button>()->interactable)
         << "a round without its seed cannot be checked yet";
 
+    for (int i = 0; i < 2; ++i) f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(), HttpResponse::Success(kEpoch));
     f.Press(rows[0]->Find("Verify"));
+    EXPECT_EQ(f.TextAt(rows[0], "Verdict"), "Checking\u2026");
     f.Press(rows[1]->Find("Verify"));
+    f.Settle();
+    auto asked = f.SentTo(ProtectionApi::FairnessEpoch());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(f.FieldOf(*asked[0], "game"), "dragon_tiger");
+    EXPECT_EQ(f.FieldOf(*asked[0], "round_id"), "56666666");
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"),
-              "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; all 2 payouts match");
+              "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; the seed is in signed epoch 3; all 2 "
+              "payouts match");
     EXPECT_TRUE(rows[0]->GetComponent<protection::RecallRow>()->Verified());
     EXPECT_EQ(f.TextAt(rows[1], "Verdict").rfind("\u26a0 Result does not match the seed", 0), 0u)
         << f.TextAt(rows[1], "Verdict");
@@ -253,10 +268,16 @@ TEST(RecallScreen, VerifyChecksTheSeedAgainstTheHashKeptAtTheBetAndNamesAWrongPa
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"), "Hash kept at your bet 0e30f9f85e0e7f2a\u2026");
     EXPECT_EQ(f.TextAt(rows[2], "Verdict"), "No hash kept on this device; the server's is 0e30f9f85e0e7f2a\u2026");
+    // The first two rounds lie in the signed epoch; the server names none
+    // for the last.
+    for (int i = 0; i < 2; ++i) f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(), HttpResponse::Success(kEpoch));
+    f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(),
+                               HttpResponse::Success(R"({"status":"error","message":"No signed epoch covers this round"})"));
     for (Node* row : rows) f.Press(row->Find("Verify"));
+    f.Settle();
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"),
               "\u26a0 The seed does not match the hash shown before the round (0e30f9f8\u2026); the server's hash "
-              "has changed since (c665e798\u2026)");
+              "has changed since (c665e798\u2026); The seed does not lead to the head of signed epoch 3");
     EXPECT_EQ(f.TextAt(rows[1], "Verdict"), "\u26a0 Bet #3 should pay 20 by the payout table, the server paid 10");
     EXPECT_EQ(f.TextAt(rows[2], "Verdict").rfind("\u26a0 No hash from before the round was kept on this device", 0),
               0u);

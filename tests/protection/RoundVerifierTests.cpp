@@ -1,7 +1,9 @@
 #include "protection/RoundVerifier.h"
+#include "platform/std/Sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using platform::JsonValue;
@@ -173,6 +175,77 @@ TEST(RoundVerifierCheck, AnOpenBetInASettledRoundIsNamed) {
     round.settled = true;
     round.bets.push_back({9, Parsed(R"("9")"), "10", "0", "open"});
     EXPECT_EQ(RoundVerifier::Check(round).text, "\u26a0 Bet #9 is still open in a settled round");
+}
+
+// Dragon Tiger round 56666666 as link 7 of an epoch from round 56666660,
+// signed with the development key (head and signature worked out with Python
+// hashlib and libsodium outside this code).
+protection::SignedEpoch DevelopmentEpoch() {
+    return {"dragon_tiger", 3, 56666660, 100,
+            "fcc48e8660fd9634b130a4db5aac0976788d9365c7a5255f46c9ce2849032cd8", 0, "none", 1699999800000,
+            "82083b6f0a5eef78fc686f24adea818681624a8bf79a223d334cc289d30d154b22662faa72a66da512b05760f9ade4f900a79e862"
+            "744d6ac285cd7dbe95fa70c"};
+}
+
+TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
+    const std::string otherKey = std::string(64, '7');
+    struct Case {
+        const char* what;
+        std::function<void(RoundRecord&)> change;
+        bool verified;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"all agree", [](RoundRecord&) {}, true,
+         "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; the seed is in signed epoch 3; the payout "
+         "matches"},
+        {"head tampered", [](RoundRecord& r) { r.epoch->head[0] = 'e'; }, false,
+         "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"first round moved", [](RoundRecord& r) { r.epoch->firstRound += 1; }, false,
+         "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"signature tampered", [](RoundRecord& r) { r.epoch->signature[10] = r.epoch->signature[10] == '0' ? '1' : '0'; },
+         false, "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"another key", [&](RoundRecord& r) { r.publicKeyHex = otherKey; }, false,
+         "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"outside the epoch", [](RoundRecord& r) { r.roundId = 56666760; }, false, nullptr},
+        {"another game", [](RoundRecord& r) { r.game = "fun_target"; }, false, nullptr},
+        // The server's hash and the kept one agree with a seed off the chain.
+        {"seed off the chain",
+         [](RoundRecord& r) {
+             r.seedHex = kAviatorSeed;
+             r.serverHash = kAviatorHash;
+             r.keptHash = kAviatorHash;
+         },
+         false, nullptr},
+        {"no epoch", [](RoundRecord& r) { r.epoch.reset(); r.noEpoch = "The server shows no signed epoch for this round"; },
+         false, "\u26a0 The server shows no signed epoch for this round"},
+    };
+    for (const Case& c : cases) {
+        RoundRecord round;
+        round.game = "dragon_tiger";
+        round.roundId = kRound;
+        round.seedHex = kDragonSeed;
+        round.serverHash = kDragonHash;
+        round.keptHash = kDragonHash;
+        round.result = Parsed(R"({"dragon_card_id":16,"tiger_card_id":4,"win_card":"Tiger"})");
+        round.settled = true;
+        round.bets = {BetOn(1, R"("Tiger")", "10", "20")};
+        round.epoch = DevelopmentEpoch();
+        round.publicKeyHex = RoundVerifier::kDevelopmentEpochPublicKey;
+        c.change(round);
+        auto verdict = RoundVerifier::Check(round);
+        EXPECT_EQ(verdict.verified, c.verified) << c.what << ": " << verdict.text;
+        if (c.text) EXPECT_EQ(verdict.text, c.text) << c.what;
+    }
+    EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
+                                          "dragon_tiger", 56666760, *platform::Sha256::FromHex(kDragonSeed)),
+              "The round is outside its signed epoch (rounds #56666660 to #56666759)");
+    EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
+                                          "dragon_tiger", 56666667, *platform::Sha256::FromHex(kDragonSeed)),
+              "The seed does not lead to the head of signed epoch 3");
+    EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
+                                          "dragon_tiger", kRound, *platform::Sha256::FromHex(kDragonSeed)),
+              std::nullopt);
 }
 
 } // namespace

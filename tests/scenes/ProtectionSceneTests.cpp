@@ -1,6 +1,6 @@
 // Player protection through the UI driver against the reference server: a
 // Dragon Tiger round is played, then found in the game history and verified
-// on the client; the reality check then covers the screen until the player
+// on the client against its signed epoch; the reality check then covers the screen until the player
 // chooses.
 
 #include "SceneFixture.h"
@@ -15,14 +15,13 @@
 namespace scenetest {
 namespace {
 
-constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 const std::string kTable = "Games/DragonTiger/";
 const std::string kHistory = "Main/RoundHistory/Panel/";
 
 class ProtectionScene : public SceneFixture {
 public:
     void ConfigureServer(gameserver::ServerConfig& config) override {
-        config.developmentSeed = kSeed;
+        // No development seed: the round's seed comes from its signed epoch.
         config.nowMilliseconds = [this] { return serverMs.load(); };
     }
     // The server's clock follows the app's game time from here on.
@@ -67,9 +66,10 @@ TEST_F(ProtectionScene, ARoundPlayedAtTheTableIsVerifiedInTheHistoryAndTheRealit
     EXPECT_EQ(TextOf(kHistory + "List/Rows/Row/Round"), "#" + std::to_string(betRound));
     EXPECT_EQ(TextOf(kHistory + "List/Rows/Row/Bets"), "Tiger 10");
     Press(kHistory + "List/Rows/Row/Verify");
-    Frames(1);
-    EXPECT_EQ(TextOf(kHistory + "List/Rows/Row/Verdict").rfind("\u2713 Verified: Dragon ", 0), 0u)
-        << TextOf(kHistory + "List/Rows/Row/Verdict");
+    ASSERT_TRUE(Settle());
+    std::string verdict = TextOf(kHistory + "List/Rows/Row/Verdict");
+    EXPECT_EQ(verdict.rfind("\u2713 Verified: Dragon ", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find("; the seed is in signed epoch 1"), std::string::npos) << verdict;
     Press(kHistory + "Close");
     Press("Main/Profile/Editor/Panel/Close");
     Frames(1);

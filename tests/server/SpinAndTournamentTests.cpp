@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <atomic>
 #include <chrono>
@@ -174,6 +175,61 @@ TEST_F(SpinAndTournaments, TheServerDrawsTheSpinAndCreditsOnlyItsPrizeOnce)
     }
     EXPECT_EQ(StoredBalances(id).bonus, prize * 100);
     ExpectLedgerMatches(id);
+}
+
+// The sector recomputed by hand from the published values: key =
+// HMAC-SHA256(seed, "<client seed>:<nonce>"), stream blocks HMAC-SHA256(key,
+// "bonus_wheel:<id>:<i>"), the first 4 bytes below 8 × floor(2^32 / 8).
+std::int64_t SectorByHand(const std::string& seed, const std::string& clientSeed, std::int64_t nonce, std::int64_t id)
+{
+    auto hmac = [](const std::string& key, const std::string& message) {
+        unsigned char out[crypto_auth_hmacsha256_BYTES];
+        crypto_auth_hmacsha256_state state;
+        crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        crypto_auth_hmacsha256_final(&state, out);
+        return std::string(reinterpret_cast<const char*>(out), sizeof out);
+    };
+    std::string key = hmac(seed, clientSeed + ":" + std::to_string(nonce));
+    std::string block = hmac(key, "bonus_wheel:" + std::to_string(id) + ":0");
+    std::uint32_t x = 0;
+    for (int i = 0; i < 4; ++i)
+        x = (x << 8) | static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
+    return x % 8;  // 8 divides 2^32: nothing is rejected
+}
+
+TEST_F(SpinAndTournaments, TheClientSeedAndTheNonceAreMixedIntoTheCommittedDraw)
+{
+    auto [id, token] = NewPlayer("9822200003", "Secret-one-1");
+    EXPECT_EQ(MessageOf(Post("promo/spin", {{"userid", id}, {"client_seed", "abc"}}, token)),
+              "The client seed must be 64 hexadecimal digits");
+    EXPECT_EQ(MessageOf(Post("promo/spin", {{"userid", id}, {"client_seed", std::string(64, 'g')}}, token)),
+              "The client seed must be 64 hexadecimal digits");
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM spin_draws WHERE user_id = " + id + " AND state <> 'committed'"), "0")
+        << "a refused spin draws nothing";
+
+    std::string committed = Post("promo/spin_state", {{"userid", id}}, token).json.value("next_hash", "");
+    const std::string clientSeed = "F00DFACE" + std::string(56, '5');
+    HttpReply drawn = Post("promo/spin", {{"userid", id}, {"client_seed", clientSeed}}, token);
+    ASSERT_EQ(StatusOf(drawn), "success") << drawn.body;
+    std::int64_t spinId = std::stoll(drawn.json.value("spin_id", "0"));
+    std::string lower = "f00dface" + std::string(56, '5');
+    EXPECT_EQ(drawn.json.value("client_seed", ""), lower);
+    EXPECT_EQ(drawn.json.value("nonce", ""), std::to_string(spinId));
+    EXPECT_EQ(drawn.json.value("hash", ""), committed);
+    auto seed = Fairness::FromHex(drawn.json.value("seed", ""), 32);
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(Fairness::Commitment(*seed), committed);
+    EXPECT_EQ(std::stoll(drawn.json.value("sector", "-1")), SectorByHand(*seed, lower, spinId, spinId));
+    // Asked again while unclaimed, the same draw with its client seed.
+    HttpReply again = Post("promo/spin", {{"userid", id}}, token);
+    EXPECT_EQ(again.json.value("client_seed", ""), lower);
+    EXPECT_EQ(again.json.value("sector", ""), drawn.json.value("sector", ""));
+    // Of many client seeds for one seed, not all give one sector.
+    std::set<std::int64_t> sectors;
+    for (int i = 0; i < 32; ++i)
+        sectors.insert(gameserver::SpinWheel::SectorOf(*seed, spinId, 8, std::string(63, 'a') + "0123456789abcdef"[i % 16]));
+    EXPECT_GT(sectors.size(), 1u);
 }
 
 TEST_F(SpinAndTournaments, TwentyRacingSpinsDrawOnceAndTwentyRacingClaimsCreditOnce)

@@ -26,6 +26,12 @@ namespace gameserver {
 // any real deployment sets `login_credential` in both.
 inline constexpr const char* kDevelopmentLoginCredential = "client:devpass";
 
+// The key (Ed25519 seed, hex) that signs published epochs in development mode;
+// the client's development config carries its public half. Outside
+// development mode the key comes from `[fairness] signing_key_file`.
+inline constexpr const char* kDevelopmentEpochSigningKey =
+    "ac0e7125a1e637b0753a0bd686ef3e5c6fbb40425b4dcb0b9b5113c39c07f213";
+
 struct ServerConfig {
     // Listening address. Port 0 lets the operating system choose a free port.
     std::string host = "127.0.0.1";
@@ -157,6 +163,15 @@ struct ServerConfig {
     // next seat's, the open card, then the closed pile from its top), as
     // card ids; used where it holds exactly the table's cards.
     std::vector<int> developmentRummyDeck;
+
+    // `[fairness]`: the rounds of one epoch's seed chain (about a month of
+    // Dragon Tiger), and the file that holds the epoch signing key (64 hex
+    // digits, the Ed25519 seed; made owner-only with a new key when missing).
+    // Empty means "<dataDir>/epoch-signing.key"; in development mode
+    // `signing_key` (default the development key) is used instead.
+    std::int64_t epochRounds = 100000;
+    std::string epochSigningKeyFile;
+    std::string epochSigningKey = kDevelopmentEpochSigningKey;
 
     // The password of the operator's review page ("operator" under the base
     // address); empty keeps the page off. The admin commands need none.

@@ -74,7 +74,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database", "rooms"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database", "rooms", "fairness"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -160,6 +160,12 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(development, "development", "demo_password", config.demoPassword, error);
     Take(development, "development", "demo_chips", config.demoChips, error);
     Take(development, "development", "seed", config.developmentSeed, error);
+
+    const toml::table& fairness = section("fairness");
+    RejectUnknown(fairness, "fairness", {"epoch_rounds", "signing_key_file", "signing_key"}, error);
+    Take(fairness, "fairness", "epoch_rounds", config.epochRounds, error);
+    Take(fairness, "fairness", "signing_key_file", config.epochSigningKeyFile, error);
+    Take(fairness, "fairness", "signing_key", config.epochSigningKey, error);
 
     const toml::table& database = section("database");
     RejectUnknown(database, "database", {"url"}, error);

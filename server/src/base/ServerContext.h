@@ -55,6 +55,9 @@ struct ServerContext {
     // A hash of a random password, verified against for unknown phones so
     // that a login takes as long whether the phone is known or not.
     std::string dummyPasswordHash;
+    // The Ed25519 secret key (64 bytes) that signs published epochs; loaded
+    // at start, never logged or stored elsewhere.
+    std::string epochSigningKey;
     // Shared by every reader of time; `dev/clock` moves it in development.
     std::unique_ptr<ServerClock> clock;
     // What serves WebSocket connections (see http/WebSocketHandler.h); a

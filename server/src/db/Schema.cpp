@@ -243,6 +243,31 @@ INSERT INTO settings(key, value) VALUES
 ON CONFLICT(key) DO NOTHING;
 )sql";
 
+// The published seed chains of the round games: a row is inserted once,
+// before the first round it covers, and never changed. `secret` is the chain's
+// top link, the only column never published.
+constexpr const char* kFairness1 = R"sql(
+CREATE TABLE fairness_epochs(
+  game TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  first_round INTEGER NOT NULL,
+  rounds INTEGER NOT NULL CHECK(rounds > 0),
+  head TEXT NOT NULL,
+  delay INTEGER NOT NULL,
+  salt_rule TEXT NOT NULL,
+  published_at INTEGER NOT NULL,
+  public_key TEXT NOT NULL,
+  signature TEXT NOT NULL,
+  secret TEXT NOT NULL,
+  PRIMARY KEY(game, number)
+) STRICT, WITHOUT ROWID;
+)sql";
+
+// The player's client seed mixed into a wheel draw (hex; empty: none sent).
+constexpr const char* kFairness2 = R"sql(
+ALTER TABLE spin_draws ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';
+)sql";
+
 // The steps in the order they run. Each area appends its own steps (a name of
 // its own, never reused); a step that has run is never edited.
 struct Migration {
@@ -266,6 +291,8 @@ const Migration kMigrations[] = {
     {"balances-1", kBalances1, nullptr},
     {"promo-3", PromoSchema::kSpinDraws, nullptr},
     {"accounts-3", kAccounts3, nullptr},
+    {"fairness-1", kFairness1, nullptr},
+    {"fairness-2", kFairness2, nullptr},
 };
 
 constexpr const char* kMigrationTable = R"sql(

@@ -41,6 +41,18 @@ std::string Fairness::DerivedSeed(std::string_view developmentSeed, std::string_
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+std::string Fairness::MixedKey(std::string_view seed, std::string_view clientSeedHex, std::int64_t nonce)
+{
+    if (clientSeedHex.empty())
+        return std::string(seed);
+    std::string message;
+    for (char c : clientSeedHex)
+        message.push_back(c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c);
+    message += ":" + std::to_string(nonce);
+    auto digest = Hmac(seed, message);
+    return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
 std::string Fairness::Commitment(std::string_view seed)
 {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};

@@ -37,6 +37,11 @@ public:
     // Hex SHA-256 of the raw seed bytes.
     static std::string Commitment(std::string_view seed);
 
+    // The stream key of a single-player draw: HMAC-SHA256(key = seed,
+    // message = "<client seed hex, lower case>:<nonce>"); the seed itself
+    // when the player gave no client seed.
+    static std::string MixedKey(std::string_view seed, std::string_view clientSeedHex, std::int64_t nonce);
+
     static std::string ToHex(std::string_view bytes);
     // Exactly 2 × `bytes` hexadecimal digits (either case), else nothing.
     static std::optional<std::string> FromHex(std::string_view hex, std::size_t bytes);

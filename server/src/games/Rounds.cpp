@@ -3,6 +3,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
+#include "games/Epochs.h"
 #include "games/Fairness.h"
 
 namespace gameserver {
@@ -38,12 +39,14 @@ std::optional<Round> Rounds::Ensure(const ServerContext& server, Database& datab
         return round;
     if (found == Statement::Result::Error)
         return std::nullopt;
-    std::string seed = Fairness::NewSeed(server.config, game, roundId);
+    auto seed = Epochs::SeedFor(server, database, game, roundId);
+    if (!seed)
+        return std::nullopt;
     Statement insert = database.Prepare(
         "INSERT INTO game_rounds(game, round_id, starts_at, ends_at, hash, seed, closes_at) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(game, round_id) DO NOTHING");
     insert.Bind(1, game).Bind(2, roundId).Bind(3, startsAt).Bind(4, endsAt).Bind(7, closesAt);
-    insert.Bind(5, Fairness::Commitment(seed)).Bind(6, Fairness::ToHex(seed));
+    insert.Bind(5, Fairness::Commitment(*seed)).Bind(6, Fairness::ToHex(*seed));
     if (!insert.Run() || Find(database, game, roundId, round) != Statement::Result::Row)
         return std::nullopt;
     return round;

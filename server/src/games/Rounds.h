@@ -42,7 +42,7 @@ struct Round {
 
 class Rounds {
 public:
-    // The round, made now with a new seed (Fairness::NewSeed) if it is not
+    // The round, made now with its seed (Epochs::SeedFor) if it is not
     // stored yet; nothing on database trouble. `closesAt` is when it stops
     // taking bets.
     static std::optional<Round> Ensure(const ServerContext& server, Database& database, std::string_view game,

@@ -30,6 +30,7 @@ struct Draw {
     std::int64_t id = 0;
     std::string seedHex, hash;
     std::int64_t sector = 0, prize = 0;  // prize in hundredths
+    std::string clientSeed;               // hex, empty when none was sent
 };
 
 // The player's committed draw, made now when there is none. Inside the
@@ -79,11 +80,11 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
 Statement::Result OpenDraw(Database& database, std::int64_t userId, Draw& draw)
 {
     Statement query = database.Prepare(
-        "SELECT id, seed, hash, sector, prize FROM spin_draws WHERE user_id = ?1 AND state = 'open'");
+        "SELECT id, seed, hash, sector, prize, client_seed FROM spin_draws WHERE user_id = ?1 AND state = 'open'");
     query.Bind(1, userId);
     auto step = query.Step();
     if (step == Statement::Result::Row)
-        draw = {query.Int(0), query.Text(1), query.Text(2), query.Int(3), query.Int(4)};
+        draw = {query.Int(0), query.Text(1), query.Text(2), query.Int(3), query.Int(4), query.Text(5)};
     return step;
 }
 
@@ -109,7 +110,9 @@ Reply& WithDraw(Reply& reply, const Draw& draw)
         .With("id", std::to_string(draw.sector + 1))
         .With("amount", Money::FormatHundredths(draw.prize))
         .With("hash", draw.hash)
-        .With("seed", draw.seedHex);
+        .With("seed", draw.seedHex)
+        .With("client_seed", draw.clientSeed)
+        .With("nonce", std::to_string(draw.id));
 }
 
 }  // namespace
@@ -139,9 +142,10 @@ Reply SpinWheel::Values(const ServerContext&, Database& database, const Form&)
     return Reply::Success("Spin the wheel").With("data", std::move(sectors));
 }
 
-std::int64_t SpinWheel::SectorOf(const std::string& seed, std::int64_t drawId, std::int64_t sectors)
+std::int64_t SpinWheel::SectorOf(const std::string& seed, std::int64_t drawId, std::int64_t sectors,
+                                 std::string_view clientSeedHex)
 {
-    Fairness::Stream stream(seed, kGame, drawId);
+    Fairness::Stream stream(Fairness::MixedKey(seed, clientSeedHex, drawId), kGame, drawId);
     return stream.Uniform(static_cast<std::uint32_t>(sectors));
 }
 
@@ -177,6 +181,12 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     if (auto* refusal = std::get_if<Reply>(&acting))
         return *refusal;
     const Player& player = std::get<Player>(acting);
+    std::string clientSeed;
+    if (const std::string* given = form.Find("client_seed"); given && !given->empty()) {
+        if (!Fairness::FromHex(*given, Fairness::kSeedBytes))
+            return Reply::Refusal("The client seed must be 64 hexadecimal digits");
+        clientSeed = Fairness::ToHex(*Fairness::FromHex(*given, Fairness::kSeedBytes));
+    }
     std::vector<std::int64_t> prizes = Prizes(database);
     if (prizes.empty())
         return Reply::Refusal("The wheel is not available");
@@ -221,11 +231,13 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     auto seed = Fairness::FromHex(draw.seedHex, Fairness::kSeedBytes);
     if (!seed)
         return Reply::ServerTrouble();
-    draw.sector = SectorOf(*seed, draw.id, static_cast<std::int64_t>(prizes.size()));
+    draw.clientSeed = clientSeed;
+    draw.sector = SectorOf(*seed, draw.id, static_cast<std::int64_t>(prizes.size()), clientSeed);
     draw.prize = prizes[static_cast<std::size_t>(draw.sector)] * Money::kHundredthsPerChip;
     Statement mark = database.Prepare(
-        "UPDATE spin_draws SET state = 'open', sector = ?2, prize = ?3, drawn_at = ?4 WHERE id = ?1 AND state = 'committed'");
-    mark.Bind(1, draw.id).Bind(2, draw.sector).Bind(3, draw.prize).Bind(4, now);
+        "UPDATE spin_draws SET state = 'open', sector = ?2, prize = ?3, drawn_at = ?4, client_seed = ?5 "
+        "WHERE id = ?1 AND state = 'committed'");
+    mark.Bind(1, draw.id).Bind(2, draw.sector).Bind(3, draw.prize).Bind(4, now).Bind(5, clientSeed);
     if (!mark.Run() || database.Changes() != 1 || !transaction.Commit())
         return Reply::ServerTrouble();
     Reply reply = Reply::Success("The wheel stops at " + Money::FormatHundredths(draw.prize) + " chips");

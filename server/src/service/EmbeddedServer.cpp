@@ -18,6 +18,7 @@
 #include "service/WorkerPool.h"
 #include "http/HeldReply.h"
 #include "db/Schema.h"
+#include "games/Epochs.h"
 #include "base/Secrets.h"
 #include "base/ServerContext.h"
 
@@ -223,6 +224,12 @@ bool EmbeddedServer::Impl::Start()
         console.Error(error);
         return false;
     }
+    if (!Epochs::LoadSigningKey(server, error)) {
+        console.Error(error);
+        return false;
+    }
+    if (!config.developmentMode)
+        console.Info("epochs are signed with the public key " + Epochs::PublicKeyHex(server.epochSigningKey));
     {
         auto setup = Database::Open(databasePath, error);
         if (!postgres)

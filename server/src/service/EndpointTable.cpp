@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/FairnessEndpoints.h"
 #include "games/GameEndpoints.h"
 #include "games/aviator/AviatorEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
@@ -70,6 +71,9 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"tournament/reward_data", &Tournaments::Rewards},
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
+        {"fairness/epoch", &FairnessEndpoints::Epoch},
+        {"fairness/round", &FairnessEndpoints::RoundRecord},
+        {FairnessEndpoints::kVerifyPath, &FairnessEndpoints::VerifyPage},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
@@ -119,12 +123,13 @@ constexpr std::array<std::string_view, 1> kUploadPaths = {"Wallet/deposit"};
 constexpr std::array<std::string_view, 1> kSignedPaths = {GatewayNotify::kPath};
 
 // Paths whose handler also answers a GET.
-constexpr std::array<std::string_view, 5> kGetPaths = {
+constexpr std::array<std::string_view, 6> kGetPaths = {
     "Funtarget/timer",
     "Funtarget/show_result",
     SandboxGateway::kPagePath,
     OperatorPage::kPath,
     OperatorPage::kScreenshotPath,
+    FairnessEndpoints::kVerifyPath,
 };
 
 // Paths that move money or change state. A request to one of them that

@@ -19,6 +19,15 @@ Sha256::Digest Sha256::Hmac(std::string_view key, std::string_view message) {
     return digest;
 }
 
+Sha256::Digest Sha256::Repeated(const Digest& start, int64_t times) {
+    Digest value = start, next{};
+    for (int64_t i = 0; i < times; ++i) {
+        crypto_hash_sha256(next.data(), value.data(), value.size());
+        value = next;
+    }
+    return value;
+}
+
 std::string Sha256::Hex(const Digest& digest) {
     static const char* digits = "0123456789abcdef";
     std::string text;

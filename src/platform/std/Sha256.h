@@ -16,6 +16,8 @@ public:
 
     static Digest Of(std::string_view bytes);
     static Digest Hmac(std::string_view key, std::string_view message);
+    // SHA-256 applied `times` times to the 32 bytes of `start` (seed chains).
+    static Digest Repeated(const Digest& start, int64_t times);
 
     // Lowercase hexadecimal.
     static std::string Hex(const Digest& digest);

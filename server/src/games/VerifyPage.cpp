@@ -1,0 +1,170 @@
+// The standalone verification page: everything is computed in the browser
+// (Web Crypto) from the public answers of `fairness/round` and
+// `fairness/epoch`; the server only serves the page.
+
+#include "base/ServerContext.h"
+#include "games/Epochs.h"
+#include "games/FairnessEndpoints.h"
+#include "payments/HtmlPage.h"
+
+namespace gameserver {
+
+namespace {
+
+constexpr const char* kBody = R"html(
+<form id="ask">
+  <p><label>Game <select id="game">
+    <option value="dragon_tiger">Dragon Tiger</option>
+    <option value="fun_target">Fun Target</option>
+    <option value="aviator">Aviator</option></select></label>
+  <label>Round <input id="round" inputmode="numeric" size="12"></label></p>
+  <p><label>Public key <input id="key" size="66" value="@KEY@"></label></p>
+  <p><label>Aviator house edge (basis points) <input id="edge" size="6" value="300"></label>
+  <button id="check" type="submit">Check</button></p>
+</form>
+<p id="verdict"></p>
+<ol id="steps"></ol>
+<h2>Formulas</h2>
+<ul>
+<li>Epoch: seeds s<sub>N</sub> &rarr; s<sub>i&minus;1</sub> = SHA-256(s<sub>i</sub>) &rarr; head s<sub>0</sub>. Round r of
+  an epoch from round F uses s<sub>j</sub>, j = r &minus; F + 1; so SHA-256 applied j times to its seed gives the head,
+  and SHA-256(seed) is its <code>hash</code>.</li>
+<li>The epoch is signed with Ed25519 over the text
+  <code>epoch\ngame=&hellip;\nnumber=&hellip;\nfirst_round=&hellip;\nrounds=&hellip;\nhead=&hellip;\ndelay=&hellip;\nsalt=&hellip;\npublished_at=&hellip;\n</code>;
+  use the public key you trust, not one a server hands you.</li>
+<li>Stream: HMAC-SHA256(key = seed, message = "&lt;game&gt;:&lt;round id&gt;:&lt;i&gt;") for i = 0, 1, 2, &hellip;,
+  the 32-byte blocks laid end to end.</li>
+<li>uniform(n): the next 4 bytes as a big-endian x; if x &lt; n &times; floor(2<sup>32</sup> / n) the value is
+  x mod n, else take the next 4 bytes.</li>
+<li>Dragon Tiger: deck = cards 1..52; for i = 51 down to 1, j = uniform(i + 1), swap deck[i] and deck[j]. Dragon is
+  deck[0], Tiger deck[1]; card = suit &times; 13 + rank + 1 (Hearts, Diamonds, Clubs, Spades; Ace .. King), the higher
+  rank wins, Ace lowest, equal ranks tie.</li>
+<li>Fun Target: the number is uniform(10).</li>
+<li>Aviator: u = (first 8 bytes, big-endian) &gt;&gt; 12, divided by 2<sup>52</sup>; crash point =
+  max(1.00, floor(100 &times; (1 &minus; e) / (1 &minus; u)) / 100) with house edge e.</li>
+</ul>
+<script>
+const $ = id => document.getElementById(id);
+const hex = bytes => Array.from(bytes, b => b.toString(16).padStart(2, '0')).join('');
+const unhex = text => /^([0-9a-fA-F]{2})+$/.test(text) ? new Uint8Array(text.match(/../g).map(b => parseInt(b, 16))) : null;
+const utf8 = text => new TextEncoder().encode(text);
+const sha256 = async bytes => new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+async function hmac(key, message) {
+  const k = await crypto.subtle.importKey('raw', key, {name: 'HMAC', hash: 'SHA-256'}, false, ['sign']);
+  return new Uint8Array(await crypto.subtle.sign('HMAC', k, utf8(message)));
+}
+function stream(key, game, id) {
+  let block = new Uint8Array(0), used = 0, i = 0;
+  const next = async () => {
+    if (used === block.length) { block = await hmac(key, `${game}:${id}:${i++}`); used = 0; }
+    return block[used++];
+  };
+  const uniform = async n => {
+    const limit = n * Math.floor(2 ** 32 / n);
+    for (;;) {
+      let x = 0;
+      for (let k = 0; k < 4; ++k) x = x * 256 + await next();
+      if (x < limit) return x % n;
+    }
+  };
+  return {next, uniform};
+}
+async function post(path, fields) {
+  const reply = await fetch(path, {method: 'POST', body: new URLSearchParams(fields),
+                                   headers: {'Content-Type': 'application/x-www-form-urlencoded'}});
+  return reply.json();
+}
+const card = c => ['Hearts', 'Diamonds', 'Clubs', 'Spades'][Math.floor((c - 1) / 13)] + ' ' +
+                  ['A', '2', '3', '4', '5', '6', '7', '8', '9', '10', 'J', 'Q', 'K'][(c - 1) % 13];
+async function check(game, id, keyHex, edgeBp) {
+  const steps = [];
+  let ok = true;
+  const say = (good, line) => { steps.push((good ? '\u2713 ' : '\u26a0 ') + line); ok = ok && good; };
+  const round = await post('fairness/round', {game, round_id: id});
+  if (round.status !== 'success') return {ok: false, steps: ['\u26a0 ' + round.message]};
+  const seed = unhex(round.seed || '');
+  if (!seed || seed.length !== 32) return {ok: false, steps: ['\u26a0 The seed is not public yet']};
+  say(hex(await sha256(seed)) === String(round.hash).toLowerCase(), `SHA-256(seed) is the round's hash ${round.hash}`);
+
+  const epoch = await post('fairness/epoch', {game, round_id: id});
+  if (epoch.status !== 'success') {
+    say(false, epoch.message);
+  } else {
+    const signed = `epoch\ngame=${epoch.game}\nnumber=${epoch.number}\nfirst_round=${epoch.first_round}\n` +
+                   `rounds=${epoch.rounds}\nhead=${epoch.head}\ndelay=${epoch.delay}\nsalt=${epoch.salt_rule}\n` +
+                   `published_at=${epoch.published_at}\n`;
+    let holds = false;
+    try {
+      const key = await crypto.subtle.importKey('raw', unhex(keyHex), {name: 'Ed25519'}, false, ['verify']);
+      holds = await crypto.subtle.verify({name: 'Ed25519'}, key, unhex(epoch.signature), utf8(signed));
+    } catch (failure) {
+      steps.push('\u26a0 The signature could not be checked here: ' + failure);
+    }
+    say(holds && epoch.game === game, `epoch ${epoch.number} of ${epoch.game} is signed by the key`);
+    const link = id - epoch.first_round + 1;
+    if (link < 1 || link > epoch.rounds) {
+      say(false, `round ${id} is outside epoch ${epoch.number}`);
+    } else {
+      let value = seed;
+      for (let i = 0; i < link; ++i) value = await sha256(value);
+      say(hex(value) === epoch.head, `SHA-256 applied ${link} times to the seed gives the head ${epoch.head}`);
+    }
+  }
+
+  const result = round.result;
+  const s = stream(seed, game, id);
+  if (game === 'dragon_tiger') {
+    const deck = Array.from({length: 52}, (_, i) => i + 1);
+    for (let i = 51; i >= 1; --i) { const j = await s.uniform(i + 1); [deck[i], deck[j]] = [deck[j], deck[i]]; }
+    const [d, t] = [deck[0], deck[1]];
+    const winner = (d - 1) % 13 > (t - 1) % 13 ? 'Dragon' : (t - 1) % 13 > (d - 1) % 13 ? 'Tiger' : 'Tie';
+    say(result && result.dragon_card_id === d && result.tiger_card_id === t && result.win_card === winner,
+        `the seed deals Dragon ${card(d)}, Tiger ${card(t)}: ${winner}`);
+  } else if (game === 'fun_target') {
+    const number = await s.uniform(10);
+    say(Number(result) === number, `the seed draws number ${number}`);
+  } else {
+    let bits = 0n;
+    for (let i = 0; i < 8; ++i) bits = bits * 256n + BigInt(await s.next());
+    const u = Number(bits >> 12n) / 2 ** 52;
+    const point = Math.max(100, Math.floor(100 * (1 - edgeBp / 10000) / (1 - u)));
+    const shown = result && result.crash_at ? Math.round(parseFloat(result.crash_at) * 100) : -1;
+    say(shown === point, `the seed crashes at ${(point / 100).toFixed(2)}x`);
+  }
+  return {ok, steps};
+}
+async function run() {
+  $('verdict').textContent = 'Checking\u2026';
+  $('steps').replaceChildren();
+  let outcome;
+  try {
+    outcome = await check($('game').value, Number($('round').value), $('key').value.trim(), Number($('edge').value));
+  } catch (failure) {
+    outcome = {ok: false, steps: ['\u26a0 ' + failure]};
+  }
+  for (const line of outcome.steps) {
+    const item = document.createElement('li');
+    item.textContent = line;
+    $('steps').append(item);
+  }
+  $('verdict').textContent = outcome.ok ? '\u2713 Verified' : '\u26a0 Not verified';
+  $('verdict').dataset.done = outcome.ok ? 'verified' : 'failed';
+}
+$('ask').addEventListener('submit', event => { event.preventDefault(); run(); });
+const query = new URLSearchParams(location.search);
+if (query.get('game')) $('game').value = query.get('game');
+if (query.get('round_id')) { $('round').value = query.get('round_id'); run(); }
+</script>
+)html";
+
+}  // namespace
+
+Reply FairnessEndpoints::VerifyPage(const ServerContext& server, Database&, const Form&)
+{
+    std::string body = kBody;
+    std::string key = Epochs::PublicKeyHex(server.epochSigningKey);
+    body.replace(body.find("@KEY@"), 5, HtmlPage::Escape(key));
+    return Reply::Page(HtmlPage::Document("Verify a round", "VERIFY A ROUND", body));
+}
+
+}  // namespace gameserver
