@@ -40,6 +40,23 @@ public:
         at += 12;
         return text.substr(at, text.find(':', at) - at);
     }
+    // Registers a new player through the register form and leaves them logged in.
+    void RegisterPlayer(const std::string& name, const std::string& phone, const std::string& password,
+                        const std::string& invite = "") {
+        Press(kLogin + "Register");
+        Type(kRegister + "Name", name);
+        Type(kRegister + "Phone", phone);
+        Press(kRegister + "GetCode");
+        ASSERT_TRUE(Settle());
+        const std::string code = LastCodeSentTo(phone);
+        ASSERT_FALSE(code.empty());
+        Type(kRegister + "Code", code);
+        Type(kRegister + "Password", password);
+        if (!invite.empty()) Type(kRegister + "Invite", invite);
+        Press(kRegister + "Submit");
+        ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+        ASSERT_TRUE(Settle());
+    }
     std::string BonusShown() {
         Press("Main/Menu/BottomBar/Wallet");
         Advance(0.5);
@@ -146,6 +163,37 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     EXPECT_TRUE(Until([&] { return TextOf(chips) == "900"; })) << "the fee leaves the balance once: " << TextOf(chips);
     Advance(1);
     EXPECT_EQ(TextOf(chips), "900");
+}
+
+TEST_F(Promotions, TheNextPlayerSeesNothingOfThePreviousOnesScreens) {
+    StartApp();
+    RegisterPlayer("Bina", "9123400078", "Bina-plays-1234");
+    LogOut();
+
+    LogIn(kDemoPhone, kDemoPassword);
+    OpenPromotion("ReferEarn");
+    const std::string demoCode = ShownInviteCode();
+    ASSERT_EQ(demoCode.size(), 8u) << demoCode;
+    ClosePromotion("ReferEarn");
+    OpenPromotion("DailyBonus");
+    ASSERT_TRUE(Active(kDaily + "Days/Day1"));
+    Press(kDaily + "Days/Day1");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Active(kDaily + "Days/Day1/Claimed"));
+    ClosePromotion("DailyBonus");
+    LogOut();
+
+    LogIn("9123400078", "Bina-plays-1234");
+    OpenPromotion("ReferEarn");
+    const std::string binaCode = ShownInviteCode();
+    EXPECT_EQ(binaCode.size(), 8u) << binaCode;
+    EXPECT_NE(binaCode, demoCode);
+    Press(kRefer + "Pages/Invite/Copy");
+    EXPECT_EQ(app->Headless()->clipboard().GetText().find(demoCode), std::string::npos);
+    ClosePromotion("ReferEarn");
+    OpenPromotion("DailyBonus");
+    ASSERT_TRUE(Active(kDaily + "Days/Day1"));
+    EXPECT_FALSE(Active(kDaily + "Days/Day1/Claimed")) << "the demo player's claim is not the next player's";
 }
 
 }  // namespace
