@@ -119,6 +119,8 @@ Reply AccountEndpoints::Login(const ServerContext& server, Database& database, c
     auto token = Sessions::Create(database, player.id, now, server.config.sessionTtlSeconds, server.config.maxSessions);
     if (!token)
         return Reply::ServerTrouble();
+    // The replaced token, or the oldest one pushed out, may hold room connections.
+    server.SessionsChanged(player.id);
     Reply::Json data = {
         {"id", std::to_string(player.id)}, {"name", player.name},         {"is_bounded", player.isBounded},
         {"bank_name", player.bankName},    {"bank_acc", player.bankAcc}, {"bank_ifsc", player.bankIfsc},
@@ -200,6 +202,7 @@ Reply AccountEndpoints::ForgotPassword(const ServerContext& server, Database& da
     // Whoever knew the old password is signed out everywhere.
     if (!update.Run() || !Sessions::RevokeAll(database, player.id) || !transaction.Commit())
         return Reply::ServerTrouble();
+    server.SessionsChanged(player.id);
     return Reply::Success("Password changed, please log in");
 }
 
@@ -216,6 +219,7 @@ Reply AccountEndpoints::Logout(const ServerContext& server, Database& database, 
         if (resolved == Statement::Result::Row && owner == std::get<Player>(acting).id
             && !Sessions::Revoke(database, *token))
             return Reply::ServerTrouble();
+        server.SessionsChanged(std::get<Player>(acting).id);
     }
     return Reply::Success("Logged out");
 }
