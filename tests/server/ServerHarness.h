@@ -30,6 +30,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 struct HttpReply {
     int status = 0;  // 0: no answer (connection failed or closed early)
     std::string contentType;
+    std::string head;  // the status line and headers
     std::string body;
     nlohmann::json json;  // discarded when the body is not JSON
 };

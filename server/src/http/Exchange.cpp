@@ -10,6 +10,7 @@ HttpAnswer HttpAnswer::Of(const Reply& reply)
     answer.status = reply.HttpStatus();
     answer.contentType = reply.ContentType();
     answer.body = reply.Text();
+    answer.headers = reply.Headers();
     return answer;
 }
 

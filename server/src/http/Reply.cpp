@@ -41,6 +41,12 @@ Reply& Reply::With(const char* key, Json value)
     return *this;
 }
 
+Reply& Reply::Header(std::string name, std::string value)
+{
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
 bool Reply::IsSuccess() const { return body.is_object() && body.value("status", "") == "success"; }
 
 std::string Reply::Text() const

@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gameserver {
 
@@ -33,6 +36,13 @@ public:
     static Reply Page(std::string html, int httpStatus = 200);
 
     Reply& With(const char* key, Json value);
+    // An HTTP header of the reply.
+    Reply& Header(std::string name, std::string value);
+    // The clock replies name the server's time they were made at, in
+    // milliseconds since the epoch, in this header.
+    static constexpr const char* kServerTimeHeader = "X-Server-Time-Ms";
+    Reply& ServerTime(std::int64_t milliseconds) { return Header(kServerTimeHeader, std::to_string(milliseconds)); }
+    const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers; }
 
     int HttpStatus() const { return httpStatus; }
     bool IsSuccess() const;
@@ -48,6 +58,7 @@ private:
     Json body;
     bool page = false;
     std::string html;
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 }  // namespace gameserver

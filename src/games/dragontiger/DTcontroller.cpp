@@ -88,15 +88,15 @@ void DTcontroller::OnDisable() {
 
 platform::Task<> DTcontroller::GetGameTimer() {
     Form form;
-    auto body = co_await ServerRequest::Post(*this, GameAPIs::timerApi, std::move(form));
-    if (!body) {
+    platform::HttpResponse reply = co_await ServerRequest::Send(*this, ServerRequest::MakePost(GameAPIs::timerApi, form));
+    if (!reply.Ok()) {
         std::cerr << "dragon tiger: the clock request failed\n";
         co_return;
     }
-    OnClockText(*body);
+    OnClockText(reply.body, ServerRequest::ServerTimeMs(reply));
 }
 
-void DTcontroller::OnClockText(const std::string& reply) {
+void DTcontroller::OnClockText(const std::string& reply, std::optional<int64_t> serverMs) {
     std::string text;
     for (char c : reply)
         if (c != '"') text.push_back(c);
@@ -105,15 +105,17 @@ void DTcontroller::OnClockText(const std::string& reply) {
     testTi = parsed->TotalSeconds();
     int s = parsed->seconds;
     int p = s <= 30 ? s : s - 30;
+    const float fraction = serverMs ? static_cast<float>(((*serverMs % 1000) + 1000) % 1000) / 1000.f : 0.f;
+    testTi += fraction;
     if (p < 5) {
-        timeRemaining = static_cast<float>(5 - p);
+        timeRemaining = static_cast<float>(5 - p) - fraction;
         if (p >= 3) Show(gameStartPopup, true);
         currentGameState = GameState::Waiting;
         Show(stopInputPopup, true);
         timerinfoTxt = "Free Time ";
         betStart = false;
     } else if (p < 20) {
-        timeRemaining = static_cast<float>(20 - p);
+        timeRemaining = static_cast<float>(20 - p) - fraction;
         currentGameState = GameState::Betting;
         betStart = true;
         Show(stopInputPopup, false);
@@ -123,7 +125,7 @@ void DTcontroller::OnClockText(const std::string& reply) {
         WinerCall.Invoke();
         betStart = false;
         currentGameState = GameState::Winning;
-        timeRemaining = static_cast<float>(30 - p);
+        timeRemaining = static_cast<float>(30 - p) - fraction;
         Show(timerHolder, false);
         Show(stopInputPopup, true);
     }
@@ -139,6 +141,10 @@ void DTcontroller::Update() {
     if (currentGameState == GameState::Betting && timeRemaining < 4 && !counDownStart) {
         counDownStart = true;
         InvokeRepeating(kCountDown, 1, 1, [this] { PlayCoundDownSound(); });
+    }
+    if (currentGameState == GameState::Betting && betStart && timeRemaining <= kCloseEarlySeconds) {
+        betStart = false;
+        Show(stopInputPopup, true);
     }
     if (timeRemaining <= 0) {
         currentGameState = Successor(currentGameState);

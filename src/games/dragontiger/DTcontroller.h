@@ -2,8 +2,9 @@
 // DTcontroller: the clock of the Dragon Tiger table. A round lasts 30 s of
 // server time (Waiting 5 s, Betting 15 s, Winning 10 s) and begins at second
 // 0 and 30 of every minute. The screen asks the server for its time of day
-// once, when it is activated, and from then on advances the phases by its
-// own per-frame countdown. During Winning it fetches the round's two cards,
+// once, when it is activated (to the millisecond where the reply's header
+// names it), and from then on advances the phases by its own per-frame
+// countdown; taps stop kCloseEarlySeconds before betting ends. During Winning it fetches the round's two cards,
 // reveals them, animates the winning side and advances the result strip.
 //
 // Everything else on the table hears the round through the four shared
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,9 @@ public:
     void DisplayGameStateInfo() {}
 
     // The replies, as the tasks hand them on (public so tests can feed them).
-    void OnClockText(const std::string& reply);
+    // `serverMs`: the server's clock in milliseconds when the reply names it
+    // (its fraction of a second refines the text's whole seconds).
+    void OnClockText(const std::string& reply, std::optional<int64_t> serverMs = std::nullopt);
     void OnPreviousResults(const std::string& reply);
     void OnCards(const std::string& reply);
 
@@ -154,6 +158,9 @@ public:
 
     // Our own round endpoint (the commitment while betting is open).
     static constexpr const char* kRoundPath = "dragon_tiger/round";
+    // Betting closes on screen this long before the server closes it, so a
+    // tap in the last moment still reaches an open round.
+    static constexpr float kCloseEarlySeconds = 0.25f;
 
 protected:
     void OnEnable() override;

@@ -52,6 +52,29 @@ TEST(DTcontroller, TheClockReplyPlacesTheScreenInTheRound) {
     EXPECT_NEAR(f.controller->timeRemaining, 5, 0.1f);
 }
 
+TEST(DTcontroller, TheClocksMillisecondsPlaceTheTableAndBettingClosesAQuarterSecondEarly) {
+    // 12:00:19 and some milliseconds: betting closes at 12:00:20 on the
+    // server, so on screen at 19.75 s.
+    struct Case {
+        const char* ms;
+        float left;
+    };
+    const Case cases[] = {{"1767268819000", 1.0f}, {"1767268819500", 0.5f}, {"1767268819600", 0.4f}, {"junk", 1.0f}};
+    for (const Case& c : cases) {
+        TableFixture f;
+        f.Open("12:00:19", R"({"status":"success","results":[]})", c.ms);
+        ASSERT_EQ(f.controller->currentGameState, GameState::Betting) << c.ms;
+        EXPECT_NEAR(f.controller->timeRemaining, c.left, 0.1f) << c.ms;
+        EXPECT_TRUE(DTcontroller::betStart) << c.ms;
+        f.RunFor(c.left - 0.25f - 0.1f);
+        EXPECT_TRUE(DTcontroller::betStart) << c.ms << ": still open before the margin";
+        f.RunFor(0.15f);
+        EXPECT_FALSE(DTcontroller::betStart) << c.ms << ": closed a quarter second before the server";
+        EXPECT_TRUE(f.Shown("Blocker")) << c.ms;
+        EXPECT_EQ(f.controller->currentGameState, GameState::Betting) << c.ms << ": the phase itself ends at 0";
+    }
+}
+
 TEST(DTcontroller, AMalformedClockLeavesTheTableBlocked) {
     for (std::string clock : {"25:61:00", "", R"({"status":"success"})", "12:00", "12:00:05 "}) {
         TableFixture f;
