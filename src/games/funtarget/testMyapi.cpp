@@ -20,9 +20,10 @@ void testMyapi::OnDisable() {
 void testMyapi::GetResultNumber() { StartTask(PostServerRequestNumber(this)); }
 
 platform::Task<> testMyapi::PostServerRequestNumber(testMyapi* self) {
-    auto body = co_await ServerRequest::Post(*self, GameAPIs::funTargetTimerApi, Form());
-    if (!body) co_return;
-    auto seconds = FunTTimeManager::SecondsLeft(*body);
+    platform::HttpResponse reply =
+        co_await ServerRequest::Send(*self, ServerRequest::MakePost(GameAPIs::funTargetTimerApi, Form()));
+    if (!reply.Ok()) co_return;
+    auto seconds = FunTTimeManager::SecondsLeft(reply);
     if (!seconds || !self->timeManager) co_return;
     self->timeManager->StartCountdown(*seconds);
 }
