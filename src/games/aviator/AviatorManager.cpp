@@ -134,6 +134,10 @@ void AviatorManager::Update() {
     remiangTime -= engine().DeltaTime();
     if (fillerBar) fillerBar->fillAmount = idleTime > 0 ? remiangTime / idleTime : 0;
     SetText(timerTxt, platform::Format::ZeroZero(remiangTime > 0 ? remiangTime : 0));
+    if (remiangTime <= kCloseEarlySeconds && !betsClosedEarly_) {
+        betsClosedEarly_ = true;
+        enableAndDisableBet(false);
+    }
     if (remiangTime <= 0) {
         startRocket = true;
         StartRocket();
@@ -246,17 +250,26 @@ void AviatorManager::OnClockReply(const std::string& reply) {
     SetText(hashTxt, record->hash.empty() ? std::string() : "Round " + record->period_id + "  #" + record->hash);
     GetCarshTarget();
 
+    // With the milliseconds the screen follows the server's flight exactly,
+    // not up to a second behind it.
+    const bool precise = !std::isnan(record->time_ms) && std::fabs(record->time_ms) < 1e12;
+    const double seconds = precise ? record->time_ms / 1000.0 : 0;
     if (*a >= 10 && *f >= 1) {
         if (Rocket) {
-            Rocket->flyAt = static_cast<float>(*f);
+            Rocket->flyAt = precise && seconds >= kBettingSeconds
+                                ? static_cast<float>(1 + (seconds - kBettingSeconds) / RocketMover::kSecondsPerUnit)
+                                : static_cast<float>(*f);
             Rocket->flying = true;
         }
         remiangTime = 0;
+    } else if (precise && seconds < kBettingSeconds) {
+        remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else {
         // A negative time counts the seconds until the period begins: -5 is
         // 5 s of pause and then the 10 s of betting.
         remiangTime = kBettingSeconds - static_cast<float>(*a % 10);
     }
+    betsClosedEarly_ = false;
     isGameStart = true;
 }
 

@@ -61,9 +61,10 @@ struct AviatorFixture : nettest::NetFixture {
     }
 
     static HttpResponse Json(const std::string& body) { return HttpResponse::Success(body); }
-    static HttpResponse Clock(const std::string& time, const std::string& period, const std::string& flyAt = "0") {
+    static HttpResponse Clock(const std::string& time, const std::string& period, const std::string& flyAt = "0",
+                              const std::string& timeMs = "") {
         return Json(R"({"status":"success","time":")" + time + R"(","period_id":")" + period + R"(","fly_at":")" +
-                    flyAt + R"(","hash":"ab12"})");
+                    flyAt + R"(","hash":"ab12")" + (timeMs.empty() ? "" : R"(,"time_ms":)" + timeMs) + "}");
     }
     static HttpResponse CrashReply(const std::string& period, const std::string& crashAt) {
         return Json(R"({"status":"success","period_id":")" + period + R"(","crash_at":")" + crashAt + R"("})");
