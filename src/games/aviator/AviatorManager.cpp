@@ -13,6 +13,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "shell/SoundManager.h"
+#include "shell/ToastManager.h"
 
 #include <charconv>
 #include <cmath>
@@ -291,7 +292,12 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
 void AviatorManager::OnBetReply(const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
-    if (!record || record->status != "success") return;
+    if (!record) return;
+    if (record->status != "success") {
+        // Nothing was staked: say so, as the other tables do.
+        if (!record->message.empty()) ToastManager::Error(record->message);
+        return;
+    }
     isBetPlaced = true;
     if (startRocket && Rocket && !Rocket->hitDone) Show(cashOutBtn, true);
 }

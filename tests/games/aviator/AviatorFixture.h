@@ -3,6 +3,7 @@
 // lobby's template uses. Replies are scripted per address; requests nobody
 // answers stay open, as a silent server's would.
 
+#include "wallet/ToastStrip.h"
 #include "net/NetFixture.h"
 
 #include "games/aviator/AviatorManager.h"
@@ -29,6 +30,7 @@ using platform::Node;
 struct AviatorFixture : nettest::NetFixture {
     static constexpr double kFrame = 1.0 / 60;
     const UiKit kit{UiKit::PictureSource{}};
+    wallettest::ToastStrip toasts{engine};
     AviatorManager* manager = nullptr;
     RocketMover* rocket = nullptr;
     Node* screen = nullptr;

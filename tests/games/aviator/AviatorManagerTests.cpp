@@ -142,6 +142,26 @@ TEST(AviatorBets, ChipsStackUntilTakeOffAndTheBetSendsTheTotal) {
     EXPECT_FALSE(f.Shown("Controls/CashOut")) << "the bet was never accepted";
 }
 
+TEST(AviatorBets, ARefusedBetShowsTheServersMessageAndNoCashOut) {
+    AviatorFixture f;
+    f.transport->QueueReplyFor(GameAPIs::playchipAPi, AviatorFixture::Chips({10, 50, 100}));
+    f.Open();
+    f.Frames(3);
+    f.ReceiveClock(AviatorFixture::Clock("2", "31"));
+    f.screen->Find("Controls/Chips")->GetChild(1)->GetComponent<platform::Button>()->onClick.Invoke();
+    f.transport->QueueReplyFor(GameAPIs::aviatorBetApi,
+                               AviatorFixture::Json(R"({"status":"error","message":"Not enough chips"})"));
+    f.Click("Controls/Bet");
+    f.Frames(3);
+    EXPECT_TRUE(f.toasts.Shown());
+    EXPECT_EQ(f.toasts.Text(), "Not enough chips");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+    EXPECT_FALSE(f.manager->isBetPlaced);
+    f.RunFor(8.1);
+    ASSERT_TRUE(f.manager->startRocket);
+    EXPECT_FALSE(f.Shown("Controls/CashOut"));
+}
+
 TEST(AviatorBets, TheAutomaticCashOutArrowsStepByATenth) {
     struct Case {
         const char* start;
