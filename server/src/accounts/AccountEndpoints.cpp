@@ -224,6 +224,49 @@ Reply AccountEndpoints::Logout(const ServerContext& server, Database& database, 
     return Reply::Success("Logged out");
 }
 
+Reply AccountEndpoints::ChangePassword(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "phone");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    auto token = form.Credential("Bearer");
+    if (!token)
+        return Reply::Refusal("Session expired, please log in again");
+    const std::string* old = form.Find("old_password");
+    if (!old || old->empty())
+        return Reply::Refusal("Missing field: old_password");
+    std::string password;
+    if (auto refusal = form.Read("password", FieldKind::Password, password))
+        return Reply::Refusal(*refusal);
+
+    bool matches = false;
+    {
+        HashGate::Slot slot(server.hashGate);
+        if (!slot.Acquired())
+            return Reply::Refusal(HashGate::kBusy);
+        matches = Secrets::VerifyPassword(player.passwordHash, *old);
+    }
+    if (!matches)
+        return Reply::Refusal("The current password is not right");
+    if (password == *old)
+        return Reply::Refusal("Choose a password you have not used here");
+    auto hashed = HashFor(server, password);
+    if (auto* refusal = std::get_if<Reply>(&hashed))
+        return *refusal;
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    Statement update = database.Prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1");
+    update.Bind(1, player.id).Bind(2, std::get<std::string>(hashed));
+    // The session that asked stays; whoever else knew the old password is signed out.
+    if (!update.Run() || !Sessions::RevokeOthers(database, player.id, *token) || !transaction.Commit())
+        return Reply::ServerTrouble();
+    server.SessionsChanged(player.id);
+    return Reply::Success("Password changed");
+}
+
 Reply AccountEndpoints::SendOtp(const ServerContext& server, Database& database, const Form& form)
 {
     std::string phone;
