@@ -2,6 +2,7 @@
 
 #include "account/LoginManager.h"
 #include "account/OTPManager.h"
+#include "account/PasswordChange.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
@@ -496,7 +497,9 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     soundToggle->onValueChanged.Subscribe([musicH, t = Handle<platform::Toggle>(soundToggle)](bool) {
         if (musicH && t) musicH->ToggleSoundFromToggle(*t);
     });
-    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {0, 25}, {420, 92}, "button_blue");
+    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {-215, 25}, {400, 92}, "button_blue");
+    Button* passwordButton =
+        kit.Button(settingsPanel, "ChangePassword", "CHANGE PASSWORD", {215, 25}, {400, 92}, "button_blue");
     Button* supportButton = kit.Button(settingsPanel, "Support", "SUPPORT", {0, -85}, {420, 92}, "button_green");
     Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -195}, {420, 92}, "button_red");
     Button* limitsButton = kit.Button(settingsPanel, "Limits", "LIMITS", {-215, -305}, {400, 92}, "button_blue");
@@ -551,11 +554,49 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         Show(settingsH, false);
         Show(bindH, true);
     });
-    // Bind Phone is opened from the settings, so closing it goes back there.
-    OnClick(bindClose, [bindH, settingsH] {
+    // Closing Bind Phone goes back to the settings when they opened it (a
+    // withdrawal opens it too).
+    auto bindFromSettings = std::make_shared<bool>(false);
+    OnClick(bindButton, [bindFromSettings] { *bindFromSettings = true; });
+    OnClick(bindClose, [bindH, settingsH, bindFromSettings] {
         CloseClick();
         Show(bindH, false);
+        if (*bindFromSettings) Show(settingsH, true);
+        *bindFromSettings = false;
+    });
+
+    // Change password, from the settings and back to them.
+    Node* passwordPopup = kit.Popup(menu, "ChangePassword", {1000, 760}, "CHANGE PASSWORD");
+    Node* passwordPanel = passwordPopup->Find("Panel");
+    auto* passwordChange = passwordPopup->AddComponent<PasswordChange>();
+    passwordChange->currentPassword = kit.Field(passwordPanel, "Current", "Current password", "Your password",
+                                                {0, 170}, 820, Content::Standard, true);
+    passwordChange->newPassword = kit.Field(passwordPanel, "New", "New password", "The new password", {0, 10}, 820,
+                                            Content::Standard, true);
+    UiKit::Label(passwordPanel, "Rules", PasswordChange::kRules, {0, -75}, {860, 40}, 24, UiKit::kMuted);
+    Button* passwordSubmit = kit.Button(passwordPanel, "Submit", "CHANGE", {160, -230}, {320, 96});
+    Button* passwordClose = kit.Button(passwordPanel, "Close", "CLOSE", {-200, -230}, {260, 96}, "button_dark");
+    passwordPopup->SetActive(false);
+    Handle<Node> passwordH(passwordPopup);
+    Handle<PasswordChange> passwordChangeH(passwordChange);
+    auto changePassword = [passwordChangeH] {
+        if (passwordChangeH) passwordChangeH->Submit();
+    };
+    OnClick(passwordSubmit, changePassword);
+    SubmitOnEnter({passwordChange->currentPassword.Get(), passwordChange->newPassword.Get()}, changePassword);
+    auto backToSettings = [passwordH, settingsH] {
+        Show(passwordH, false);
         Show(settingsH, true);
+    };
+    passwordChange->changed.Subscribe(backToSettings);
+    OnClick(passwordClose, [backToSettings] {
+        CloseClick();
+        backToSettings();
+    });
+    OnClick(passwordButton, [passwordH, settingsH] {
+        Click();
+        Show(settingsH, false);
+        Show(passwordH, true);
     });
 
     // Wallet, profile, notices and support: popups above the menu's own
