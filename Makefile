@@ -30,7 +30,9 @@ $(BENCH_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the app and the server: the test programs wait for `make test`.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target app gameserver
 	@scripts/run-app $(BUILD) $(ARGS)
 
 run-server: build

@@ -262,13 +262,17 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     kit.Picture(header, "bar_top", UiKit::kSlate);
     platform::Image* avatar = profile::BuildAvatarImage(*header, kit, "Avatar", {-880, 0}, {92, 92});
     Button* avatarButton = avatar->node().Parent()->AddComponent<Button>();
-    Text* playerName = UiKit::Label(header, "PlayerName", "Player", {-620, 18}, {380, 50}, 36, UiKit::kPale, true);
+    Text* playerName = UiKit::Label(header, "PlayerName", "Player", {-640, 18}, {340, 50}, 36, UiKit::kPale, true);
     playerName->alignment = platform::TextAnchor::MiddleLeft;
-    Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-620, -26}, {380, 40}, 28, UiKit::kMuted);
+    Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-640, -26}, {340, 40}, 28, UiKit::kMuted);
     playerId->alignment = platform::TextAnchor::MiddleLeft;
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {-150, 0}, {420, 84});
-    Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {215, 0}, {250, 84}, "button_green");
-    Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {530, 0}, {300, 84}, "button_blue");
+    // The four balances: deposit chips, winnings, bonus and the safe.
+    wallet::BuildCompactBalance(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {-385, 0});
+    wallet::BuildCompactBalance(*header, kit, "Winnings", "WINNINGS", wallet::Balance::Winning, {-230, 0});
+    wallet::BuildCompactBalance(*header, kit, "Bonus", "BONUS", wallet::Balance::Bonus, {-75, 0});
+    wallet::BuildCompactBalance(*header, kit, "Safe", "SAFE", wallet::Balance::Safe, {80, 0});
+    Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {282, 0}, {220, 84}, "button_green");
+    Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {543, 0}, {270, 84}, "button_blue");
     Button* settingsButton = kit.Button(header, "Settings", "SETTINGS", {815, 0}, {230, 84}, "button_dark");
 
     auto* session = menu->AddComponent<MenuSession>();

@@ -34,6 +34,10 @@ WalletManager* BuildWalletManager(platform::Node& parent);
 
 Counter* BuildBalanceLabel(platform::Node& parent, const UiKit& kit, std::string name, std::string caption,
                            Balance balance, platform::Vec2 position, platform::Vec2 size = {420, 84});
+// A narrow balance label for a row of them: the caption small above the
+// amount ("<name>/Caption", "<name>/Amount").
+Counter* BuildCompactBalance(platform::Node& parent, const UiKit& kit, std::string name, std::string caption,
+                             Balance balance, platform::Vec2 position, platform::Vec2 size = {150, 84});
 
 // The popup starts hidden; show its node to open it (it resets itself).
 SafePopup* BuildSafePopup(platform::Node& parent, const UiKit& kit);

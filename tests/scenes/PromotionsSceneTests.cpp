@@ -115,6 +115,10 @@ TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
     EXPECT_EQ(Toast(), "Already claimed today");
     ClosePromotion("DailyBonus");
     EXPECT_EQ(BonusShown(), "5");
+    EXPECT_TRUE(Until([&] { return TextOf("Main/Menu/Header/Bonus/Amount") == "5"; }))
+        << "the lobby's header shows the bonus too: " << TextOf("Main/Menu/Header/Bonus/Amount");
+    for (const char* balance : {"Balance", "Winnings", "Safe"})
+        EXPECT_TRUE(Active(std::string("Main/Menu/Header/") + balance + "/Amount")) << balance;
     LogOut();
 
     // The demo player sees the friend in the direct team.

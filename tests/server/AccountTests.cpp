@@ -71,7 +71,9 @@ TEST_F(AccountFlow, ChangingThePasswordChecksTheOldOneKeepsThisSessionAndEndsThe
     for (const Case& c : refused) {
         HttpReply reply = change(c.old, c.next, token);
         EXPECT_EQ(StatusOf(reply), "error") << c.next << ": " << reply.body;
-        if (!c.message.empty()) EXPECT_EQ(MessageOf(reply), c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(MessageOf(reply), c.message);
+        }
     }
     EXPECT_EQ(MessageOf(change("Secret-one-1", "Secret-two-2", "not-a-token")), "Session expired, please log in again");
 

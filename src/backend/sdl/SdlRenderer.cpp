@@ -250,7 +250,17 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
         textIndex_.erase(texts_.back().key);
         texts_.pop_back();
     }
-    texts_.push_front(TextTexture{key, std::string(text), size, bold, wrap, texture, w, h, std::move(coverage)});
+    TextTexture made;
+    made.key = key;
+    made.text = std::string(text);
+    made.size = size;
+    made.bold = bold;
+    made.wrap = wrap;
+    made.texture = texture;
+    made.w = w;
+    made.h = h;
+    made.coverage = std::move(coverage);
+    texts_.push_front(std::move(made));
     textIndex_[key] = texts_.begin();
     return &texts_.front();
 }

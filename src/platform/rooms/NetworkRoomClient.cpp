@@ -186,10 +186,13 @@ void NetworkRoomClient::Attach(Engine& engine) {
 bool NetworkRoomClient::Connect(const RoomSettings&) {
     // A connection still being opened starts over (with a fresh token).
     if (state_ != State::Disconnected && state_ != State::Connecting) return false;
+    // Nobody is logged in: the hub would only turn the connection away.
+    std::string token = token_ ? token_() : std::string();
+    if (token.empty()) return false;
     Disconnect();
     link_ = std::make_shared<Link>();
     state_ = State::Connecting;
-    link_->Start(address_, token_ ? token_() : std::string());
+    link_->Start(address_, std::move(token));
     return true;
 }
 

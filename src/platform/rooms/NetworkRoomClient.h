@@ -9,7 +9,8 @@
 //
 // The player's session token goes in the upgrade's Authorization header; the
 // token source is asked at each Connect; a Connect while the connection is
-// still being opened (or checked by the hub) starts it over.
+// still being opened (or checked by the hub) starts it over. Without a token
+// (nobody is logged in) Connect does nothing and answers false.
 
 #include "platform/rooms/RoomService.h"
 
