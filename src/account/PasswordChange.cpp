@@ -24,7 +24,8 @@ void PasswordChange::Submit() {
 
 platform::Task<> PasswordChange::Send(PasswordChange* self, Form form, std::string password) {
     self->sending_ = true;
-    auto body = co_await ServerRequest::Post(*self, GameAPIs::baseUrl + kPath, std::move(form));
+    std::string url = GameAPIs::baseUrl + kPath;
+    auto body = co_await ServerRequest::Post(*self, std::move(url), std::move(form));
     self->sending_ = false;
     if (!body) co_return;
     auto reply = platform::FromJson<Reply>(*body);

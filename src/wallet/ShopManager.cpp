@@ -185,8 +185,13 @@ platform::Task<> ShopManager::SendManualTask(ShopManager* self, platform::Pictur
     // A phone photo is shrunk and sent as JPEG within the server's limits;
     // the encoding runs beside the frames.
     self->encoding_ = true;
-    std::vector<uint8_t> jpeg = co_await platform::InBackground<std::vector<uint8_t>>(
-        [picture] { return platform::EncodeJpegToFit(*picture, kUploadMaxSide, kUploadMaxBytes); });
+    // Made apart from the co_await: g++ 12 destroys temporaries of a
+    // co_await expression twice.
+    std::function<std::vector<uint8_t>()> encode = [picture] {
+        return platform::EncodeJpegToFit(*picture, kUploadMaxSide, kUploadMaxBytes);
+    };
+    platform::Task<std::vector<uint8_t>> encoding = platform::InBackground(std::move(encode));
+    std::vector<uint8_t> jpeg = co_await std::move(encoding);
     self->encoding_ = false;
     if (jpeg.empty()) {
         ToastManager::Error("This photo cannot be sent, please choose another", false);
@@ -197,8 +202,8 @@ platform::Task<> ShopManager::SendManualTask(ShopManager* self, platform::Pictur
     form.AddField("utr", self->UtrId ? self->UtrId->GetText() : std::string());
     form.AddField("amount", self->newAmount ? self->newAmount->text : std::string());
     form.AddBinaryData("img", std::move(jpeg), "image.jpg", "image/jpeg");
-    platform::HttpResponse response =
-        co_await ServerRequest::Send(*self, ServerRequest::MakePost(GameAPIs::manualPayAPi, form));
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::manualPayAPi, form);
+    platform::HttpResponse response = co_await ServerRequest::Send(*self, std::move(request));
     if (!response.Ok()) {
         // A refusal with the server's envelope (too large, say) is shown as it says.
         auto refusal = response.statusCode >= 400 && response.statusCode < 500 ? platform::FromJson<QrData>(response.body)

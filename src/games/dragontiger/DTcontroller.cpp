@@ -88,7 +88,8 @@ void DTcontroller::OnDisable() {
 
 platform::Task<> DTcontroller::GetGameTimer() {
     Form form;
-    platform::HttpResponse reply = co_await ServerRequest::Send(*this, ServerRequest::MakePost(GameAPIs::timerApi, form));
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::timerApi, form);
+    platform::HttpResponse reply = co_await ServerRequest::Send(*this, std::move(request));
     if (!reply.Ok()) {
         std::cerr << "dragon tiger: the clock request failed\n";
         co_return;

@@ -89,8 +89,8 @@ platform::Task<> FunTTimeManager::PostServerRequestNumber(FunTTimeManager* self)
 void FunTTimeManager::GetServerTime() { StartTask(PostServerRequest(this)); }
 
 platform::Task<> FunTTimeManager::PostServerRequest(FunTTimeManager* self) {
-    platform::HttpResponse reply =
-        co_await ServerRequest::Send(*self, platform::HttpRequest::Get(GameAPIs::funTargetTimerApi));
+    platform::HttpRequest request = platform::HttpRequest::Get(GameAPIs::funTargetTimerApi);
+    platform::HttpResponse reply = co_await ServerRequest::Send(*self, std::move(request));
     if (!reply.Ok()) co_return;
     if (auto seconds = SecondsLeft(reply)) self->StartCountdown(*seconds);
 }

@@ -20,8 +20,8 @@ void testMyapi::OnDisable() {
 void testMyapi::GetResultNumber() { StartTask(PostServerRequestNumber(this)); }
 
 platform::Task<> testMyapi::PostServerRequestNumber(testMyapi* self) {
-    platform::HttpResponse reply =
-        co_await ServerRequest::Send(*self, ServerRequest::MakePost(GameAPIs::funTargetTimerApi, Form()));
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::funTargetTimerApi, Form());
+    platform::HttpResponse reply = co_await ServerRequest::Send(*self, std::move(request));
     if (!reply.Ok()) co_return;
     auto seconds = FunTTimeManager::SecondsLeft(reply);
     if (!seconds || !self->timeManager) co_return;

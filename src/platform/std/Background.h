@@ -3,6 +3,8 @@
 // after it is done, so slow work (encoding a photo) never holds a frame. The
 // work must touch nothing the frame thread changes; it gets its inputs by
 // value. A task cancelled meanwhile lets the work finish and drops its result.
+// Make the task in a statement of its own, then co_await it: g++ 12 destroys
+// temporaries of a co_await expression twice.
 
 #include "platform/Task.h"
 #include "platform/TaskScheduler.h"
