@@ -2,7 +2,6 @@
 
 #include "account/LoginManager.h"
 #include "account/OTPManager.h"
-#include "account/PasswordChange.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
@@ -266,11 +265,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     playerName->alignment = platform::TextAnchor::MiddleLeft;
     Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-640, -26}, {340, 40}, 28, UiKit::kMuted);
     playerId->alignment = platform::TextAnchor::MiddleLeft;
-    // The four balances: deposit chips, winnings, bonus and the safe.
-    wallet::BuildCompactBalance(*header, kit, "Balance", "CHIPS", wallet::Balance::Chips, {-385, 0});
-    wallet::BuildCompactBalance(*header, kit, "Winnings", "WINNINGS", wallet::Balance::Winning, {-230, 0});
-    wallet::BuildCompactBalance(*header, kit, "Bonus", "BONUS", wallet::Balance::Bonus, {-75, 0});
-    wallet::BuildCompactBalance(*header, kit, "Safe", "SAFE", wallet::Balance::Safe, {80, 0});
+    wallet::BuildBalanceRow(*header, kit, {-152, 0});
     Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {282, 0}, {220, 84}, "button_green");
     Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {543, 0}, {270, 84}, "button_blue");
     Button* settingsButton = kit.Button(header, "Settings", "SETTINGS", {815, 0}, {230, 84}, "button_dark");
@@ -502,8 +497,6 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         if (musicH && t) musicH->ToggleSoundFromToggle(*t);
     });
     Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {-215, 25}, {400, 92}, "button_blue");
-    Button* passwordButton =
-        kit.Button(settingsPanel, "ChangePassword", "CHANGE PASSWORD", {215, 25}, {400, 92}, "button_blue");
     Button* supportButton = kit.Button(settingsPanel, "Support", "SUPPORT", {0, -85}, {420, 92}, "button_green");
     Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -195}, {420, 92}, "button_red");
     Button* limitsButton = kit.Button(settingsPanel, "Limits", "LIMITS", {-215, -305}, {400, 92}, "button_blue");
@@ -553,55 +546,20 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     SubmitOnEnter({bindPhone, bindOtp, bindPass}, bindNow);
     bind->SetActive(false);
     Handle<Node> bindH(bind);
-    OnClick(bindButton, [bindH, settingsH] {
+    auto bindFromSettings = std::make_shared<bool>(false);
+    OnClick(bindButton, [bindH, settingsH, bindFromSettings] {
+        *bindFromSettings = true;
         Click();
         Show(settingsH, false);
         Show(bindH, true);
     });
-    // Closing Bind Phone goes back to the settings when they opened it (a
-    // withdrawal opens it too).
-    auto bindFromSettings = std::make_shared<bool>(false);
-    OnClick(bindButton, [bindFromSettings] { *bindFromSettings = true; });
+    // Closing Bind Phone goes back to the settings when they opened it (a withdrawal opens it too).
     OnClick(bindClose, [bindH, settingsH, bindFromSettings] {
         CloseClick();
         Show(bindH, false);
-        if (*bindFromSettings) Show(settingsH, true);
-        *bindFromSettings = false;
+        Show(settingsH, std::exchange(*bindFromSettings, false));
     });
-
-    // Change password, from the settings and back to them.
-    Node* passwordPopup = kit.Popup(menu, "ChangePassword", {1000, 760}, "CHANGE PASSWORD");
-    Node* passwordPanel = passwordPopup->Find("Panel");
-    auto* passwordChange = passwordPopup->AddComponent<PasswordChange>();
-    passwordChange->currentPassword = kit.Field(passwordPanel, "Current", "Current password", "Your password",
-                                                {0, 170}, 820, Content::Standard, true);
-    passwordChange->newPassword = kit.Field(passwordPanel, "New", "New password", "The new password", {0, 10}, 820,
-                                            Content::Standard, true);
-    UiKit::Label(passwordPanel, "Rules", PasswordChange::kRules, {0, -75}, {860, 40}, 24, UiKit::kMuted);
-    Button* passwordSubmit = kit.Button(passwordPanel, "Submit", "CHANGE", {160, -230}, {320, 96});
-    Button* passwordClose = kit.Button(passwordPanel, "Close", "CLOSE", {-200, -230}, {260, 96}, "button_dark");
-    passwordPopup->SetActive(false);
-    Handle<Node> passwordH(passwordPopup);
-    Handle<PasswordChange> passwordChangeH(passwordChange);
-    auto changePassword = [passwordChangeH] {
-        if (passwordChangeH) passwordChangeH->Submit();
-    };
-    OnClick(passwordSubmit, changePassword);
-    SubmitOnEnter({passwordChange->currentPassword.Get(), passwordChange->newPassword.Get()}, changePassword);
-    auto backToSettings = [passwordH, settingsH] {
-        Show(passwordH, false);
-        Show(settingsH, true);
-    };
-    passwordChange->changed.Subscribe(backToSettings);
-    OnClick(passwordClose, [backToSettings] {
-        CloseClick();
-        backToSettings();
-    });
-    OnClick(passwordButton, [passwordH, settingsH] {
-        Click();
-        Show(settingsH, false);
-        Show(passwordH, true);
-    });
+    profile::BuildChangePassword(*menu, *settingsPanel, kit, settingsH);
 
     // Wallet, profile, notices and support: popups above the menu's own
     // screens, built after them so that they draw on top.

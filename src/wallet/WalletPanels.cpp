@@ -54,6 +54,21 @@ Counter* BuildCompactBalance(Node& parent, const UiKit& kit, std::string name, s
     return counter;
 }
 
+void BuildBalanceRow(Node& parent, const UiKit& kit, Vec2 position) {
+    struct Entry {
+        const char* name;
+        const char* caption;
+        Balance balance;
+    };
+    const Entry entries[] = {{"Balance", "CHIPS", Balance::Chips},
+                             {"Winnings", "WINNINGS", Balance::Winning},
+                             {"Bonus", "BONUS", Balance::Bonus},
+                             {"Safe", "SAFE", Balance::Safe}};
+    for (int i = 0; i < 4; ++i)
+        BuildCompactBalance(parent, kit, entries[i].name, entries[i].caption, entries[i].balance,
+                            {position.x + 155.f * (static_cast<float>(i) - 1.5f), position.y});
+}
+
 SafePopup* BuildSafePopup(Node& parent, const UiKit& kit) {
     Node* veil = kit.Popup(&parent, "Safe", {1100, 760}, "SAFE");
     Node* panel = veil->Find("Panel");
