@@ -325,6 +325,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         return tile;
     });
     lobby->colorGameButtons.emplace_back(colourGame);
+    lobby->shownWithColorGame.emplace_back(&colourGame->node());
     OnClick(colourGame, [] {
         Click();
         if (GameManager::gameManager) GameManager::gameManager->OpenColor();
