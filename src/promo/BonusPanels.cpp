@@ -125,6 +125,7 @@ Node* ScrollList(Node* page) {
     auto* scroll = view->AddComponent<platform::ScrollRect>();
     scroll->content = content;
     scroll->horizontal = false;
+    UiKit::AddEmptyNote(view, content);
     return content;
 }
 

@@ -1,5 +1,7 @@
 #include "uikit/UiKit.h"
 
+#include "uikit/EmptyListNote.h"
+
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -119,4 +121,11 @@ platform::Image* UiKit::Icon(Node* parent, std::string name, std::string_view pi
     auto* image = Picture(n, picture, kGold);
     image->preserveAspect = true;
     return image;
+}
+
+void UiKit::AddEmptyNote(platform::Node* view, platform::Node* rows) {
+    platform::Text* note = Label(view, "Empty", EmptyListNote::kText, {0, 0}, {700, 60}, 30, kMuted);
+    auto* watch = view->AddComponent<EmptyListNote>();
+    watch->rows = rows;
+    watch->note = &note->node();
 }

@@ -295,6 +295,7 @@ HistoryManager* BuildHistoryPanel(Node& menu, const UiKit& kit) {
     scroll->content = rows;
     scroll->viewport = viewport;
     scroll->horizontal = false;
+    UiKit::AddEmptyNote(viewport, rows);
 
     auto* history = veil->AddComponent<HistoryManager>();
     history->content = rows;

@@ -143,6 +143,9 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     const std::string tournaments = "Main/Menu/Tournaments/Panel/";
     OpenPromotion("Tournaments");
     ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
+    EXPECT_EQ(TextOf(tournaments + "Pages/Current/List/Content/Tournament/Label"), "Dragon Tiger");
+    const std::string facts = TextOf(tournaments + "Pages/Current/List/Content/Tournament/Facts");
+    for (const char* part : {"Prize ", "Starts ", "Fee 100"}) EXPECT_NE(facts.find(part), std::string::npos) << facts;
     Press(tournaments + "Pages/Current/List/Content/Tournament");
     const std::string details = "Main/Menu/Tournaments/Details/Panel/";
     ASSERT_TRUE(Until([&] { return TextOf(details + "Facts/Fee/Value") == "100 Chips"; }));
@@ -151,6 +154,8 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     Press(details + "Register");
     EXPECT_TRUE(Until([&] { return Toast() == "You are registered for the Dragon Tiger tournament. Your ticket is TK100001"; }))
         << Toast();
+    EXPECT_TRUE(Until([&] { return TextOf(details + "Facts/Players/Value") == "1"; }))
+        << "the detail counts the new player: " << TextOf(details + "Facts/Players/Value");
     Press(details + "Register");
     EXPECT_TRUE(Until([&] { return Toast() == "You are already registered for this tournament"; })) << Toast();
     Press(details + "Close");
