@@ -50,6 +50,7 @@ void ShopManager::LoadPaymentMethods() { StartTask(LoadMethodsTask(this)); }
 
 void ShopManager::LoadFromServer() {
     chipId = "0";
+    ShowChosenPack();
     SetText(principal, "0");
     SetText(newAmount, "0");
     SetText(bouns, "0");
@@ -75,8 +76,16 @@ platform::Task<> ShopManager::LoadShopTask(ShopManager* self) {
     }
 }
 
+// The chosen pack (chipId) shows its frame; the others do not.
+void ShopManager::ShowChosenPack() {
+    if (!ChipParent) return;
+    for (const auto& child : ChipParent->Children())
+        if (auto* chip = child->GetComponent<ShopChip>()) chip->ShowSelected(chipId != "0" && chip->Id == chipId);
+}
+
 void ShopManager::UpdateAMount(const std::string& amount, const std::string& principalval, const std::string& amountid) {
     chipId = amountid;
+    ShowChosenPack();
     SetText(principal, amount);
     SetText(bouns, principalval);
     auto a = ParseInt32(amount);

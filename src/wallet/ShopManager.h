@@ -86,6 +86,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ShowChosenPack();
     static platform::Task<> LoadShopTask(ShopManager* self);
     static platform::Task<> LoadMethodsTask(ShopManager* self);
     static platform::Task<> LoadQrTask(ShopManager* self);

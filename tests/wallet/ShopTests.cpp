@@ -224,9 +224,17 @@ TEST(ShopManager, ReopeningTheShopClearsTheSelection) {
     ShopFixture f;
     f.Open();
     f.Press(f.Panel(), "Packs/Pack1");
+    EXPECT_TRUE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf()) << "the chosen pack stands out";
+    EXPECT_EQ(f.Panel()->Find("Packs/Pack1/Price")->GetComponent<platform::Text>()->text, "Pay \u20b9" "500");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack0/Selected")->ActiveSelf());
+    f.Press(f.Panel(), "Packs/Pack0");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf());
+    EXPECT_TRUE(f.Panel()->Find("Packs/Pack0/Selected")->ActiveSelf());
+    f.Press(f.Panel(), "Packs/Pack1");
     f.veil->SetActive(false);
     f.veil->SetActive(true);
     EXPECT_EQ(f.shop->chipId, "0");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf());
     for (const char* name : {"Amount", "Bonus", "Total"}) EXPECT_EQ(f.Figure(name), "0") << name;
     f.Press(f.Panel(), "Buy");
     EXPECT_FALSE(f.Methods()->ActiveSelf());
