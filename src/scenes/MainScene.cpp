@@ -2,6 +2,7 @@
 
 #include "account/LoginManager.h"
 #include "account/OTPManager.h"
+#include "account/PasswordChange.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
@@ -713,7 +714,8 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     CodeRow regCode = CodeControls(kit, regPanel, {-110, -80});
     InputField* rPass = kit.Field(regPanel, "Password", "Password", "Choose a password", {360, 220}, 620,
                                   Content::Standard, true);
-    InputField* rInvite = kit.Field(regPanel, "Invite", "Invitation code (optional)", "Friend's code", {360, 70},
+    UiKit::Label(regPanel, "PasswordRules", PasswordChange::kRules, {360, 148}, {620, 60}, 22, UiKit::kMuted);
+    InputField* rInvite = kit.Field(regPanel, "Invite", "Invitation code (optional)", "Friend's code", {360, 20},
                                     620);
     Button* regSubmit = kit.Button(regPanel, "Submit", "REGISTER", {200, -300}, {420, 100});
     Button* regBack = kit.Button(regPanel, "Back", "BACK", {-240, -300}, {300, 100}, "button_dark");
@@ -744,6 +746,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                                  Content::IntegerNumber);
     InputField* fPass = kit.Field(forgotPanel, "Password", "New password", "Choose a new password", {0, -90}, 820,
                                   Content::Standard, true);
+    UiKit::Label(forgotPanel, "PasswordRules", PasswordChange::kRules, {0, -150}, {860, 32}, 22, UiKit::kMuted);
     Button* forgotSubmit = kit.Button(forgotPanel, "Submit", "RESET", {160, -270}, {320, 96});
     Button* forgotBack = kit.Button(forgotPanel, "Back", "BACK", {-200, -270}, {260, 96}, "button_dark");
     auto* forgotOtp = forgot->AddComponent<RequestOTP>();
