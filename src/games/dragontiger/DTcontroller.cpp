@@ -16,6 +16,7 @@
 #include "shell/SoundManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <iostream>
 
@@ -187,6 +188,7 @@ void DTcontroller::SwitchToNextPhase() {
         Invoke("ShowDragonCard", 2.5, [this] { ShowDragonCard(); });
         Invoke("ShowTigerCard", 3.5, [this] { ShowTigerCard(); });
         Invoke("PlayWinAnimation", 4.5, [this] { PlayWinAnimation(); });
+        Invoke("ShowOwnWin", kOwnWinAfter, [this] { StartTask(ShowOwnWin()); });
         Show(drgonbar, false);
         Show(tigerBar, false);
         AdjustButtomBar(engine().Rng().Range(0, 2));
@@ -269,9 +271,35 @@ void DTcontroller::OnCards(const std::string& reply) {
     ShowFace(tigerTempCard, result->tiger_card_id, "tiger");
     int winner = WinnerOf(result->win_card);
     if (winner >= 0) winnerId = winner;
+    revealedRound_ = result->round_id;
     if (fairnessText && !result->seed.empty())
         fairnessText->text = "Round " + std::to_string(result->round_id) + "  seed " + Short(result->seed) +
                              "  hash " + Short(result->hash);
+}
+
+platform::Task<> DTcontroller::ShowOwnWin() {
+    if (revealedRound_ <= 0 || !ownWinBadge) co_return;
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    form.AddField("game", "dragon_tiger");
+    std::string url = GameAPIs::baseUrl + kHistoryPath;
+    auto body = co_await ServerRequest::Post(*this, std::move(url), std::move(form));
+    if (body) OnOwnRounds(*body);
+}
+
+void DTcontroller::OnOwnRounds(const std::string& reply) {
+    auto rounds = platform::FromJson<OwnRounds>(reply);
+    if (!rounds || rounds->status != "success" || !ownWinBadge) return;
+    for (const OwnRound& round : rounds->data) {
+        if (round.round_id != revealedRound_) continue;
+        double payout = std::strtod(round.payout.c_str(), nullptr);
+        if (!round.settled || !(payout > 0)) return;
+        if (Node* label = ownWinBadge->Find("Badge/Text"))
+            if (auto* text = label->GetComponent<platform::Text>()) text->text = "+" + round.payout;
+        ownWinBadge->SetActive(true);
+        Invoke("HideOwnWin", 2, [this] { Show(ownWinBadge, false); });
+        return;
+    }
 }
 
 platform::Task<> DTcontroller::GetRoundCommitment() {

@@ -20,6 +20,7 @@
 #include "platform/Handle.h"
 #include "platform/Math.h"
 #include "platform/Picture.h"
+#include "platform/Task.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/tween/Easing.h"
 
@@ -150,14 +151,34 @@ public:
     // `serverMs`: the server's clock in milliseconds when the reply names it
     // (its fraction of a second refines the text's whole seconds).
     void OnClockText(const std::string& reply, std::optional<int64_t> serverMs = std::nullopt);
+    std::int64_t revealedRound_ = 0;
     void OnPreviousResults(const std::string& reply);
     void OnCards(const std::string& reply);
+    platform::Task<> ShowOwnWin();
 
     // The winner for a `win_card` text, or -1 when it names none.
     static int WinnerOf(const std::string& winCard);
 
     // Our own round endpoint (the commitment while betting is open).
     static constexpr const char* kRoundPath = "dragon_tiger/round";
+    // Our own record of the player's rounds: after the settlement the
+    // player's payout of the revealed round shows on their own seat.
+    static constexpr const char* kHistoryPath = "history/rounds";
+    static constexpr double kOwnWinAfter = 6.5;  // seconds into Winning (settled at 5)
+    struct OwnRound {
+        std::int64_t round_id = 0;
+        bool settled = false;
+        std::string payout;
+        JSON_FIELDS(OwnRound, round_id, settled, payout)
+    };
+    struct OwnRounds {
+        std::string status;
+        std::vector<OwnRound> data;
+        JSON_FIELDS(OwnRounds, status, data)
+    };
+    // The badge over the player's seat (a child "Badge" with a "Text").
+    platform::Handle<platform::Node> ownWinBadge;
+    void OnOwnRounds(const std::string& reply);
     // Betting closes on screen this long before the server closes it, so a
     // tap in the last moment still reaches an open round.
     static constexpr float kCloseEarlySeconds = 0.25f;

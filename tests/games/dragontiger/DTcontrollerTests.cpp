@@ -130,6 +130,37 @@ void Reveal(TableFixture& f, const std::string& cards) {
     f.Settle();
 }
 
+TEST(DTcontroller, ThePlayersOwnWinShowsOnTheirSeatAfterTheSettlement) {
+    struct Case {
+        const char* history;
+        const char* shown;  // nullptr: no badge
+    };
+    const Case cases[] = {
+        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"200"}]})", "+200"},
+        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"0"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":8,"settled":true,"payout":"50"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":9,"settled":false,"payout":"200"}]})", nullptr},
+    };
+    for (const Case& c : cases) {
+        TableFixture f;
+        Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","round_id":9})");
+        f.transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kHistoryPath, HttpResponse::Success(c.history));
+        EXPECT_FALSE(f.Shown("You/Flash"));
+        f.RunFor(DTcontroller::kOwnWinAfter - 1.1 + 0.1);
+        f.Settle();
+        auto sent = f.transport->Requests();
+        bool asked = false;
+        for (const auto& r : sent) asked |= r.request.url == GameAPIs::baseUrl + DTcontroller::kHistoryPath;
+        EXPECT_TRUE(asked) << c.history;
+        EXPECT_EQ(f.Shown("You/Flash"), c.shown != nullptr) << c.history;
+        if (c.shown) {
+            EXPECT_EQ(f.Text("You/Flash/Badge/Text"), c.shown);
+            f.RunFor(2.1);
+            EXPECT_FALSE(f.Shown("You/Flash")) << "the badge goes after two seconds";
+        }
+    }
+}
+
 TEST(DTcontroller, TheRevealShowsTheDealtFacesAndAnimatesTheWinner) {
     TableFixture f;
     Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","seed":"ab","round_id":9})");
