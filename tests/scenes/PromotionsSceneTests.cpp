@@ -190,9 +190,33 @@ TEST_F(Promotions, TheNextPlayerSeesNothingOfThePreviousOnesScreens) {
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(Active(kDaily + "Days/Day1/Claimed"));
     ClosePromotion("DailyBonus");
+    const std::string tournaments = "Main/Menu/Tournaments/Panel/";
+    OpenPromotion("Tournaments");
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
+    Press(tournaments + "Pages/Current/List/Content/Tournament");
+    Press("Main/Menu/Tournaments/Details/Panel/Register");
+    ASSERT_TRUE(Settle());
+    Press("Main/Menu/Tournaments/Details/Panel/Close");
+    Press(tournaments + "Tabs/Tickets");
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Tickets/List/Content/Row"); }));
+    Press(tournaments + "Close");
+    Press("Main/Menu/Promotions/Panel/Close");
+    Press("Main/Menu/BottomBar/Wallet");
+    ASSERT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "900"; }));
+    Press(kWallet + "Close");
     LogOut();
 
     LogIn("9123400078", "Bina-plays-1234");
+    Press("Main/Menu/BottomBar/Wallet");
+    EXPECT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "0"; }))
+        << "the wallet shows the next player's chips: " << TextOf(kWallet + "Balances/Chips/Amount");
+    Press(kWallet + "Close");
+    OpenPromotion("Tournaments");
+    Press(tournaments + "Tabs/Tickets");
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(Active(tournaments + "Pages/Tickets/List/Content/Row")) << "the previous player's ticket is gone";
+    Press(tournaments + "Close");
+    Press("Main/Menu/Promotions/Panel/Close");
     OpenPromotion("ReferEarn");
     const std::string binaCode = ShownInviteCode();
     EXPECT_EQ(binaCode.size(), 8u) << binaCode;
