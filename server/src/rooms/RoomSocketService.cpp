@@ -180,8 +180,10 @@ private:
                     held.push_back({connection.id, connection.token});
         }
         for (const Held& h : held) {
+            // Only a token the database no longer has ends the connection; a
+            // failed look (a busy database) leaves it for the next one.
             std::int64_t player = 0;
-            if (Live(h.token, player))
+            if (Sessions::Resolve(*database, h.token, server.Now(), player) != Statement::Result::Done)
                 continue;
             std::shared_ptr<WebSocketPeer> peer;
             {

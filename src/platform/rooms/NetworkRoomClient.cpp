@@ -11,6 +11,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -192,6 +193,8 @@ bool NetworkRoomClient::Connect(const RoomSettings&) {
     Disconnect();
     link_ = std::make_shared<Link>();
     state_ = State::Connecting;
+    usedToken_ = token;
+    sessionEnded_ = false;
     link_->Start(address_, std::move(token));
     return true;
 }
@@ -307,6 +310,12 @@ void NetworkRoomClient::Poll() {
         room_.clear();
         players_.clear();
         actor_ = master_ = 0;
+        // The hub ended a connection whose session a new login replaced: the
+        // new session connects again at once.
+        if (std::exchange(sessionEnded_, false) && token_) {
+            std::string token = token_();
+            if (!token.empty() && token != usedToken_) Connect({});
+        }
     }
 }
 
@@ -389,7 +398,9 @@ void NetworkRoomClient::Handle(const std::string& text) {
             handler(call);
         }
     } else if (op == "error") {
-        std::cerr << "rooms: the hub refused a message: " << m.value("reason", "") << '\n';
+        const std::string reason = m.value("reason", "");
+        if (reason == "session ended") sessionEnded_ = true;
+        else std::cerr << "rooms: the hub refused a message: " << reason << '\n';
     }
 }
 
