@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR ?= 1
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run run-server test test-fast test-asan soak bench fuzz install-desktop clean
+.PHONY: deps configure build build-app run run-server test test-fast test-asan soak bench fuzz install-desktop clean
 
 deps:
 	@scripts/install-deps
@@ -30,15 +30,19 @@ $(BENCH_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The payment page hands back through the tablestakes: link, so the scheme is
+# Only the app and the server: the test programs wait for `make test`. The
+# payment page hands back through the tablestakes: link, so the scheme is
 # registered for this user first (as install-desktop does).
-run: build
+build-app: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target app gameserver
+
+run: build-app
 	@$(MAKE) --no-print-directory -s install-desktop BUILD=$(BUILD) DESKTOP_DIR="$(DESKTOP_DIR)" >/dev/null 2>&1 \
 	  && echo "run: the tablestakes: link scheme is registered for this user ($(DESKTOP_DIR)/tablestakes.desktop)" \
 	  || echo "run: could not register the tablestakes: link scheme (make install-desktop says why)"
 	@scripts/run-app $(BUILD) $(ARGS)
 
-run-server: build
+run-server: build-app
 	$(BUILD)/server/gameserver $(ARGS)
 
 test-fast: build
@@ -82,7 +86,7 @@ fuzz:
 # Registers the tablestakes: link scheme for this user: a .desktop entry that
 # starts the built app with the link (a running app receives it).
 DESKTOP_DIR ?= $(HOME)/.local/share/applications
-install-desktop: build
+install-desktop: build-app
 	@mkdir -p "$(DESKTOP_DIR)"
 	@printf '%s\n' '[Desktop Entry]' 'Type=Application' 'Name=Table Stakes' \
 	  'Comment=Casino table games' 'Exec="$(abspath $(BUILD))/src/app/app" %u' 'Terminal=false' \

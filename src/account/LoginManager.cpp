@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char* kLoginFailed = "Login failed, please try again";
+constexpr const char* kLogInAgain = "Session expired, please log in again";
 
 std::string TextOf(const platform::Handle<platform::InputField>& field) {
     return field ? field->GetText() : std::string();
@@ -45,10 +46,38 @@ void LoginManager::Awake() {
         if (*field) (*field)->contentType = platform::InputField::ContentType::IntegerNumber;
     platform::PreferenceStore* prefs = Prefs();
     if (!prefs || prefs->GetInt(GameAPIs::login_Done) != 1) return;
+    std::string password = GameAPIs::GetUserPassword();
+    if (password.empty()) {
+        // No keyring kept the password: the session goes on while its token lives.
+        if (!GameAPIs::GetSessionToken().empty()) StartTask(Resume(this));
+        else SetText(user_number, GameAPIs::GetUserPhone());
+        return;
+    }
     Form form;
     form.AddField("phone", GameAPIs::GetUserPhone());
-    form.AddField("password", GameAPIs::GetUserPassword());
+    form.AddField("password", std::move(password));
     StartTask(Authenticate(this, GameAPIs::loginAPi, std::move(form)));
+}
+
+platform::Task<> LoginManager::Resume(LoginManager* self) {
+    Form form;
+    form.AddField("phone", GameAPIs::GetUserPhone());
+    std::optional<std::string> body = co_await ServerRequest::Post(*self, GameAPIs::walatandchipsAPi, std::move(form));
+    if (!body) co_return;
+    std::optional<UserData> reply = platform::FromJson<UserData>(*body);
+    if (!reply) co_return;
+    if (reply->status != "success") {
+        // The token lapsed: the player types the password again.
+        GameAPIs::SetSessionToken("");
+        SetText(self->user_number, GameAPIs::GetUserPhone());
+        ToastManager::Error(reply->message.empty() ? std::string(kLogInAgain) : reply->message);
+        co_return;
+    }
+    Show(self->loginUI, false);
+    std::string label = "ID:" + std::to_string(GameAPIs::GetUserID());
+    if (self->userIdTxt) self->userIdTxt->text = label;
+    if (self->userIdTxtinShop) self->userIdTxtinShop->text = label;
+    loginSuccess.Invoke();
 }
 
 void LoginManager::OnEnable() {

@@ -5,7 +5,8 @@
 // confirmed with the one-time code of the last code reply), and logs out.
 //
 // A successful login stores the session (phone, password in the credential
-// store, id, name, binding flag, session token, "login_done" 1), fills the id
+// store where it may keep one, id, name, binding flag, session token,
+// "login_done" 1), fills the id
 // labels and raises loginSuccess. A reply whose id is not a decimal integer
 // is a refusal and stores nothing. Any answer to the logout request raises
 // loginOut, puts the login form back and deletes every stored key. Input
@@ -106,6 +107,10 @@ public:
     void LogOUT();
 
     static platform::Task<> Authenticate(LoginManager* self, std::string apiUrl, Form form);
+    // The start-up login without a stored password: the stored token is
+    // tried on the wallet; a refusal forgets it and leaves the form, with the
+    // phone filled in, for the password.
+    static platform::Task<> Resume(LoginManager* self);
     static platform::Task<> RegisterUserOnServer(LoginManager* self, std::string apiUrl, Form form);
     static platform::Task<> GetFromServerForget(LoginManager* self, std::string apiUrl, Form form);
     static platform::Task<> LogoutCall(LoginManager* self, std::string apiURL, Form form);

@@ -126,10 +126,12 @@ bool App::Start(const Parts& parts, std::string& error) {
             credentials_ = std::move(keyring);
             std::cerr << "app: the password and session are kept in the desktop keyring\n";
         } else {
-            std::cerr << "app: no desktop keyring answered; the password and session are kept in "
-                      << credentials->Path() << " (owner-only)\n";
+            std::cerr << "app: no desktop keyring answered; the session is kept in " << credentials->Path()
+                      << " (owner-only) and the password is asked again when it lapses\n";
         }
     }
+    // An earlier build kept the password in the file: it goes now.
+    if (!credentials_->KeepsPasswords()) credentials_->Delete(GameAPIs::user_Password);
     auto prefs = platform::SqlitePreferenceStore::Open(config_.dataDir, credentials_, error);
     if (!prefs) return false;
     prefs_ = std::move(prefs);

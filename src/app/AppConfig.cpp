@@ -183,6 +183,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
     cli.add_option("--screenshot", c.screenshot, "render offscreen, write this PNG and exit");
     auto* afterFlag = cli.add_option("--after", c.after, "seconds of game time before the screenshot or exit");
     cli.add_option("--scene", c.scene, "scene to start in");
+    cli.add_option("--press", c.press, "press this button (a node path) once it is shown; repeat for more, in order");
     cli.add_option("link", c.link, "a tablestakes: link to open");
     try {
         cli.parse(argc, argv);

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct AppEnvironment {
@@ -48,6 +49,10 @@ struct AppConfig {
     double after = 1;
     bool afterGiven = false;
     std::string scene = "Main";
+    // Buttons the window loop presses by path, in order, each once it is
+    // shown and a second after the one before (benchmarks and pictures of a
+    // screen deeper than the lobby).
+    std::vector<std::string> press;
     // The link the program was started with ("tablestakes:...").
     std::string link;
     // Where the deep-link socket lives.

@@ -5,7 +5,10 @@
 #include "backend/headless/HeadlessPlatform.h"
 #include "backend/sdl/SdlBackend.h"
 #include "backend/sdl/SoundSynth.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
 #include "platform/host/Host.h"
+#include "platform/ui/Button.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,6 +88,32 @@ int FrontEnd::RunHeadless(AppConfig config) {
     return 0;
 }
 
+namespace {
+
+// Presses the configured buttons in order, each once it is shown and a
+// second of frames after the one before.
+class Presser {
+public:
+    explicit Presser(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    void Frame(platform::Engine& engine, double dt) {
+        wait_ -= dt;
+        if (next_ >= paths_.size() || wait_ > 0) return;
+        platform::Node* node = engine.Find(paths_[next_]);
+        auto* button = node ? node->GetComponent<platform::Button>() : nullptr;
+        if (!button || !node->ActiveInHierarchy() || !button->interactable) return;
+        button->onClick.Invoke();
+        ++next_;
+        wait_ = 1;
+    }
+
+private:
+    std::vector<std::string> paths_;
+    size_t next_ = 0;
+    double wait_ = 1;
+};
+
+} // namespace
+
 int FrontEnd::RunWindow(AppConfig config) {
     backend::SdlOptions options;
     options.width = config.width;
@@ -108,6 +137,7 @@ int FrontEnd::RunWindow(AppConfig config) {
     for (auto& [name, clip] : clips) parts.clips[name] = clip;
     std::string screenshot = config.screenshot;
     double after = config.after;
+    Presser presser(config.press);
     bool bounded = config.offscreen && config.afterGiven;
     App app(std::move(config));
     if (!app.Start(parts, error)) return StartFailed(error);
@@ -121,6 +151,7 @@ int FrontEnd::RunWindow(AppConfig config) {
         for (long i = 0; i < frames && !StopRequested(); ++i) {
             sdl->PumpEvents();
             app.Frame(platform::HeadlessPlatform::kFrameSeconds);
+            presser.Frame(app.Engine(), platform::HeadlessPlatform::kFrameSeconds);
         }
         if (!sdl->SaveScreenshot(screenshot)) {
             std::cerr << "app: could not write " << screenshot << '\n';
@@ -130,8 +161,12 @@ int FrontEnd::RunWindow(AppConfig config) {
     } else {
         // With --offscreen --after the loop ends after that much real time.
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(after);
-        code = sdl->RunLoop(app.Engine(), [bounded, end] {
-            return !StopRequested() && (!bounded || std::chrono::steady_clock::now() < end);
+        auto last = std::chrono::steady_clock::now();
+        code = sdl->RunLoop(app.Engine(), [bounded, end, &presser, &app, &last] {
+            auto now = std::chrono::steady_clock::now();
+            presser.Frame(app.Engine(), std::chrono::duration<double>(now - last).count());
+            last = now;
+            return !StopRequested() && (!bounded || now < end);
         });
     }
     // The scene is torn down without the window's services, then the window.

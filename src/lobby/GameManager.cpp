@@ -200,6 +200,8 @@ void GameManager::OnColorGameReply(const std::string& reply) {
 void GameManager::ShowColorGameReady() {
     for (auto& button : colorGameButtons)
         if (button) button->interactable = !IsBlank(colorGameUrl);
+    for (auto& node : shownWithColorGame)
+        if (node) node->SetActive(!IsBlank(colorGameUrl));
 }
 
 void GameManager::OpenColor() {

@@ -92,6 +92,9 @@ public:
     // Buttons that open the colour game: they look disabled until the
     // player's address has arrived.
     std::vector<platform::Handle<platform::Button>> colorGameButtons;
+    // Shown only while the player's address is there (the header's button:
+    // a button that can never act is not shown at all, as the tile is not).
+    std::vector<platform::Handle<platform::Node>> shownWithColorGame;
     void ShowColorGameReady();
 
     // The Rummy entry: the table-size buttons call SetRoomPlayer, the Rummy

@@ -92,7 +92,12 @@ std::string GameAPIs::GetUserPhone() { return Prefs().GetString(user_Phone); }
 std::string GameAPIs::GetUserPassword() {
     return Prefs().Credentials().Get(user_Password).value_or(std::string{});
 }
-void GameAPIs::SetUserPassword(std::string_view password) { Prefs().Credentials().Set(user_Password, password); }
+void GameAPIs::SetUserPassword(std::string_view password) {
+    platform::CredentialStore& credentials = Prefs().Credentials();
+    if (password.empty()) credentials.Delete(user_Password);
+    else if (credentials.KeepsPasswords()) credentials.Set(user_Password, password);
+    else credentials.SetForThisRun(user_Password, password);
+}
 
 void GameAPIs::SetUserName(std::string_view user) { Prefs().SetString(user_name, user); }
 std::string GameAPIs::GetUserName() { return Prefs().GetString(user_name); }

@@ -6,7 +6,8 @@
 // details, which live in memory only.
 //
 // The accessors act on the preference store at once; the password and the
-// session token live in the store's protected credential store. The `Add`
+// session token live in the store's protected credential store, the password
+// only where that store may keep one (else in memory for the run). The `Add`
 // accessors overwrite: the server is the only authority over balances.
 
 #include <cstdint>

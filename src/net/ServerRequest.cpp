@@ -9,6 +9,8 @@
 #include "platform/http/HttpAwait.h"
 #include "platform/picture/PictureCodec.h"
 
+#include <charconv>
+
 platform::HttpRequest ServerRequest::MakePost(std::string url, const Form& form) {
     bool isLogin = url == GameAPIs::loginAPi;
     platform::HttpRequest request = platform::HttpRequest::Post(std::move(url));
@@ -76,6 +78,15 @@ platform::Task<> ServerRequest::DownloadShopImage(platform::Behaviour& owner, st
     platform::Node* holder = button->GetChild(1);
     platform::Node* icon = holder ? holder->GetChild(0) : nullptr;
     if (auto* image = icon ? icon->GetComponent<platform::Image>() : nullptr) image->sprite = std::move(picture);
+}
+
+std::optional<int64_t> ServerRequest::ServerTimeMs(const platform::HttpResponse& response) {
+    const std::string* text = response.FindHeader(kServerTimeHeader);
+    if (!text || text->empty()) return std::nullopt;
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return value;
 }
 
 std::string ServerRequest::ErrorText(const platform::HttpResponse& response) {

@@ -26,6 +26,7 @@
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,4 +69,9 @@ public:
 
     // "Error: " and the description, as the request channel hands failures on.
     static std::string ErrorText(const platform::HttpResponse& response);
+    // The server's clock replies carry the moment they were made at, in
+    // milliseconds since the epoch, in this header; nothing when absent or
+    // not a number.
+    static constexpr const char* kServerTimeHeader = "X-Server-Time-Ms";
+    static std::optional<int64_t> ServerTimeMs(const platform::HttpResponse& response);
 };

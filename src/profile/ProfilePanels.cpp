@@ -1,5 +1,6 @@
 #include "profile/ProfilePanels.h"
 
+#include "account/PasswordChange.h"
 #include "art/ArtLibrary.h"
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
+#include "shell/SoundManager.h"
 
 using platform::Handle;
 using platform::Node;
@@ -95,6 +97,47 @@ PlayerProfile* BuildProfileScreen(Node& parent, const art::ArtLibrary& art, cons
     auto pictures = [&art](std::string_view name) { return art.Get(name); };
     const UiKit kit(pictures);
     return BuildProfileScreen(parent, kit, Profile::FromPictures(pictures), places);
+}
+
+PasswordChange* BuildChangePassword(Node& parent, Node& settingsPanel, const UiKit& kit, Handle<Node> settings) {
+    using Content = platform::InputField::ContentType;
+    Node* popup = kit.Popup(&parent, "ChangePassword", {1000, 760}, "CHANGE PASSWORD");
+    Node* panel = popup->Find("Panel");
+    auto* change = popup->AddComponent<PasswordChange>();
+    change->currentPassword =
+        kit.Field(panel, "Current", "Current password", "Your password", {0, 170}, 820, Content::Standard, true);
+    change->newPassword =
+        kit.Field(panel, "New", "New password", "The new password", {0, 10}, 820, Content::Standard, true);
+    UiKit::Label(panel, "Rules", PasswordChange::kRules, {0, -75}, {860, 40}, 24, UiKit::kMuted);
+    platform::Button* submit = kit.Button(panel, "Submit", "CHANGE", {160, -230}, {320, 96});
+    platform::Button* close = kit.Button(panel, "Close", "CLOSE", {-200, -230}, {260, 96}, "button_dark");
+    popup->SetActive(false);
+
+    Handle<Node> popupH(popup);
+    Handle<PasswordChange> changeH(change);
+    auto leave = [popupH, settings] {
+        if (popupH) popupH->SetActive(false);
+        if (settings) settings->SetActive(true);
+    };
+    platform::Button* open =
+        kit.Button(&settingsPanel, "ChangePassword", "CHANGE PASSWORD", {215, 25}, {400, 92}, "button_blue");
+    open->onClick.Subscribe([popupH, settings] {
+        if (SoundManager::instance) SoundManager::instance->PlayClickSound();
+        if (settings) settings->SetActive(false);
+        if (popupH) popupH->SetActive(true);
+    });
+    auto send = [changeH] {
+        if (changeH) changeH->Submit();
+    };
+    submit->onClick.Subscribe(send);
+    for (platform::InputField* field : {change->currentPassword.Get(), change->newPassword.Get()})
+        field->onSubmit.Subscribe([send](const std::string&) { send(); });
+    change->changed.Subscribe(leave);
+    close->onClick.Subscribe([leave] {
+        if (SoundManager::instance) SoundManager::instance->PlayClickSound();
+        leave();
+    });
+    return change;
 }
 
 } // namespace profile

@@ -17,6 +17,7 @@
 #include "platform/Math.h"
 #include "uikit/UiKit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,7 @@ class Image;
 class Node;
 class Text;
 }
+class PasswordChange;
 class PlayerProfile;
 class Profile;
 
@@ -46,5 +48,13 @@ platform::Image* BuildAvatarImage(platform::Node& parent, const UiKit& kit, std:
 PlayerProfile* BuildProfileScreen(platform::Node& parent, const UiKit& kit, std::shared_ptr<const Profile> avatars,
                                   const Places& places = {});
 PlayerProfile* BuildProfileScreen(platform::Node& parent, const art::ArtLibrary& art, const Places& places = {});
+
+// The change-password popup ("ChangePassword" under parent, hidden):
+// Panel/{Current, New, Rules, Submit, Close}, and its CHANGE PASSWORD button
+// on the settings panel (`settingsPanel`/ChangePassword), which hides
+// `settings` while the popup is up; closing it, or a change that succeeded,
+// shows `settings` again.
+PasswordChange* BuildChangePassword(platform::Node& parent, platform::Node& settingsPanel, const UiKit& kit,
+                                    platform::Handle<platform::Node> settings);
 
 } // namespace profile

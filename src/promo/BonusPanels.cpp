@@ -125,6 +125,7 @@ Node* ScrollList(Node* page) {
     auto* scroll = view->AddComponent<platform::ScrollRect>();
     scroll->content = content;
     scroll->horizontal = false;
+    UiKit::AddEmptyNote(view, content);
     return content;
 }
 
@@ -173,10 +174,12 @@ DailyBounsManager* BuildDailyBonus(Node& parent, const UiKit& kit) {
     manager->greenSprite = kit.Picture("button_green");
     manager->greenclaimSprite = kit.Picture("button_blue");
     manager->orangeSprite = kit.Picture("button_gold");
-    auto index = std::make_shared<int>(0);
-    manager->dayButton = [kit, index](Node& container) {
+    // Named by place among the live days: a reloaded calendar starts at Day1 again.
+    manager->dayButton = [kit](Node& container) {
+        int live = 0;
+        for (const auto& day : container.Children()) live += !day->IsDestroyed();
         Node* button = DayButton(kit, container);
-        button->SetName("Day" + std::to_string(++*index));
+        button->SetName("Day" + std::to_string(live + 1));
         return button;
     };
     veil->SetActive(false);

@@ -52,8 +52,9 @@ platform::Task<> SpinManager::LoadTask(SpinManager* self) {
     auto& sectors = self->wheel->Sectors;
     for (size_t k = 0; k < reply->data.size() && k < sectors.size(); ++k) {
         auto amount = ParseInt32(reply->data[k].amount);
-        // A prize that is not an integer ends the loading: no award is attached.
-        if (!amount) co_return;
+        // A prize that is not an integer ends the list: the sectors before it
+        // keep their new prizes, the rest their own.
+        if (!amount) break;
         sectors[k].RewardValue = *amount;
     }
     self->wheel->SetSpinRewards();

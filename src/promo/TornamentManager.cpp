@@ -77,6 +77,14 @@ void TornamentManager::OnCurrent(const std::string& response, const std::string&
         platform::Node* button = Row(tornamentButton, tornamentsImagesHolder.Get());
         auto* pressable = button ? button->GetComponent<platform::Button>() : nullptr;
         if (!pressable) continue;
+        // Each button names its tournament: the game, then prize, start and fee.
+        if (platform::Node* label = button->Find("Label"))
+            if (auto* text = label->GetComponent<platform::Text>(); text && !entry.game_name.empty())
+                text->text = entry.game_name;
+        if (platform::Node* facts = button->Find("Facts"))
+            if (auto* text = facts->GetComponent<platform::Text>())
+                text->text = "Prize " + entry.prize_pool + "  \u00b7  Starts " + entry.start_date + "  \u00b7  Fee " +
+                             entry.register_fee;
         platform::Handle<TornamentManager> self(this);
         pressable->onClick.Subscribe([self, id = entry.id] {
             if (self) self->OpenSelectedTornament(id);
@@ -159,6 +167,10 @@ void TornamentManager::OnRegister(const std::string& response, const std::string
     auto reply = platform::FromJson<MainTornamentData>(response);
     if (!reply) return;
     ToastManager::Error(reply->message, reply->status == "success");
+    // The panel shows the count with the new player in it.
+    if (reply->status == "success" && !selectedTornamentId.empty())
+        Send(Form(), GameAPIs::turnamentDetailesAPi + "/" + selectedTornamentId, &TornamentManager::OnDetails,
+             selectedTornamentId);
 }
 
 void TornamentManager::ShowMytickts() {

@@ -31,8 +31,8 @@ class Text;
 class TornamentManager : public platform::Behaviour {
 public:
     struct games {
-        std::string id, game_name, game_id;
-        JSON_FIELDS(games, id, game_name, game_id)
+        std::string id, game_name, game_id, start_date, register_fee, prize_pool;
+        JSON_FIELDS(games, id, game_name, game_id, start_date, register_fee, prize_pool)
     };
     struct Data {
         std::string id, name, awards, game_name, game_id, userid, tournament_id, tournament_type, ticket_type,

@@ -76,6 +76,7 @@ Node* ScrollList(Node* page, std::string name, Vec2 at, Vec2 size) {
     auto* scroll = view->AddComponent<platform::ScrollRect>();
     scroll->content = content;
     scroll->horizontal = false;
+    UiKit::AddEmptyNote(view, content);
     return content;
 }
 
@@ -215,7 +216,8 @@ TornamentManager* BuildTournaments(Node& parent, const UiKit& kit) {
         Node* n = UiKit::Place(&container, "Tournament", {0, 0}, {940, 130});
         kit.Picture(n, "button_blue", UiKit::kSlate);
         kit.Icon(n, "Icon", "star", {-380, 0}, {96, 96})->raycastTarget = false;
-        Fitted(n, "Label", "TOURNAMENT", {40, 0}, {700, 80}, 40, UiKit::kPale, true);
+        Fitted(n, "Label", "TOURNAMENT", {40, 22}, {700, 56}, 36, UiKit::kPale, true);
+        Fitted(n, "Facts", "", {40, -30}, {760, 40}, 24, UiKit::kGold);
         n->AddComponent<Button>();
         return n;
     };

@@ -2,6 +2,7 @@
 
 #include "account/LoginManager.h"
 #include "account/OTPManager.h"
+#include "account/PasswordChange.h"
 #include "account/PhoneBinding.h"
 #include "account/RequestOTP.h"
 #include "games/dragontiger/DragonTigerTable.h"
@@ -262,13 +263,13 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     kit.Picture(header, "bar_top", UiKit::kSlate);
     platform::Image* avatar = profile::BuildAvatarImage(*header, kit, "Avatar", {-880, 0}, {92, 92});
     Button* avatarButton = avatar->node().Parent()->AddComponent<Button>();
-    Text* playerName = UiKit::Label(header, "PlayerName", "Player", {-620, 18}, {380, 50}, 36, UiKit::kPale, true);
+    Text* playerName = UiKit::Label(header, "PlayerName", "Player", {-640, 18}, {340, 50}, 36, UiKit::kPale, true);
     playerName->alignment = platform::TextAnchor::MiddleLeft;
-    Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-620, -26}, {380, 40}, 28, UiKit::kMuted);
+    Text* playerId = UiKit::Label(header, "PlayerId", "ID:", {-640, -26}, {340, 40}, 28, UiKit::kMuted);
     playerId->alignment = platform::TextAnchor::MiddleLeft;
-    wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {-150, 0}, {420, 84});
-    Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {215, 0}, {250, 84}, "button_green");
-    Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {530, 0}, {300, 84}, "button_blue");
+    wallet::BuildBalanceRow(*header, kit, {-152, 0});
+    Button* noticesButton = kit.Button(header, "Notices", "NOTICES", {282, 0}, {220, 84}, "button_green");
+    Button* colourGame = kit.Button(header, "ColourGame", "COLOUR GAME", {543, 0}, {270, 84}, "button_blue");
     Button* settingsButton = kit.Button(header, "Settings", "SETTINGS", {815, 0}, {230, 84}, "button_dark");
 
     auto* session = menu->AddComponent<MenuSession>();
@@ -326,6 +327,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
         return tile;
     });
     lobby->colorGameButtons.emplace_back(colourGame);
+    lobby->shownWithColorGame.emplace_back(&colourGame->node());
     OnClick(colourGame, [] {
         Click();
         if (GameManager::gameManager) GameManager::gameManager->OpenColor();
@@ -495,7 +497,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     soundToggle->onValueChanged.Subscribe([musicH, t = Handle<platform::Toggle>(soundToggle)](bool) {
         if (musicH && t) musicH->ToggleSoundFromToggle(*t);
     });
-    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {0, 25}, {420, 92}, "button_blue");
+    Button* bindButton = kit.Button(settingsPanel, "BindPhone", "BIND PHONE", {-215, 25}, {400, 92}, "button_blue");
     Button* supportButton = kit.Button(settingsPanel, "Support", "SUPPORT", {0, -85}, {420, 92}, "button_green");
     Button* logout = kit.Button(settingsPanel, "Logout", "LOG OUT", {0, -195}, {420, 92}, "button_red");
     Button* limitsButton = kit.Button(settingsPanel, "Limits", "LIMITS", {-215, -305}, {400, 92}, "button_blue");
@@ -545,17 +547,20 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     SubmitOnEnter({bindPhone, bindOtp, bindPass}, bindNow);
     bind->SetActive(false);
     Handle<Node> bindH(bind);
-    OnClick(bindButton, [bindH, settingsH] {
+    auto bindFromSettings = std::make_shared<bool>(false);
+    OnClick(bindButton, [bindH, settingsH, bindFromSettings] {
+        *bindFromSettings = true;
         Click();
         Show(settingsH, false);
         Show(bindH, true);
     });
-    // Bind Phone is opened from the settings, so closing it goes back there.
-    OnClick(bindClose, [bindH, settingsH] {
+    // Closing Bind Phone goes back to the settings when they opened it (a withdrawal opens it too).
+    OnClick(bindClose, [bindH, settingsH, bindFromSettings] {
         CloseClick();
         Show(bindH, false);
-        Show(settingsH, true);
+        Show(settingsH, std::exchange(*bindFromSettings, false));
     });
+    profile::BuildChangePassword(*menu, *settingsPanel, kit, settingsH);
 
     // Wallet, profile, notices and support: popups above the menu's own
     // screens, built after them so that they draw on top.
@@ -708,7 +713,8 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
     CodeRow regCode = CodeControls(kit, regPanel, {-110, -80});
     InputField* rPass = kit.Field(regPanel, "Password", "Password", "Choose a password", {360, 220}, 620,
                                   Content::Standard, true);
-    InputField* rInvite = kit.Field(regPanel, "Invite", "Invitation code (optional)", "Friend's code", {360, 70},
+    UiKit::Label(regPanel, "PasswordRules", PasswordChange::kRules, {360, 148}, {620, 60}, 22, UiKit::kMuted);
+    InputField* rInvite = kit.Field(regPanel, "Invite", "Invitation code (optional)", "Friend's code", {360, 20},
                                     620);
     Button* regSubmit = kit.Button(regPanel, "Submit", "REGISTER", {200, -300}, {420, 100});
     Button* regBack = kit.Button(regPanel, "Back", "BACK", {-240, -300}, {300, 100}, "button_dark");
@@ -739,6 +745,7 @@ void MainScene::Build(platform::Engine& engine, const Assets& assets) {
                                  Content::IntegerNumber);
     InputField* fPass = kit.Field(forgotPanel, "Password", "New password", "Choose a new password", {0, -90}, 820,
                                   Content::Standard, true);
+    UiKit::Label(forgotPanel, "PasswordRules", PasswordChange::kRules, {0, -150}, {860, 32}, 22, UiKit::kMuted);
     Button* forgotSubmit = kit.Button(forgotPanel, "Submit", "RESET", {160, -270}, {320, 96});
     Button* forgotBack = kit.Button(forgotPanel, "Back", "BACK", {-200, -270}, {260, 96}, "button_dark");
     auto* forgotOtp = forgot->AddComponent<RequestOTP>();

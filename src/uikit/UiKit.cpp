@@ -1,5 +1,7 @@
 #include "uikit/UiKit.h"
 
+#include "uikit/EmptyListNote.h"
+
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -81,17 +83,38 @@ platform::InputField* UiKit::Field(Node* parent, std::string name, std::string c
         ->alignment = platform::TextAnchor::MiddleLeft;
     Node* n = Place(parent, std::move(name), position, {width, 78});
     Picture(n, "input_field", kInk);
-    auto* hint = Label(n, "Placeholder", std::move(placeholder), {0, 0}, {width - 40, 64}, 30,
+    // A password field keeps room on its right for its SHOW switch.
+    const float textWidth = password ? width - 170 : width - 40;
+    const float textX = password ? -65 : 0;
+    Node* selection = Place(n, "Selection", {textX, 0}, {textWidth + 12, 56});
+    auto* highlight = selection->AddComponent<platform::Image>();
+    highlight->color = Color::Rgb(0x2f7de1, 0.45f);
+    highlight->raycastTarget = false;
+    highlight->SetEnabled(false);
+    auto* hint = Label(n, "Placeholder", std::move(placeholder), {textX, 0}, {textWidth, 64}, 30,
                        Color::Rgb(0x6b7480));
     hint->alignment = platform::TextAnchor::MiddleLeft;
-    auto* text = Label(n, "Text", "", {0, 0}, {width - 40, 64}, 32, kPale);
+    auto* text = Label(n, "Text", "", {textX, 0}, {textWidth, 64}, 32, kPale);
     text->alignment = platform::TextAnchor::MiddleLeft;
     auto* field = n->AddComponent<platform::InputField>();
     field->contentType = type;
     field->inputType = password ? platform::InputField::InputType::Password : platform::InputField::InputType::Standard;
     field->textComponent = text;
     field->placeholder = hint;
+    field->selectionHighlight = highlight;
     field->characterLimit = 40;
+    if (password) {
+        platform::Button* show = Button(n, "Show", "SHOW", {width / 2 - 70, 0}, {120, 58}, "button_dark");
+        platform::Text* caption = show->node().Find("Label")->GetComponent<platform::Text>();
+        caption->fontSize = 22;
+        platform::Handle<platform::InputField> fieldH(field);
+        platform::Handle<platform::Text> captionH(caption);
+        show->onClick.Subscribe([fieldH, captionH] {
+            if (!fieldH) return;
+            fieldH->SetPasswordShown(!fieldH->PasswordShown());
+            if (captionH) captionH->text = fieldH->PasswordShown() ? "HIDE" : "SHOW";
+        });
+    }
     return field;
 }
 
@@ -119,4 +142,11 @@ platform::Image* UiKit::Icon(Node* parent, std::string name, std::string_view pi
     auto* image = Picture(n, picture, kGold);
     image->preserveAspect = true;
     return image;
+}
+
+void UiKit::AddEmptyNote(platform::Node* view, platform::Node* rows) {
+    platform::Text* note = Label(view, "Empty", EmptyListNote::kText, {0, 0}, {700, 60}, 30, kMuted);
+    auto* watch = view->AddComponent<EmptyListNote>();
+    watch->rows = rows;
+    watch->note = &note->node();
 }

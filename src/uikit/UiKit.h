@@ -65,6 +65,9 @@ public:
     // A switch with a caption on its left; its check mark is "<name>/Check".
     platform::Toggle* Toggle(platform::Node* parent, std::string name, std::string caption,
                              platform::Vec2 position) const;
+    // "Nothing here yet" over `view` while `rows` (inside it) holds no row;
+    // the note is "<view>/Empty".
+    static void AddEmptyNote(platform::Node* view, platform::Node* rows);
     platform::Image* Icon(platform::Node* parent, std::string name, std::string_view picture, platform::Vec2 position,
                           platform::Vec2 size) const;
 

@@ -3,6 +3,7 @@
 #include "net/Form.h"
 #include "net/GameAPIs.h"
 #include "net/ServerRequest.h"
+#include "platform/std/Background.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/host/Host.h"
@@ -39,6 +40,7 @@ void ShopManager::OnDestroy() {
 }
 
 void ShopManager::OnEnable() {
+    encoding_ = false;  // a task cut off by the last deactivation sent nothing
     if (UtrId) UtrId->contentType = platform::InputField::ContentType::IntegerNumber;
     LoadShop();
     LoadPaymentMethods();
@@ -49,6 +51,7 @@ void ShopManager::LoadPaymentMethods() { StartTask(LoadMethodsTask(this)); }
 
 void ShopManager::LoadFromServer() {
     chipId = "0";
+    ShowChosenPack();
     SetText(principal, "0");
     SetText(newAmount, "0");
     SetText(bouns, "0");
@@ -74,8 +77,16 @@ platform::Task<> ShopManager::LoadShopTask(ShopManager* self) {
     }
 }
 
+// The chosen pack (chipId) shows its frame; the others do not.
+void ShopManager::ShowChosenPack() {
+    if (!ChipParent) return;
+    for (const auto& child : ChipParent->Children())
+        if (auto* chip = child->GetComponent<ShopChip>()) chip->ShowSelected(chipId != "0" && chip->Id == chipId);
+}
+
 void ShopManager::UpdateAMount(const std::string& amount, const std::string& principalval, const std::string& amountid) {
     chipId = amountid;
+    ShowChosenPack();
     SetText(principal, amount);
     SetText(bouns, principalval);
     auto a = ParseInt32(amount);
@@ -181,18 +192,41 @@ void ShopManager::ManualPayemtRequest() {
         ToastManager::Error("Photo Not Added ", false);
         return;
     }
-    StartTask(SendManualTask(this, platform::EncodePng(*uploadedImg->sprite)));
+    if (encoding_) return;  // the photo of the last press is still being prepared
+    StartTask(SendManualTask(this, uploadedImg->sprite));
 }
 
-platform::Task<> ShopManager::SendManualTask(ShopManager* self, std::vector<uint8_t> png) {
+platform::Task<> ShopManager::SendManualTask(ShopManager* self, platform::PictureRef picture) {
+    // A phone photo is shrunk and sent as JPEG within the server's limits;
+    // the encoding runs beside the frames.
+    self->encoding_ = true;
+    // Made apart from the co_await: g++ 12 destroys temporaries of a
+    // co_await expression twice.
+    std::function<std::vector<uint8_t>()> encode = [picture] {
+        return platform::EncodeJpegToFit(*picture, kUploadMaxSide, kUploadMaxBytes);
+    };
+    platform::Task<std::vector<uint8_t>> encoding = platform::InBackground(std::move(encode));
+    std::vector<uint8_t> jpeg = co_await std::move(encoding);
+    self->encoding_ = false;
+    if (jpeg.empty()) {
+        ToastManager::Error("This photo cannot be sent, please choose another", false);
+        co_return;
+    }
     Form form;
     form.AddField("phone", GameAPIs::GetUserPhone());
     form.AddField("utr", self->UtrId ? self->UtrId->GetText() : std::string());
     form.AddField("amount", self->newAmount ? self->newAmount->text : std::string());
-    form.AddBinaryData("img", std::move(png), "image.png", "image/png");
-    auto body = co_await ServerRequest::Post(*self, GameAPIs::manualPayAPi, std::move(form));
-    if (!body) co_return;
-    auto reply = platform::FromJson<QrData>(*body);
+    form.AddBinaryData("img", std::move(jpeg), "image.jpg", "image/jpeg");
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::manualPayAPi, form);
+    platform::HttpResponse response = co_await ServerRequest::Send(*self, std::move(request));
+    if (!response.Ok()) {
+        // A refusal with the server's envelope (too large, say) is shown as it says.
+        auto refusal = response.statusCode >= 400 && response.statusCode < 500 ? platform::FromJson<QrData>(response.body)
+                                                                               : std::nullopt;
+        if (refusal && !refusal->message.empty()) ToastManager::Error(refusal->message, false);
+        co_return;
+    }
+    auto reply = platform::FromJson<QrData>(response.body);
     if (!reply) co_return;
     // Green only for the exact message "success", whatever the status says.
     ToastManager::Error(reply->message, reply->message == "success");

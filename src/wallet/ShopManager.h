@@ -18,6 +18,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
+#include "platform/Picture.h"
 #include "platform/Task.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/std/Guid.h"
@@ -90,8 +91,15 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ShowChosenPack();
     static platform::Task<> LoadShopTask(ShopManager* self);
     static platform::Task<> LoadMethodsTask(ShopManager* self);
     static platform::Task<> LoadQrTask(ShopManager* self);
-    static platform::Task<> SendManualTask(ShopManager* self, std::vector<uint8_t> png);
+    static platform::Task<> SendManualTask(ShopManager* self, platform::PictureRef picture);
+
+    // What the server takes for the screenshot (its own limits are 4096
+    // pixels a side and 5 MB).
+    static constexpr int kUploadMaxSide = 2048;
+    static constexpr size_t kUploadMaxBytes = 4 * 1024 * 1024;
+    bool encoding_ = false;
 };

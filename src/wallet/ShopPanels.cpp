@@ -45,15 +45,23 @@ void Hide(Handle<Node> node) {
 
 Node* BuildPackButton(Node& parent, const UiKit& kit) {
     // Numbered in list order, so each can be named by a path.
-    Node* pack = UiKit::Place(&parent, "Pack" + std::to_string(parent.ChildCount()), {0, 0}, {190, 150});
+    Node* pack = UiKit::Place(&parent, "Pack" + std::to_string(parent.ChildCount()), {0, 0}, {190, 170});
     kit.Picture(pack, "button_dark", UiKit::kSlate);
-    kit.Icon(pack, "Coin", "coin", {0, 26}, {64, 64})->raycastTarget = false;
-    Text* amount = UiKit::Label(pack, "Amount", "", {0, -36}, {170, 52}, 34, UiKit::kGold, true);
+    // The chosen pack's frame, shown by the shop.
+    Node* selected = kit.Panel(pack, "Selected", {0, 0}, {198, 178}, "rounded");
+    selected->GetComponent<platform::Image>()->color = platform::Color::Rgb(0xf5c542, 0.35f);
+    selected->GetComponent<platform::Image>()->raycastTarget = false;
+    selected->SetActive(false);
+    kit.Icon(pack, "Coin", "coin", {0, 40}, {56, 56})->raycastTarget = false;
+    Text* amount = UiKit::Label(pack, "Amount", "", {0, -14}, {170, 46}, 32, UiKit::kGold, true);
     amount->autoSize = true;
     amount->fontSizeMin = 18;
-    amount->fontSizeMax = 34;
+    amount->fontSizeMax = 32;
+    Text* price = UiKit::Label(pack, "Price", "", {0, -56}, {170, 34}, 24, UiKit::kPale);
     auto* chip = pack->AddComponent<ShopChip>();
     chip->chipAmount = amount;
+    chip->priceTxt = price;
+    chip->selectedMark = selected;
     pack->AddComponent<platform::Button>();
     return pack;
 }
@@ -332,6 +340,7 @@ HistoryManager* BuildHistoryPanel(Node& menu, const UiKit& kit) {
     scroll->content = rows;
     scroll->viewport = viewport;
     scroll->horizontal = false;
+    UiKit::AddEmptyNote(viewport, rows);
 
     auto* history = veil->AddComponent<HistoryManager>();
     history->content = rows;

@@ -39,6 +39,37 @@ Counter* BuildBalanceLabel(Node& parent, const UiKit& kit, std::string name, std
     return counter;
 }
 
+Counter* BuildCompactBalance(Node& parent, const UiKit& kit, std::string name, std::string caption, Balance balance,
+                             Vec2 position, Vec2 size) {
+    Node* panel = kit.Panel(&parent, std::move(name), position, size, "input_field");
+    UiKit::Label(panel, "Caption", std::move(caption), {0, size.y / 2 - 20}, {size.x - 12, 26}, 18, UiKit::kMuted);
+    platform::Text* amount =
+        UiKit::Label(panel, "Amount", "0", {0, -12}, {size.x - 16, size.y - 40}, 30, UiKit::kGold, true);
+    amount->autoSize = true;
+    amount->fontSizeMin = 14;
+    amount->fontSizeMax = 30;
+    auto* counter = amount->node().AddComponent<Counter>();
+    counter->showWinningBalanece = balance == Balance::Winning;
+    counter->showbounsBalanece = balance == Balance::Bonus;
+    counter->showfreeChipalanece = balance == Balance::Safe;
+    return counter;
+}
+
+void BuildBalanceRow(Node& parent, const UiKit& kit, Vec2 position) {
+    struct Entry {
+        const char* name;
+        const char* caption;
+        Balance balance;
+    };
+    const Entry entries[] = {{"Balance", "CHIPS", Balance::Chips},
+                             {"Winnings", "WINNINGS", Balance::Winning},
+                             {"Bonus", "BONUS", Balance::Bonus},
+                             {"Safe", "SAFE", Balance::Safe}};
+    for (int i = 0; i < 4; ++i)
+        BuildCompactBalance(parent, kit, entries[i].name, entries[i].caption, entries[i].balance,
+                            {position.x + 155.f * (static_cast<float>(i) - 1.5f), position.y});
+}
+
 SafePopup* BuildSafePopup(Node& parent, const UiKit& kit) {
     Node* veil = kit.Popup(&parent, "Safe", {1100, 760}, "SAFE");
     Node* panel = veil->Find("Panel");

@@ -35,6 +35,13 @@ WalletManager* BuildWalletManager(platform::Node& parent);
 
 Counter* BuildBalanceLabel(platform::Node& parent, const UiKit& kit, std::string name, std::string caption,
                            Balance balance, platform::Vec2 position, platform::Vec2 size = {420, 84});
+// The four balances side by side, each a compact label: "Balance" (deposit
+// chips), "Winnings", "Bonus", "Safe"; `position` is the row's centre.
+void BuildBalanceRow(platform::Node& parent, const UiKit& kit, platform::Vec2 position);
+// A narrow balance label for a row of them: the caption small above the
+// amount ("<name>/Caption", "<name>/Amount").
+Counter* BuildCompactBalance(platform::Node& parent, const UiKit& kit, std::string name, std::string caption,
+                             Balance balance, platform::Vec2 position, platform::Vec2 size = {150, 84});
 
 // The popup starts hidden; show its node to open it (it resets itself).
 SafePopup* BuildSafePopup(platform::Node& parent, const UiKit& kit);

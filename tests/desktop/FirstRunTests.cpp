@@ -145,14 +145,15 @@ TEST(FirstRun, RegistersANewPhoneWithTheCodeFromTheBannerAndReachesTheLobby) {
     std::string printed((std::istreambuf_iterator<char>(terminal)), std::istreambuf_iterator<char>());
     EXPECT_NE(printed.find(message + "\n"), std::string::npos) << "the terminal shows the same line";
 
-    // The secrets live in the owner-only credential store and nowhere else:
-    // not in the preferences, the server's files, the terminal or the logs.
+    // The session token lives in the owner-only credential store and nowhere
+    // else, and the password nowhere at all: not in the preferences, the
+    // server's files, the terminal or the logs.
     const std::string password = "Kq7!mZp2x";
     std::filesystem::path data = dir / "data";
     std::filesystem::path credentials = data / "credentials";
     std::ifstream stored(credentials);
     std::string credentialText((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-    ASSERT_NE(credentialText.find(password), std::string::npos) << "the login was stored";
+    EXPECT_EQ(credentialText.find(password), std::string::npos) << "no keyring answers here: the password is not stored";
     auto tokenAt = credentialText.find("Session_token");
     ASSERT_NE(tokenAt, std::string::npos);
     std::string token;

@@ -84,9 +84,12 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
     GameAPIs::SetUserPassword("a&b#c d");
     auto* headerButton = f.menu->CreateChild("ColourGame")->AddComponent<platform::Button>();
     f.lobby->colorGameButtons.emplace_back(headerButton);
+    f.lobby->shownWithColorGame.emplace_back(&headerButton->node());
+    f.lobby->ShowColorGameReady();
     // The link reply waits until the test lets it through.
     f.engine.Frame(1.0 / 60);
     EXPECT_FALSE(headerButton->interactable) << "a button that cannot act looks disabled";
+    EXPECT_FALSE(headerButton->node().ActiveSelf()) << "and the header does not show it";
     auto waiting = f.transport->Waiting();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(f.transport->Find(waiting[0])->request.url, GameAPIs::colorGameAPi);
@@ -99,6 +102,7 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
                           HttpResponse::Success(R"({"status":"success","link":"https://colour.example/play"})"));
     f.Settle();
     EXPECT_TRUE(headerButton->interactable);
+    EXPECT_TRUE(headerButton->node().ActiveSelf());
     f.lobby->OpenColor();
     ASSERT_EQ(f.host.openedUrls.size(), 1u);
     EXPECT_EQ(f.host.openedUrls[0], "https://colour.example/play?phone=9000000001&pass=a%26b%23c%20d");
@@ -106,6 +110,7 @@ TEST(GameManager, ColourGameButtonIsInertUntilTheLinkArrivesThenOpensTheEscapedA
 
     f.lobby->ForgetColorGame();
     EXPECT_FALSE(headerButton->interactable);
+    EXPECT_FALSE(headerButton->node().ActiveSelf());
     f.lobby->OpenColor();
     EXPECT_EQ(f.host.openedUrls.size(), 1u) << "after a logout the old player's address is gone";
 }

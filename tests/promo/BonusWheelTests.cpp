@@ -248,20 +248,22 @@ TEST(BonusWheel, FewerPrizeRecordsThanSectorsChangeOnlyTheFirstSectors) {
     EXPECT_EQ(f.wheel->Sectors[7].RewardValue, 500);
 }
 
-TEST(BonusWheel, NonIntegerPrizeStopsTheLoadingAndAttachesNoAward) {
+TEST(BonusWheel, NonIntegerPrizeEndsTheListAndTheSectorsBeforeItKeepTheirNewPrizes) {
     WheelFixture f;
     f.Open(Prizes({"7", "8.5", "9"}));
     EXPECT_EQ(f.wheel->Sectors[0].RewardValue, 7);
     EXPECT_EQ(f.wheel->Sectors[1].RewardValue, 20);
     EXPECT_EQ(f.wheel->Sectors[2].RewardValue, 50);
-    EXPECT_FALSE(f.wheel->RewardsSet());
+    ASSERT_TRUE(f.wheel->RewardsSet());
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector0/Value"), "7");
+    EXPECT_EQ(f.Label("Wheel/Circle/Sector1/Value"), "20");
     f.Step();
     f.ServerDraws(0, 7);
     f.SpinForFree();
     f.Run(4.5);
     f.Settle();
-    EXPECT_EQ(f.wheel->CurrentCoins(), 0);
-    EXPECT_TRUE(f.SentTo(GameAPIs::spinWinAPi).empty());
+    EXPECT_EQ(f.wheel->CurrentCoins(), 7);
+    ASSERT_EQ(f.SentTo(GameAPIs::spinWinAPi).size(), 1u);
 }
 
 TEST(BonusWheel, PaidSpinCostsTheTurnCostOfTheLocalTally) {

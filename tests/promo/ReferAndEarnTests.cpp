@@ -98,11 +98,17 @@ TEST(ReferAndEarn, SummaryThatIsNotASuccessLeavesTheLabels) {
 TEST(ReferAndEarn, EachListFillsItsOwnColumns) {
     ReferFixture f;
     f.Open();
+    f.Tab("Team")->SetIsOnWithoutNotify(false);
+    f.Page("Team")->SetActive(true);
+    f.Frames(1);
+    EXPECT_TRUE(f.Page("Team")->Find("List/Empty")->ActiveSelf()) << "an empty list says so";
+    EXPECT_EQ(PromoFixture::TextAt(f.Page("Team"), "List/Empty"), "Nothing here yet");
     f.SwitchOn("Team", GameAPIs::referEarnRefreeAPi,
                R"({"status":"success","data":[{"userid":"42","name":"Asha","todays_bonus":"5","total_bonus":"40"}]})");
     EXPECT_EQ(PromoFixture::FieldsOf(*f.SentTo(GameAPIs::referEarnRefreeAPi)[0]), (Fields{{"userid", "17"}}));
     ASSERT_EQ(f.LiveRows("Team"), 1);
     EXPECT_EQ(f.Row("Team", 0), (std::vector<std::string>{"42", "Asha", "5", "40"}));
+    EXPECT_FALSE(f.Page("Team")->Find("List/Empty")->ActiveSelf());
     EXPECT_TRUE(f.Page("Team")->ActiveSelf());
 
     f.SwitchOn("Ranking", GameAPIs::referEarnRankAPi,

@@ -69,7 +69,9 @@ TEST(RoundVerifier, RecomputesEachGamesResultAndFlagsEveryDisagreement) {
     for (const Case& c : cases) {
         auto verdict = RoundVerifier::Verify(c.game, c.round, c.seed, c.hash, Parsed(c.result));
         EXPECT_EQ(verdict.verified, c.verified) << c.game << " " << c.result << ": " << verdict.text;
-        if (c.text) EXPECT_EQ(verdict.text, c.text);
+        if (c.text) {
+            EXPECT_EQ(verdict.text, c.text);
+        }
     }
 }
 

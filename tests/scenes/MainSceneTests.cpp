@@ -1,5 +1,10 @@
 #include "SceneFixture.h"
 
+#include "platform/prefs/FileCredentialStore.h"
+
+#include <fstream>
+#include <iterator>
+
 #include "platform/Engine.h"
 #include "platform/prefs/CredentialStore.h"
 #include "platform/ui/EventSystem.h"
@@ -165,37 +170,47 @@ TEST_F(SceneFixture, RegisterWithTheCodeFillsTheBarOpensTheMenuAndLogoutRestores
     EXPECT_EQ(GameAPIs::GetSessionToken(), "");
 }
 
-TEST_F(SceneFixture, StoredLoginLogsInAtStartWithoutTouchingAnything) {
+TEST_F(SceneFixture, StoredSessionGoesOnAtStartAndNoPasswordIsStored) {
     StartApp();
     LogInByHand(kDemoPhone, kDemoPassword);
     ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+    EXPECT_FALSE(Prefs().Credentials().KeepsPasswords()) << "no keyring in a headless run";
     StopApp();
+    std::ifstream file(dir / "client" / platform::FileCredentialStore::FileName);
+    std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(stored.empty()) << "the session token is kept";
+    EXPECT_EQ(stored.find(kDemoPassword), std::string::npos) << "the password is not";
 
     StartApp();
     ASSERT_TRUE(Until([&] { return Active("Main/Loading/LoadingBar"); })) << Toast();
     EXPECT_EQ(TextOf(kLogin + "Phone"), "") << "the automatic login leaves the fields empty";
     ASSERT_TRUE(Until([&] { return MenuShown(); }, 200));
     EXPECT_EQ(GameAPIs::GetUserPhone(), kDemoPhone);
-    EXPECT_EQ(GameAPIs::GetUserPassword(), kDemoPassword);
+    EXPECT_EQ(GameAPIs::GetUserPassword(), "");
 }
 
-TEST_F(SceneFixture, RefusedAutomaticLoginKeepsTheStoredKeysAndTheGate) {
+TEST_F(SceneFixture, LapsedSessionAsksForThePasswordAgain) {
     StartApp();
     LogInByHand(kDemoPhone, kDemoPassword);
     ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
     const int32_t id = GameAPIs::GetUserID();
-    GameAPIs::SetUserPassword("not-the-password");
+    GameAPIs::SetSessionToken("a-token-the-server-has-ended");
     StopApp();
 
     StartApp();
     ASSERT_TRUE(Until([&] { return Toast() != "<no toast>"; })) << "the refusal is shown";
+    EXPECT_EQ(Toast(), "Session expired, please log in again");
     Settle();
     EXPECT_TRUE(Active("Main/Loading"));
     EXPECT_FALSE(Active("Main/Menu"));
     EXPECT_TRUE(Active(kLogin + "Phone"));
-    EXPECT_EQ(Prefs().GetInt(GameAPIs::login_Done), 1);
-    EXPECT_EQ(GameAPIs::GetUserPhone(), kDemoPhone);
+    EXPECT_EQ(TextOf(kLogin + "Phone"), kDemoPhone);
+    EXPECT_EQ(GameAPIs::GetSessionToken(), "");
+    EXPECT_EQ(Prefs().GetInt(GameAPIs::login_Done), 1) << "the other stored keys stay";
     EXPECT_EQ(GameAPIs::GetUserID(), id);
+    Type(kLogin + "Password", kDemoPassword);
+    Press(kLogin + "Login");
+    ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
 }
 
 TEST_F(SceneFixture, TabMovesBetweenFieldsAndEnterSubmits) {

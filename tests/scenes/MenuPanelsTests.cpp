@@ -1,6 +1,8 @@
 #include "SceneFixture.h"
 
+#include "account/PasswordChange.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 
 #include <cmath>
 
@@ -28,6 +30,53 @@ public:
     }
     static double Number(const std::string& text) { return std::stod(text); }
 };
+
+TEST_F(MenuPanels, SettingsChangeThePasswordAndEndTheOtherSessions) {
+    LogInAsDemo();
+    const std::string settings = "Main/Menu/Settings/Panel/";
+    const std::string form = "Main/Menu/ChangePassword/Panel/";
+    Press(kHeader + "Settings");
+    Press(settings + "ChangePassword");
+    ASSERT_TRUE(Active("Main/Menu/ChangePassword"));
+    EXPECT_FALSE(Active("Main/Menu/Settings"));
+    EXPECT_EQ(TextOf(form + "Rules"), PasswordChange::kRules) << "the rules show before any refusal";
+
+    Type(form + "Current", "not-my-password");
+    Type(form + "New", "Fresh-pass-2027");
+    Press(form + "Submit");
+    ASSERT_TRUE(Until([&] { return Toast() == "The current password is not right"; })) << Toast();
+
+    Find(form + "Current")->GetComponent<platform::InputField>()->SetText("");
+    Type(form + "Current", kDemoPassword);
+    Press(form + "Submit");
+    ASSERT_TRUE(Until([&] { return Toast() == "Password changed"; })) << Toast();
+    EXPECT_FALSE(Active("Main/Menu/ChangePassword"));
+    EXPECT_TRUE(Active("Main/Menu/Settings")) << "back to the settings";
+
+    // This session goes on; the password is the new one from now.
+    Press(settings + "Logout");
+    ASSERT_TRUE(Until([&] { return Active("Main/Loading/LoginPanel/LoginForm/Phone"); }));
+    LogInByHand(kDemoPhone, "Fresh-pass-2027");
+    ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+}
+
+TEST_F(MenuPanels, ClosingBindPhoneGoesBackToTheSettingsOnlyWhenTheyOpenedIt) {
+    LogInAsDemo();
+    Prefs().SetInt(GameAPIs::phoneBinding_Done, 0);
+    Press("Main/Menu/BottomBar/Wallet");
+    Press(kWallet + "Withdraw");
+    ASSERT_TRUE(Active("Main/Menu/BindPhone"));
+    Press("Main/Menu/BindPhone/Panel/Close");
+    EXPECT_FALSE(Active("Main/Menu/BindPhone"));
+    EXPECT_FALSE(Active("Main/Menu/Settings")) << "the withdrawal opened it, not the settings";
+    EXPECT_TRUE(Active("Main/Menu/Wallet"));
+
+    Press(kWallet + "Close");
+    Press(kHeader + "Settings");
+    Press("Main/Menu/Settings/Panel/BindPhone");
+    Press("Main/Menu/BindPhone/Panel/Close");
+    EXPECT_TRUE(Active("Main/Menu/Settings"));
+}
 
 TEST_F(MenuPanels, SafeTransfersBothWaysChangeTheHeaderChipsAndTheSafeLabel) {
     LogInAsDemo();

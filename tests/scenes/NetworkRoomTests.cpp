@@ -90,6 +90,22 @@ public:
     }
 };
 
+TEST_F(NetworkRooms, NobodyLoggedInConnectsNothingAndALogoutEndsTheConnection) {
+    const std::string token = Token();
+    a = std::make_unique<NetDevice>(server->Port(), "");
+    EXPECT_FALSE(a->client.Connect({})) << "no token, no connection";
+    EXPECT_EQ(a->client.CurrentState(), platform::RoomService::State::Disconnected);
+
+    a = std::make_unique<NetDevice>(server->Port(), token);
+    ASSERT_TRUE(a->client.Connect({}));
+    ASSERT_TRUE(Run([&] { return a->client.CurrentState() == platform::RoomService::State::Connected; }));
+    Press("Main/Menu/Header/Settings");
+    Press("Main/Menu/Settings/Panel/Logout");
+    ASSERT_TRUE(Until([&] { return Active("Main/Loading/LoginPanel/LoginForm/Phone"); }));
+    EXPECT_TRUE(Run([&] { return a->client.CurrentState() == platform::RoomService::State::Disconnected; }))
+        << "the hub closes the connection of the ended session";
+}
+
 TEST_F(NetworkRooms, TwoClientsSeeEachOthersMovesAndTheMastersDeal) {
     const std::string token = Token();
     ASSERT_FALSE(token.empty());

@@ -40,6 +40,23 @@ public:
         at += 12;
         return text.substr(at, text.find(':', at) - at);
     }
+    // Registers a new player through the register form and leaves them logged in.
+    void RegisterPlayer(const std::string& name, const std::string& phone, const std::string& password,
+                        const std::string& invite = "") {
+        Press(kLogin + "Register");
+        Type(kRegister + "Name", name);
+        Type(kRegister + "Phone", phone);
+        Press(kRegister + "GetCode");
+        ASSERT_TRUE(Settle());
+        const std::string code = LastCodeSentTo(phone);
+        ASSERT_FALSE(code.empty());
+        Type(kRegister + "Code", code);
+        Type(kRegister + "Password", password);
+        if (!invite.empty()) Type(kRegister + "Invite", invite);
+        Press(kRegister + "Submit");
+        ASSERT_TRUE(Until([&] { return MenuShown(); })) << Toast();
+        ASSERT_TRUE(Settle());
+    }
     std::string BonusShown() {
         Press("Main/Menu/BottomBar/Wallet");
         Advance(0.5);
@@ -105,6 +122,10 @@ TEST_F(Promotions, AnInvitedPlayerJoinsTheTeamAndTodaysBonusCreditsOnce) {
     EXPECT_EQ(Toast(), "Already claimed today");
     ClosePromotion("DailyBonus");
     EXPECT_EQ(BonusShown(), "5");
+    EXPECT_TRUE(Until([&] { return TextOf("Main/Menu/Header/Bonus/Amount") == "5"; }))
+        << "the lobby's header shows the bonus too: " << TextOf("Main/Menu/Header/Bonus/Amount");
+    for (const char* balance : {"Balance", "Winnings", "Safe"})
+        EXPECT_TRUE(Active(std::string("Main/Menu/Header/") + balance + "/Amount")) << balance;
     LogOut();
 
     // The demo player sees the friend in the direct team.
@@ -129,6 +150,9 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     const std::string tournaments = "Main/Menu/Tournaments/Panel/";
     OpenPromotion("Tournaments");
     ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
+    EXPECT_EQ(TextOf(tournaments + "Pages/Current/List/Content/Tournament/Label"), "Dragon Tiger");
+    const std::string facts = TextOf(tournaments + "Pages/Current/List/Content/Tournament/Facts");
+    for (const char* part : {"Prize ", "Starts ", "Fee 100"}) EXPECT_NE(facts.find(part), std::string::npos) << facts;
     Press(tournaments + "Pages/Current/List/Content/Tournament");
     const std::string details = "Main/Menu/Tournaments/Details/Panel/";
     ASSERT_TRUE(Until([&] { return TextOf(details + "Facts/Fee/Value") == "100 Chips"; }));
@@ -137,6 +161,8 @@ TEST_F(Promotions, TheDemoPlayerRegistersForTheSeededTournamentAndSeesTheFeeAndT
     Press(details + "Register");
     EXPECT_TRUE(Until([&] { return Toast() == "You are registered for the Dragon Tiger tournament. Your ticket is TK100001"; }))
         << Toast();
+    EXPECT_TRUE(Until([&] { return TextOf(details + "Facts/Players/Value") == "1"; }))
+        << "the detail counts the new player: " << TextOf(details + "Facts/Players/Value");
     Press(details + "Register");
     EXPECT_TRUE(Until([&] { return Toast() == "You are already registered for this tournament"; })) << Toast();
     Press(details + "Close");
@@ -180,6 +206,61 @@ TEST_F(Promotions, TheWheelTurnsToTheServersDrawAndAReinstallSeesTheCountdown) {
     EXPECT_FALSE(Active(wheel + "Delta")) << "no prize is shown for a spin the server did not draw";
     ClosePromotion("BonusWheel");
     EXPECT_TRUE(BonusBecomes(prize));
+}
+
+TEST_F(Promotions, TheNextPlayerSeesNothingOfThePreviousOnesScreens) {
+    StartApp();
+    RegisterPlayer("Bina", "9123400078", "Bina-plays-1234");
+    LogOut();
+
+    LogIn(kDemoPhone, kDemoPassword);
+    OpenPromotion("ReferEarn");
+    const std::string demoCode = ShownInviteCode();
+    ASSERT_EQ(demoCode.size(), 8u) << demoCode;
+    ClosePromotion("ReferEarn");
+    OpenPromotion("DailyBonus");
+    ASSERT_TRUE(Active(kDaily + "Days/Day1"));
+    Press(kDaily + "Days/Day1");
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(Active(kDaily + "Days/Day1/Claimed"));
+    ClosePromotion("DailyBonus");
+    const std::string tournaments = "Main/Menu/Tournaments/Panel/";
+    OpenPromotion("Tournaments");
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Current/List/Content/Tournament"); }));
+    Press(tournaments + "Pages/Current/List/Content/Tournament");
+    Press("Main/Menu/Tournaments/Details/Panel/Register");
+    ASSERT_TRUE(Settle());
+    Press("Main/Menu/Tournaments/Details/Panel/Close");
+    Press(tournaments + "Tabs/Tickets");
+    ASSERT_TRUE(Until([&] { return Active(tournaments + "Pages/Tickets/List/Content/Row"); }));
+    Press(tournaments + "Close");
+    Press("Main/Menu/Promotions/Panel/Close");
+    Press("Main/Menu/BottomBar/Wallet");
+    ASSERT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "900"; }));
+    Press(kWallet + "Close");
+    LogOut();
+
+    LogIn("9123400078", "Bina-plays-1234");
+    Press("Main/Menu/BottomBar/Wallet");
+    EXPECT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "0"; }))
+        << "the wallet shows the next player's chips: " << TextOf(kWallet + "Balances/Chips/Amount");
+    Press(kWallet + "Close");
+    OpenPromotion("Tournaments");
+    Press(tournaments + "Tabs/Tickets");
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(Active(tournaments + "Pages/Tickets/List/Content/Row")) << "the previous player's ticket is gone";
+    Press(tournaments + "Close");
+    Press("Main/Menu/Promotions/Panel/Close");
+    OpenPromotion("ReferEarn");
+    const std::string binaCode = ShownInviteCode();
+    EXPECT_EQ(binaCode.size(), 8u) << binaCode;
+    EXPECT_NE(binaCode, demoCode);
+    Press(kRefer + "Pages/Invite/Copy");
+    EXPECT_EQ(app->Headless()->clipboard().GetText().find(demoCode), std::string::npos);
+    ClosePromotion("ReferEarn");
+    OpenPromotion("DailyBonus");
+    ASSERT_TRUE(Active(kDaily + "Days/Day1"));
+    EXPECT_FALSE(Active(kDaily + "Days/Day1/Claimed")) << "the demo player's claim is not the next player's";
 }
 
 }  // namespace

@@ -347,4 +347,47 @@ TEST(SdlBackend, AFrameDrawnOnlyWhereSomethingChangedEqualsAWholeRedraw) {
     SDL_FreeSurface(whole);
 }
 
+// A bar filled along an axis stays within a partial frame: only its
+// picture, cut at the filled part, is drawn again, as a whole redraw would.
+TEST(SdlBackend, ABarFilledAlongAnAxisIsDrawnInAPartialFrame) {
+    struct Case {
+        Image::FillMethod method;
+        int origin;
+        Vec2 filled, empty;  // reference points inside and outside the filled half
+    };
+    const Case cases[] = {
+        {Image::FillMethod::Horizontal, 0, {860, 540}, {1060, 540}},
+        {Image::FillMethod::Horizontal, 1, {1060, 540}, {860, 540}},
+        {Image::FillMethod::Vertical, 0, {960, 400}, {960, 680}},
+        {Image::FillMethod::Vertical, 1, {960, 680}, {960, 400}},
+    };
+    for (const Case& c : cases) {
+        Window w(1920, 1080);
+        ASSERT_TRUE(w.sdl);
+        Image* bar = nullptr;
+        w.engine.Build([&] {
+            Node* n = Box(w.root, "Bar", {1000, 400}, {960, 540});
+            bar = n->AddComponent<Image>();
+            bar->color = Color::Rgb(0xff0000);
+            bar->fillMethod = c.method;
+            bar->fillOrigin = c.origin;
+            bar->fillAmount = 0.25f;
+        });
+        SDL_FreeSurface(w.Shot());
+        const uint64_t before = w.sdl->Renderer().PartialFrames();
+        bar->fillAmount = 0.5f;
+        SDL_Surface* partial = w.Shot();
+        ASSERT_TRUE(partial);
+        EXPECT_EQ(w.sdl->Renderer().PartialFrames(), before + 1) << int(c.method) << c.origin;
+        EXPECT_EQ(PixelAt(partial, int(c.filled.x), 1080 - int(c.filled.y)), 0xff0000u) << int(c.method) << c.origin;
+        EXPECT_EQ(PixelAt(partial, int(c.empty.x), 1080 - int(c.empty.y)), 0x0b0c10u) << int(c.method) << c.origin;
+        w.sdl->Renderer().ForgetLastFrame();
+        SDL_Surface* whole = w.Shot();
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(PixelsOf(partial) == PixelsOf(whole)) << int(c.method) << c.origin;
+        SDL_FreeSurface(partial);
+        SDL_FreeSurface(whole);
+    }
+}
+
 } // namespace

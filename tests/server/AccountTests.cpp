@@ -51,6 +51,40 @@ TEST_F(AccountFlow, CodeRegisterLoginLogout)
     EXPECT_EQ(StatusOf(Login("9811122233", "Secret-one-1")), "success") << "logging out leaves the account usable";
 }
 
+TEST_F(AccountFlow, ChangingThePasswordChecksTheOldOneKeepsThisSessionAndEndsTheOthers)
+{
+    auto [id, token] = NewPlayer("9811122244", "Secret-one-1");
+    std::string other = Login("9811122244", "Secret-one-1").json.value("token", "");
+    ASSERT_FALSE(other.empty());
+    auto change = [&](const std::string& old, const std::string& next, const std::string& with) {
+        return Post("user/change_password", {{"phone", "9811122244"}, {"old_password", old}, {"password", next}}, with);
+    };
+    struct Case {
+        std::string old, next, message;
+    };
+    const Case refused[] = {
+        {"Wrong-one-1", "Secret-two-2", "The current password is not right"},
+        {"Secret-one-1", "Secret-one-1", "Choose a password you have not used here"},
+        {"Secret-one-1", "abc", ""},  // the registration's rules
+        {"", "Secret-two-2", "Missing field: old_password"},
+    };
+    for (const Case& c : refused) {
+        HttpReply reply = change(c.old, c.next, token);
+        EXPECT_EQ(StatusOf(reply), "error") << c.next << ": " << reply.body;
+        if (!c.message.empty()) {
+            EXPECT_EQ(MessageOf(reply), c.message);
+        }
+    }
+    EXPECT_EQ(MessageOf(change("Secret-one-1", "Secret-two-2", "not-a-token")), "Session expired, please log in again");
+
+    HttpReply changed = change("Secret-one-1", "Secret-two-2", token);
+    ASSERT_EQ(StatusOf(changed), "success") << changed.body;
+    EXPECT_EQ(StatusOf(Post("wallet", {{"phone", "9811122244"}}, token)), "success") << "this session goes on";
+    EXPECT_EQ(MessageOf(Post("wallet", {{"phone", "9811122244"}}, other)), "Session expired, please log in again");
+    EXPECT_EQ(MessageOf(Login("9811122244", "Secret-one-1")), "Invalid phone number or password");
+    EXPECT_EQ(StatusOf(Login("9811122244", "Secret-two-2")), "success");
+}
+
 TEST_F(AccountFlow, DevelopmentConsoleShowsCodesButNoPasswords)
 {
     // Without a program to hand them to, development codes go to the console.

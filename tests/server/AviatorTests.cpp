@@ -144,6 +144,7 @@ TEST_F(Aviator, PeriodsFollowOneAnotherOnTheServerClock)
             ASSERT_EQ(Status(clock), "success") << clock.body;
             EXPECT_EQ(clock.json.value("period_id", ""), std::to_string(id));
             EXPECT_EQ(clock.json.value("hash", "").size(), 64u);
+            EXPECT_EQ(clock.json.value("time_ms", std::int64_t{-1}), c.offset) << "the same moment in milliseconds";
             if (c.time.empty()) {
                 std::int64_t m = 100 + (c.offset - 10'000) / 120;
                 if (flight > 0) {
@@ -160,6 +161,7 @@ TEST_F(Aviator, PeriodsFollowOneAnotherOnTheServerClock)
         HttpReply pause = Clock();
         EXPECT_EQ(pause.json.value("period_id", ""), std::to_string(id + 1)) << pause.body;
         EXPECT_EQ(pause.json.value("time", ""), "-3");
+        EXPECT_EQ(pause.json.value("time_ms", std::int64_t{0}), -3'000);
         EXPECT_EQ(pause.json.value("fly_at", ""), "0");
     }
     // The table holds what the seed says.

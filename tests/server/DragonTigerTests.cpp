@@ -205,7 +205,7 @@ TEST_F(DragonTiger, ARestartBetweenDrawAndSettlementSettlesOnceOnStart)
 TEST_F(DragonTiger, TheClockRoundAndCardsAnswerWhatTheTableReads)
 {
     std::int64_t round = nowMs / kRound + 1;
-    At(round, 7);
+    At(round, 7.25);
     HttpReply clock = Post("Dragon_tiger/timer", {});
     std::time_t t = static_cast<std::time_t>(nowMs / 1000);
     std::tm local{};
@@ -213,6 +213,8 @@ TEST_F(DragonTiger, TheClockRoundAndCardsAnswerWhatTheTableReads)
     char expected[16];
     std::snprintf(expected, sizeof expected, "\"%02d:%02d:%02d\"", local.tm_hour, local.tm_min, local.tm_sec);
     EXPECT_EQ(clock.body, expected);
+    EXPECT_NE(clock.headers.find("X-Server-Time-Ms: " + std::to_string(nowMs) + "\r\n"), std::string::npos)
+        << "the same moment in milliseconds: " << clock.headers;
 
     HttpReply current = Post("dragon_tiger/round", {});
     EXPECT_EQ(current.json.value("phase", ""), "Betting");

@@ -245,8 +245,9 @@ TEST_F(Lobby, RestartKeepsDataAndRedrawsMissingPictures)
     EXPECT_EQ(Post("game_settings/games", {}).json["games"][0].value("name", ""), "Dragon Tiger Live")
         << "seeding runs once; edits stay";
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM users"), "1");
-    if (!OnPostgres())
+    if (!OnPostgres()) {
         EXPECT_EQ(QueryText("PRAGMA user_version"), "1");
+    }
 }
 
 }  // namespace

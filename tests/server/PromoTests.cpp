@@ -119,8 +119,9 @@ TEST_F(Promotions, StreakRunsOnCalendarDaysAndRestartsAfterAMissedDay)
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         Advance(step.advanceDays * kDay);
-        if (step.claim)
+        if (step.claim) {
             EXPECT_EQ(MessageOf(ClaimToday(id, token)), step.message) << "step " << i;
+        }
         EXPECT_EQ(States(id, token), step.after) << "step " << i;
     }
     EXPECT_EQ(StoredBalances(id).bonus, 500 + 1000 + 500);

@@ -35,21 +35,33 @@ public:
             ws->handshake("127.0.0.1", "/socket");
         }
         void Send(const json& m) { ws->write(asio::buffer(m.dump())); }
-        // The next message; discarded JSON when the connection closed.
+        // The next message; {"closed": true} when the connection closed.
         json Next() {
             buffer.clear();
+            // A read that waits more than a few seconds fails rather than hanging the suite.
             boost::beast::error_code ec;
-            ws->read(buffer, ec);
-            if (ec) return json(json::value_t::discarded);
-            return json::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
+            bool done = false;
+            ws->async_read(buffer, [&](boost::beast::error_code e, std::size_t) {
+                ec = e;
+                done = true;
+            });
+            context.restart();
+            context.run_for(std::chrono::seconds(5));
+            if (!done) {
+                ws->next_layer().cancel();
+                context.restart();
+                context.run();
+            }
+            if (!done || ec) return json{{"closed", true}};
+            return json::parse(boost::beast::buffers_to_string(buffer.data()));
         }
         // Skips to the next message with that op.
         json NextOf(const std::string& op) {
             for (int i = 0; i < 20; ++i) {
                 json m = Next();
-                if (m.is_discarded() || m.value("op", "") == op) return m;
+                if (m.contains("closed") || m.value("op", "") == op) return m;
             }
-            return json(json::value_t::discarded);
+            return json{{"closed", true}};
         }
     };
 
@@ -82,8 +94,47 @@ TEST_F(RoomSocket, AMissingOrWrongTokenIsTurnedAway) {
     for (std::string token : {std::string(), std::string("not-a-token")}) {
         Client c(port, token);
         EXPECT_EQ(c.Next()["reason"], "not authenticated") << token;
-        EXPECT_TRUE(c.Next().is_discarded()) << "closed";
+        EXPECT_TRUE(c.Next().contains("closed")) << "closed";
     }
+}
+
+TEST_F(RoomSocket, EndingASessionClosesItsRoomConnections) {
+    for (const std::string ending : {"logout", "reset"}) {
+        const std::string token = Token();
+        Client a(port, token), b(port, Token());
+        for (Client* c : {&a, &b}) {
+            ASSERT_EQ(c->Next()["op"], "connected") << ending;
+            c->Send({{"op", "lobby"}});
+            c->Send({{"op", "join"}, {"room", "Room_" + ending}, {"max", 2}});
+            ASSERT_EQ(c->NextOf("joined")["room"], "Room_" + ending);
+        }
+        ASSERT_EQ(a.NextOf("entered").value("op", ""), "entered");
+
+        HttpReply ended = ending == "logout"
+                              ? Post("user/logout", {{"phone", kDemoPhone}}, token)
+                              : Post("user/forgot_pass", {{"phone", kDemoPhone}, {"password", "New-pass-9x"},
+                                                          {"otp", RequestCode(kDemoPhone)}});
+        ASSERT_EQ(ended.json.value("status", ""), "success") << ended.body;
+
+        EXPECT_EQ(a.NextOf("error").value("reason", ""), "session ended") << ending;
+        EXPECT_TRUE(a.Next().contains("closed")) << ending << ": closed";
+        if (ending == "logout") {
+            EXPECT_EQ(b.NextOf("left").value("actor", 0), 1) << "the other seat hears the player leave";
+        } else {
+            // The reset ended every session of the player, the other seat's as well.
+            json m = b.NextOf("error");
+            EXPECT_EQ(m.value("reason", ""), "session ended") << m.dump();
+        }
+    }
+}
+
+TEST_F(RoomSocket, MessagesSentBeforeConnectedAreKeptInOrder) {
+    Client c(port, Token());
+    c.Send({{"op", "lobby"}});
+    c.Send({{"op", "join"}, {"room", "Room_early"}, {"max", 2}});
+    EXPECT_EQ(c.Next().value("op", ""), "connected");
+    EXPECT_EQ(c.Next().value("op", ""), "lobby");
+    EXPECT_EQ(c.NextOf("joined").value("room", ""), "Room_early");
 }
 
 }  // namespace

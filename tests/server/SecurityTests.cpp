@@ -371,9 +371,10 @@ TEST_F(Security, TheDataFolderAndDatabaseAreTheOwnersOnly)
     };
     EXPECT_EQ(mode(dataDir), 0700);
     // A PostgreSQL server keeps the data in its own folder.
-    if (!OnPostgres())
+    if (!OnPostgres()) {
         for (const char* file : {"gameserver.db", "gameserver.db-wal", "gameserver.db-shm"})
             EXPECT_EQ(mode(dataDir / file), 0600) << file;
+    }
 }
 
 }  // namespace

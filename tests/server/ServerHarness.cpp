@@ -33,6 +33,7 @@ HttpReply Parse(const std::string& raw)
         return reply;
     reply.status = std::stoi(raw.substr(9, 3));
     std::string headers = raw.substr(0, headerEnd);
+    
     auto type = headers.find("Content-Type: ");
     if (type != std::string::npos)
         reply.contentType = headers.substr(type + 14, headers.find("\r\n", type) - type - 14);

@@ -10,7 +10,12 @@
 #include "wallet/ShopManager.h"
 #include "wallet/ShopPanels.h"
 
+#include "platform/picture/PictureCodec.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace wallettest {
 namespace {
@@ -46,6 +51,20 @@ struct ShopFixture : WalletFixture {
         engine.services().clipboard = nullptr;
         ProcessDeepLinkMngr::Instance.Reset();
         GameManager::isColorGameOpen = false;
+    }
+
+    // Frames, with real waits, until the manual deposit's upload went out and
+    // came back (its photo is encoded beside the frames).
+    bool UntilUploaded(size_t count) {
+        for (int i = 0; i < 2000; ++i) {
+            if (SentTo(GameAPIs::manualPayAPi).size() >= count) {
+                Settle(5);
+                return true;
+            }
+            engine.Frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     // The shop as the main scene builds it, with its two lists loaded.
@@ -134,7 +153,7 @@ TEST(ShopManager, ChoosingAPackShowsItsPartsAndTotalAndTheManualDepositSendsTheT
     f.transport->QueueReplyFor(GameAPIs::manualPayAPi,
                                HttpResponse::Success(R"({"status":"success","message":"Deposit received"})"));
     f.Press(f.Form(), "Submit");
-    f.Settle();
+    ASSERT_TRUE(f.UntilUploaded(1));
     auto sent = f.SentTo(GameAPIs::manualPayAPi);
     ASSERT_EQ(sent.size(), 1u);
     // Multipart: the three fields as text parts, in order, then the screenshot.
@@ -148,9 +167,9 @@ TEST(ShopManager, ChoosingAPackShowsItsPartsAndTotalAndTheManualDepositSendsTheT
     EXPECT_EQ(parts[2].text, "550");
     EXPECT_EQ(parts[3].name, "img");
     EXPECT_TRUE(parts[3].isFile);
-    EXPECT_EQ(parts[3].filename, "image.png");
-    EXPECT_EQ(parts[3].contentType, "image/png");
-    EXPECT_EQ(std::string(parts[3].bytes.begin(), parts[3].bytes.begin() + 4), "\x89PNG");
+    EXPECT_EQ(parts[3].filename, "image.jpg");
+    EXPECT_EQ(parts[3].contentType, "image/jpeg");
+    EXPECT_EQ(std::string(parts[3].bytes.begin(), parts[3].bytes.begin() + 3), "\xFF\xD8\xFF");
     EXPECT_EQ(f.toasts.Text(), "Deposit received");
     EXPECT_FALSE(f.toasts.IsSuccess());
     EXPECT_FALSE(f.Form()->ActiveInHierarchy());
@@ -160,17 +179,63 @@ TEST(ShopManager, ChoosingAPackShowsItsPartsAndTotalAndTheManualDepositSendsTheT
     // The exact message "success" is green.
     f.transport->QueueReplyFor(GameAPIs::manualPayAPi, HttpResponse::Success(R"({"status":"error","message":"success"})"));
     f.shop->ManualPayemtRequest();
-    f.Settle();
+    ASSERT_TRUE(f.UntilUploaded(2));
     EXPECT_TRUE(f.toasts.IsSuccess());
+}
+
+TEST(ShopManager, APhoneCameraPhotoGoesAsAJpegWithinTheServersLimitsAndARefusalIsShown) {
+    ShopFixture f;
+    f.Open();
+    f.Press(f.Panel(), "Packs/Pack1");
+    f.Press(f.Panel(), "Buy");
+    f.transport->QueueReplyFor(GameAPIs::getQrUpiAPi, HttpResponse::Success(
+        R"({"status":"success","img_path":"https://img.test/","data":[{"qr_img":"qr.png","upi_id":"pay@upi"}]})"));
+    f.Press(f.Methods(), "Panel/Methods/Method1");
+    f.Settle();
+    f.shop->UtrId->SetText("1234567890");
+    // 3000 x 2000 of noise, as a camera's photo compresses badly.
+    auto photo = std::make_shared<platform::Picture>(3000, 2000);
+    uint32_t x = 12345;
+    for (auto& byte : photo->MutablePixels()) byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    f.host.pickedPicture = photo;
+    f.Press(f.Form(), "Screenshot");
+
+    // Refusals that carry the server's envelope are shown; others are not.
+    f.transport->QueueReplyFor(GameAPIs::manualPayAPi,
+                               HttpResponse::HttpError(413, R"({"status":"error","message":"The screenshot is too large"})"));
+    f.Press(f.Form(), "Submit");
+    f.Press(f.Form(), "Submit");  // a second press while the photo is prepared sends nothing more
+    ASSERT_TRUE(f.UntilUploaded(1));
+    auto sent = f.SentTo(GameAPIs::manualPayAPi);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto& image = sent[0]->parts.at(3);
+    EXPECT_EQ(image.contentType, "image/jpeg");
+    EXPECT_LE(image.bytes.size(), 4u * 1024 * 1024);
+    auto decoded = platform::DecodePicture(image.bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->Width(), 2048);
+    EXPECT_EQ(decoded->Height(), 1365);
+    EXPECT_TRUE(f.toasts.Shown());
+    EXPECT_EQ(f.toasts.Text(), "The screenshot is too large");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+    EXPECT_TRUE(f.Form()->ActiveInHierarchy()) << "the form stays for another try";
 }
 
 TEST(ShopManager, ReopeningTheShopClearsTheSelection) {
     ShopFixture f;
     f.Open();
     f.Press(f.Panel(), "Packs/Pack1");
+    EXPECT_TRUE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf()) << "the chosen pack stands out";
+    EXPECT_EQ(f.Panel()->Find("Packs/Pack1/Price")->GetComponent<platform::Text>()->text, "Pay \u20b9" "500");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack0/Selected")->ActiveSelf());
+    f.Press(f.Panel(), "Packs/Pack0");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf());
+    EXPECT_TRUE(f.Panel()->Find("Packs/Pack0/Selected")->ActiveSelf());
+    f.Press(f.Panel(), "Packs/Pack1");
     f.veil->SetActive(false);
     f.veil->SetActive(true);
     EXPECT_EQ(f.shop->chipId, "0");
+    EXPECT_FALSE(f.Panel()->Find("Packs/Pack1/Selected")->ActiveSelf());
     for (const char* name : {"Amount", "Bonus", "Total"}) EXPECT_EQ(f.Figure(name), "0") << name;
     f.Press(f.Panel(), "Buy");
     EXPECT_FALSE(f.Methods()->ActiveSelf());

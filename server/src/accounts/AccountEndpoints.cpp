@@ -119,6 +119,8 @@ Reply AccountEndpoints::Login(const ServerContext& server, Database& database, c
     auto token = Sessions::Create(database, player.id, now, server.config.sessionTtlSeconds, server.config.maxSessions);
     if (!token)
         return Reply::ServerTrouble();
+    // The replaced token, or the oldest one pushed out, may hold room connections.
+    server.SessionsChanged(player.id);
     Reply::Json data = {
         {"id", std::to_string(player.id)}, {"name", player.name},         {"is_bounded", player.isBounded},
         {"bank_name", player.bankName},    {"bank_acc", player.bankAcc}, {"bank_ifsc", player.bankIfsc},
@@ -200,6 +202,7 @@ Reply AccountEndpoints::ForgotPassword(const ServerContext& server, Database& da
     // Whoever knew the old password is signed out everywhere.
     if (!update.Run() || !Sessions::RevokeAll(database, player.id) || !transaction.Commit())
         return Reply::ServerTrouble();
+    server.SessionsChanged(player.id);
     return Reply::Success("Password changed, please log in");
 }
 
@@ -216,8 +219,52 @@ Reply AccountEndpoints::Logout(const ServerContext& server, Database& database, 
         if (resolved == Statement::Result::Row && owner == std::get<Player>(acting).id
             && !Sessions::Revoke(database, *token))
             return Reply::ServerTrouble();
+        server.SessionsChanged(std::get<Player>(acting).id);
     }
     return Reply::Success("Logged out");
+}
+
+Reply AccountEndpoints::ChangePassword(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "phone");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    auto token = form.Credential("Bearer");
+    if (!token)
+        return Reply::Refusal("Session expired, please log in again");
+    const std::string* old = form.Find("old_password");
+    if (!old || old->empty())
+        return Reply::Refusal("Missing field: old_password");
+    std::string password;
+    if (auto refusal = form.Read("password", FieldKind::Password, password))
+        return Reply::Refusal(*refusal);
+
+    bool matches = false;
+    {
+        HashGate::Slot slot(server.hashGate);
+        if (!slot.Acquired())
+            return Reply::Refusal(HashGate::kBusy);
+        matches = Secrets::VerifyPassword(player.passwordHash, *old);
+    }
+    if (!matches)
+        return Reply::Refusal("The current password is not right");
+    if (password == *old)
+        return Reply::Refusal("Choose a password you have not used here");
+    auto hashed = HashFor(server, password);
+    if (auto* refusal = std::get_if<Reply>(&hashed))
+        return *refusal;
+
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    Statement update = database.Prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1");
+    update.Bind(1, player.id).Bind(2, std::get<std::string>(hashed));
+    // The session that asked stays; whoever else knew the old password is signed out.
+    if (!update.Run() || !Sessions::RevokeOthers(database, player.id, *token) || !transaction.Commit())
+        return Reply::ServerTrouble();
+    server.SessionsChanged(player.id);
+    return Reply::Success("Password changed");
 }
 
 Reply AccountEndpoints::SendOtp(const ServerContext& server, Database& database, const Form& form)

@@ -24,6 +24,10 @@ public:
     static Reply Register(const ServerContext& server, Database& database, const Form& form);
     static Reply ForgotPassword(const ServerContext& server, Database& database, const Form& form);
     static Reply Logout(const ServerContext& server, Database& database, const Form& form);
+    // Our own: `phone`, `old_password`, `password` with the session token; the
+    // new password follows the registration's rules and every other session
+    // of the player ends.
+    static Reply ChangePassword(const ServerContext& server, Database& database, const Form& form);
     static Reply SendOtp(const ServerContext& server, Database& database, const Form& form);
     static Reply BindPhone(const ServerContext& server, Database& database, const Form& form);
     static Reply UpdateProfile(const ServerContext& server, Database& database, const Form& form);

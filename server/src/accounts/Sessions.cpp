@@ -63,4 +63,11 @@ bool Sessions::RevokeAll(Database& database, std::int64_t userId)
     return statement.Run();
 }
 
+bool Sessions::RevokeOthers(Database& database, std::int64_t userId, std::string_view keep)
+{
+    Statement statement = database.Prepare("DELETE FROM sessions WHERE user_id = ?1 AND token_hash != ?2");
+    statement.Bind(1, userId).BindBlob(2, Secrets::Digest(keep));
+    return statement.Run();
+}
+
 }  // namespace gameserver

@@ -29,6 +29,8 @@ public:
     static Statement::Result Resolve(Database& database, std::string_view token, std::int64_t now, std::int64_t& userId);
     static bool Revoke(Database& database, std::string_view token);
     static bool RevokeAll(Database& database, std::int64_t userId);
+    // Every token of the player but `keep`.
+    static bool RevokeOthers(Database& database, std::int64_t userId, std::string_view keep);
 };
 
 }  // namespace gameserver

@@ -19,6 +19,7 @@
 
 namespace gameserver {
 
+class SessionListener;
 class SmsSender;
 class WebSocketHandler;
 
@@ -63,6 +64,10 @@ struct ServerContext {
     // What serves WebSocket connections (see http/WebSocketHandler.h); a
     // background service that needs them sets it while it starts.
     std::shared_ptr<WebSocketHandler> webSocketHandler;
+    // Told when a player's sessions may have ended; set like webSocketHandler.
+    std::shared_ptr<SessionListener> sessionListener;
+
+    void SessionsChanged(std::int64_t userId) const;
 };
 
 }  // namespace gameserver

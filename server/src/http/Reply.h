@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     Reply& With(const char* key, Json value);
     // A response header beyond Content-Type and Content-Length.
     Reply& WithHeader(std::string name, std::string value);
+    // The clock replies name the server's time they were made at, in
+    // milliseconds since the epoch, in this header.
+    static constexpr const char* kServerTimeHeader = "X-Server-Time-Ms";
+    Reply& ServerTime(std::int64_t milliseconds) { return WithHeader(kServerTimeHeader, std::to_string(milliseconds)); }
     const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers; }
 
     int HttpStatus() const { return httpStatus; }

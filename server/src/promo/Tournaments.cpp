@@ -323,6 +323,7 @@ Reply Tournaments::Current(const ServerContext& server, Database& database, cons
                          {"game_id", t.gameId},
                          {"start_date", TimeText(t.startsAt)},
                          {"register_fee", Money::FormatHundredths(t.fee)},
+                         {"prize_pool", Money::FormatHundredths(t.prizePool)},
                          {"status", StatusText(t, now)}});
     }
     if (step == Statement::Result::Error)

@@ -2,24 +2,30 @@
 
 #include "accounts/Sessions.h"
 #include "base/ServerContext.h"
+#include "base/SessionListener.h"
 #include "db/Database.h"
 #include "http/WebSocketHandler.h"
 #include "rooms/RoomHub.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace gameserver {
 
-class RoomSocketService::Handler : public WebSocketHandler {
+class RoomSocketService::Handler : public WebSocketHandler, public SessionListener {
 public:
     Handler(ServerContext& server, std::unique_ptr<Database> database)
         : server(server), database(std::move(database)),
-          hub(Limits(server.config), [&server] { return server.NowMilliseconds(); })
+          hub(Limits(server.config), [&server] { return server.NowMilliseconds(); }),
+          earlyLimit(std::max(1, server.config.roomMessagesPerSecond))
     {
         worker = std::thread([this] { Run(); });
         ticker = std::thread([this] { Tick(); });
@@ -50,7 +56,7 @@ public:
             token = header->substr(7);
         {
             std::lock_guard lock(mutex);
-            peers[peer.get()] = 0;
+            peers[peer.get()] = Connection{};
             pending.push_back({peer, std::move(token)});
         }
         wake.notify_one();
@@ -62,11 +68,21 @@ public:
         {
             std::lock_guard lock(mutex);
             auto it = peers.find(peer.get());
-            if (it != peers.end())
-                id = it->second;
+            if (it == peers.end() || it->second.ended)
+                return;
+            id = it->second.id;
+            if (id == 0) {
+                // Kept until the token is checked, then handed on in order.
+                if (static_cast<int>(it->second.early.size()) < earlyLimit) {
+                    it->second.early.push_back(std::move(text));
+                    return;
+                }
+            }
         }
         if (id != 0)
             hub.Message(id, text);
+        else
+            peer->Send(R"({"op":"error","reason":"too many messages before connected"})");
     }
 
     void OnClose(const std::shared_ptr<WebSocketPeer>& peer) override
@@ -77,11 +93,22 @@ public:
             auto it = peers.find(peer.get());
             if (it == peers.end())
                 return;
-            id = it->second;
+            id = it->second.id;
             peers.erase(it);
         }
         if (id != 0)
             hub.Close(id);
+    }
+
+    void SessionsChanged(std::int64_t userId) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return;
+            rechecks.insert(userId);
+        }
+        wake.notify_one();
     }
 
 private:
@@ -89,6 +116,16 @@ private:
         std::shared_ptr<WebSocketPeer> peer;
         std::string token;
     };
+    struct Connection {
+        std::uint64_t id = 0;  // the hub's, 0 until authenticated
+        std::int64_t player = 0;
+        std::string token;
+        std::weak_ptr<WebSocketPeer> peer;
+        std::vector<std::string> early;  // sent before the token was checked
+        bool ended = false;              // its session ended; waiting for the close
+    };
+    // Expired tokens and sessions ended on another instance are found by this sweep.
+    static constexpr auto kSweepPeriod = std::chrono::seconds(15);
 
     static RoomLimits Limits(const ServerConfig& config)
     {
@@ -124,48 +161,121 @@ private:
         return query.Step() == Statement::Result::Row ? query.Text(0) : std::string();
     }
 
+    bool Live(const std::string& token, std::int64_t& player)
+    {
+        return !token.empty() && Sessions::Resolve(*database, token, server.Now(), player) == Statement::Result::Row;
+    }
+
+    void Authenticate(Pending next)
+    {
+        std::int64_t player = 0;
+        if (!Live(next.token, player)) {
+            next.peer->Send(R"({"op":"error","reason":"not authenticated"})");
+            next.peer->Close();
+            return;
+        }
+        std::weak_ptr<WebSocketPeer> weak = next.peer;
+        std::string name = NameOf(player);
+        std::lock_guard lock(mutex);
+        auto it = peers.find(next.peer.get());
+        if (it == peers.end())
+            return;  // gone while it was checked
+        Connection& connection = it->second;
+        connection.player = player;
+        connection.token = std::move(next.token);
+        connection.peer = weak;
+        connection.id = hub.Open(player, [weak](std::string text) {
+            if (auto peer = weak.lock())
+                peer->Send(std::move(text));
+        }, std::move(name));
+        for (const std::string& text : connection.early)
+            hub.Message(connection.id, text);
+        connection.early.clear();
+    }
+
+    // Looks again at the tokens of the connections of `players` (all when
+    // empty) and ends those whose session is over.
+    void Recheck(const std::set<std::int64_t>& players)
+    {
+        struct Held {
+            std::uint64_t id;
+            std::string token;
+        };
+        std::vector<Held> held;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [key, connection] : peers)
+                if (connection.id != 0 && !connection.ended && (players.empty() || players.count(connection.player)))
+                    held.push_back({connection.id, connection.token});
+        }
+        for (const Held& h : held) {
+            // Only a token the database no longer has ends the connection; a
+            // failed look (a busy database) leaves it for the next one.
+            std::int64_t player = 0;
+            if (Sessions::Resolve(*database, h.token, server.Now(), player) != Statement::Result::Done)
+                continue;
+            std::shared_ptr<WebSocketPeer> peer;
+            {
+                std::lock_guard lock(mutex);
+                for (auto& [key, connection] : peers)
+                    if (connection.id == h.id) {
+                        connection.id = 0;
+                        connection.ended = true;
+                        peer = connection.peer.lock();
+                        break;
+                    }
+            }
+            hub.Close(h.id);
+            if (peer) {
+                peer->Send(R"({"op":"error","reason":"session ended"})");
+                peer->Close();
+            }
+        }
+    }
+
     void Run()
     {
+        auto nextSweep = std::chrono::steady_clock::now() + kSweepPeriod;
         for (;;) {
-            Pending next;
+            std::optional<Pending> next;
+            std::set<std::int64_t> players;
+            bool sweep = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !pending.empty(); });
+                wake.wait_until(lock, nextSweep, [&] { return stopping || !pending.empty() || !rechecks.empty(); });
                 if (stopping)
                     return;
-                next = std::move(pending.front());
-                pending.pop_front();
+                if (!pending.empty()) {
+                    next = std::move(pending.front());
+                    pending.pop_front();
+                } else if (!rechecks.empty()) {
+                    players.swap(rechecks);
+                } else {
+                    sweep = true;
+                }
             }
-            std::int64_t player = 0;
-            bool known = !next.token.empty() &&
-                         Sessions::Resolve(*database, next.token, server.Now(), player) == Statement::Result::Row;
-            if (!known) {
-                next.peer->Send(R"({"op":"error","reason":"not authenticated"})");
-                next.peer->Close();
-                continue;
+            if (next)
+                Authenticate(std::move(*next));
+            else if (!players.empty())
+                Recheck(players);
+            else if (sweep) {
+                Recheck({});
+                nextSweep = std::chrono::steady_clock::now() + kSweepPeriod;
             }
-            std::weak_ptr<WebSocketPeer> weak = next.peer;
-            std::string name = NameOf(player);
-            std::lock_guard lock(mutex);
-            auto it = peers.find(next.peer.get());
-            if (it == peers.end())
-                continue;  // gone while it was checked
-            it->second = hub.Open(player, [weak](std::string text) {
-                if (auto peer = weak.lock())
-                    peer->Send(std::move(text));
-            }, std::move(name));
         }
     }
 
     ServerContext& server;
     std::unique_ptr<Database> database;
     RoomHub hub;
+    const int earlyLimit;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable tickWake;  // the ticker's own, so it takes no wake-up meant for the worker
     bool stopping = false;
     std::deque<Pending> pending;
-    std::map<const WebSocketPeer*, std::uint64_t> peers;  // 0 until authenticated
+    std::set<std::int64_t> rechecks;
+    std::map<const WebSocketPeer*, Connection> peers;
     std::thread worker;
     std::thread ticker;
     static constexpr int kTickMs = 50;
@@ -178,6 +288,7 @@ RoomSocketService::RoomSocketService(ServerContext& server, const std::string& d
         return;
     handler = std::make_shared<Handler>(server, std::move(database));
     server.webSocketHandler = handler;
+    server.sessionListener = handler;
 }
 
 RoomSocketService::~RoomSocketService()

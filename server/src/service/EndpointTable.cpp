@@ -33,6 +33,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Auth/register", &AccountEndpoints::Register},
         {"user/forgot_pass", &AccountEndpoints::ForgotPassword},
         {"user/logout", &AccountEndpoints::Logout},
+        {"user/change_password", &AccountEndpoints::ChangePassword},
         {"Auth/send_otp", &AccountEndpoints::SendOtp},
         {"Auth/bound_number", &AccountEndpoints::BindPhone},
         {"user/profile", &AccountEndpoints::UpdateProfile},

@@ -246,12 +246,14 @@ public:
         }
     }
 
+    // What was queued before goes out first (the reason of an error, say).
     void Close()
     {
         if (closing)
             return;
         closing = true;
-        asio::co_spawn(socket.get_executor(), CloseNow(shared_from_this()), asio::detached);
+        if (!writing)
+            asio::co_spawn(socket.get_executor(), CloseNow(shared_from_this()), asio::detached);
     }
 
     websocket::stream<beast::tcp_stream> socket;
@@ -260,7 +262,7 @@ public:
 private:
     static asio::awaitable<void> Drain(std::shared_ptr<WebSocketSession> self)
     {
-        while (!self->outbox.empty() && !self->closing) {
+        while (!self->outbox.empty()) {
             std::string text = std::move(self->outbox.front());
             self->outbox.pop_front();
             self->socket.text(true);
@@ -270,6 +272,8 @@ private:
         }
         self->outbox.clear();
         self->writing = false;
+        if (self->closing)
+            co_await CloseNow(self);
     }
 
     static asio::awaitable<void> CloseNow(std::shared_ptr<WebSocketSession> self)

@@ -195,9 +195,12 @@ bool SdlBackend::HandleEvent(const SDL_Event& e) {
             }
             break;
         }
-        case SDL_TEXTINPUT:
-            if (events) events->QueueText(e.text.text);
+        case SDL_TEXTINPUT: {
+            // A shortcut (Ctrl+A) types nothing; AltGr's characters still come.
+            SDL_Keymod mod = SDL_GetModState();
+            if (events && !((mod & (KMOD_CTRL | KMOD_GUI)) && !(mod & KMOD_ALT))) events->QueueText(e.text.text);
             break;
+        }
         case SDL_KEYDOWN: {
             if (!events) break;
             bool ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
@@ -215,6 +218,7 @@ bool SdlBackend::HandleEvent(const SDL_Event& e) {
                 case SDLK_ESCAPE: events->QueueKey(Key::Escape); break;
                 case SDLK_c: if (ctrl) events->QueueKey(Key::Copy); break;
                 case SDLK_v: if (ctrl) events->QueueKey(Key::Paste); break;
+                case SDLK_a: if (ctrl) events->QueueKey(Key::SelectAll); break;
                 default: break;
             }
             break;

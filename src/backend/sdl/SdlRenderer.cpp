@@ -250,7 +250,17 @@ const SdlRenderer::TextTexture* SdlRenderer::TextFor(std::string_view text, int 
         textIndex_.erase(texts_.back().key);
         texts_.pop_back();
     }
-    texts_.push_front(TextTexture{key, std::string(text), size, bold, wrap, texture, w, h, std::move(coverage)});
+    TextTexture made;
+    made.key = key;
+    made.text = std::string(text);
+    made.size = size;
+    made.bold = bold;
+    made.wrap = wrap;
+    made.texture = texture;
+    made.w = w;
+    made.h = h;
+    made.coverage = std::move(coverage);
+    texts_.push_front(std::move(made));
     textIndex_[key] = texts_.begin();
     return &texts_.front();
 }
@@ -330,6 +340,16 @@ void SdlRenderer::DrawImage(const DrawItem& item) {
     }
     platform::Image::FillShape(r, item.fillMethod, item.fillOrigin, item.fillClockwise, item.fillAmount, shape_);
     if (shape_.size() < 3) return;
+    // A bar filled along an axis is its picture cut by a rectangle: the
+    // canvas draws it clipped, so it stays within a partial frame.
+    if (canvasOn_ && CanvasBarFill(item)) {
+        PixelRect bar = BarFillPixels(item, r);
+        PixelRect kept = canvasClip_;
+        canvasClip_ = canvasClip_.Intersect(bar);
+        bool drawn = bar.Empty() || CanvasImage(item, r, color);
+        canvasClip_ = kept;
+        if (drawn) return;
+    }
     vertices_.clear();
     indices_.clear();
     for (Vec2 p : shape_) {
@@ -475,6 +495,21 @@ void SdlRenderer::TraceItems(const platform::DrawList& list) {
     }
 }
 
+bool SdlRenderer::CanvasBarFill(const DrawItem& item) {
+    using platform::Image;
+    return (item.fillMethod == Image::FillMethod::Horizontal || item.fillMethod == Image::FillMethod::Vertical) &&
+           !item.preserveAspect && AxisAligned(item.world) && item.world.a > 0 && item.world.d > 0;
+}
+
+// The output pixels of the filled part of a bar (FillShape's rectangle).
+PixelRect SdlRenderer::BarFillPixels(const DrawItem& item, const Rect& local) {
+    float x0 = shape_[0].x, y0 = shape_[0].y, x1 = x0, y1 = y0;
+    for (Vec2 p : shape_) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    (void)local;
+    Vec2 a = ToOutput(item.world.Apply({x0, y1})), b = ToOutput(item.world.Apply({x1, y0}));
+    return {int(std::lround(a.x)), int(std::lround(a.y)), int(std::lround(b.x)), int(std::lround(b.y))};
+}
+
 // Items drawn through SDL follow its clip in logical pixels, which does not
 // fall on output pixels at every scale: they force a whole frame.
 bool SdlRenderer::NeedsSdl(const DrawItem& item) {
@@ -482,7 +517,7 @@ bool SdlRenderer::NeedsSdl(const DrawItem& item) {
     if (item.kind == DrawItem::Kind::Text) return !AxisAligned(item.world) || item.world.a <= 0 || item.world.d <= 0;
     if (item.fillMethod != Image::FillMethod::None &&
         (item.fillAmount < 1 || item.fillMethod == Image::FillMethod::Radial360))
-        return true;
+        return !CanvasBarFill(item);
     // Pictures too large for the canvas's sprites.
     Vec2 size = item.local.Size();
     return std::hypot(item.world.a, item.world.b) * size.x * scaleX_ > 4096 ||

@@ -188,6 +188,10 @@ private:
     void TraceItems(const platform::DrawList& list);
     bool PlanPartialFrame(const platform::DrawList& list);
     bool NeedsSdl(const platform::DrawItem& item);
+    // An axis-aligned horizontal or vertical fill, which the canvas draws as
+    // its picture clipped to the filled part (shape_ holds that part).
+    bool CanvasBarFill(const platform::DrawItem& item);
+    PixelRect BarFillPixels(const platform::DrawItem& item, const platform::Rect& local);
     bool TextQuad(const platform::DrawItem& item, std::string_view text, const TextTexture*& texture,
                   platform::Rect& quad, int* wrap = nullptr);
     size_t spriteBytes_ = 0;

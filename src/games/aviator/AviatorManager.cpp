@@ -14,6 +14,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "shell/SoundManager.h"
+#include "shell/ToastManager.h"
 
 #include <charconv>
 #include <cmath>
@@ -135,6 +136,10 @@ void AviatorManager::Update() {
     remiangTime -= engine().DeltaTime();
     if (fillerBar) fillerBar->fillAmount = idleTime > 0 ? remiangTime / idleTime : 0;
     SetText(timerTxt, platform::Format::ZeroZero(remiangTime > 0 ? remiangTime : 0));
+    if (remiangTime <= kCloseEarlySeconds && !betsClosedEarly_) {
+        betsClosedEarly_ = true;
+        enableAndDisableBet(false);
+    }
     if (remiangTime <= 0) {
         startRocket = true;
         StartRocket();
@@ -248,17 +253,26 @@ void AviatorManager::OnClockReply(const std::string& reply) {
     SetText(hashTxt, record->hash.empty() ? std::string() : "Round " + record->period_id + "  #" + record->hash);
     GetCarshTarget();
 
+    // With the milliseconds the screen follows the server's flight exactly,
+    // not up to a second behind it.
+    const bool precise = !std::isnan(record->time_ms) && std::fabs(record->time_ms) < 1e12;
+    const double seconds = precise ? record->time_ms / 1000.0 : 0;
     if (*a >= 10 && *f >= 1) {
         if (Rocket) {
-            Rocket->flyAt = static_cast<float>(*f);
+            Rocket->flyAt = precise && seconds >= kBettingSeconds
+                                ? static_cast<float>(1 + (seconds - kBettingSeconds) / RocketMover::kSecondsPerUnit)
+                                : static_cast<float>(*f);
             Rocket->flying = true;
         }
         remiangTime = 0;
+    } else if (precise && seconds < kBettingSeconds) {
+        remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else {
         // A negative time counts the seconds until the period begins: -5 is
         // 5 s of pause and then the 10 s of betting.
         remiangTime = kBettingSeconds - static_cast<float>(*a % 10);
     }
+    betsClosedEarly_ = false;
     isGameStart = true;
 }
 
@@ -280,7 +294,12 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
 void AviatorManager::OnBetReply(const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
-    if (!record || record->status != "success") return;
+    if (!record) return;
+    if (record->status != "success") {
+        // Nothing was staked: say so, as the other tables do.
+        if (!record->message.empty()) ToastManager::Error(record->message);
+        return;
+    }
     // The commitment shown while betting was open, for VERIFY later.
     if (std::optional<int64_t> period = ParseWhole(record->period_id)) CommitmentStore::KeepShown("aviator", *period);
     isBetPlaced = true;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,9 @@ public:
         };
         std::string status, message, time, period_id, fly_at, crash_at, hash, seed, img_path;
         std::vector<Entry> data;
-        JSON_FIELDS(Aviator, status, message, time, period_id, fly_at, crash_at, hash, seed, data, img_path)
+        // Our server's milliseconds since the period began (the precise `time`); NaN when not sent.
+        double time_ms = std::numeric_limits<double>::quiet_NaN();
+        JSON_FIELDS(Aviator, status, message, time, period_id, fly_at, crash_at, hash, seed, data, img_path, time_ms)
     };
     struct AviatorPreResults {
         std::string status, message, winning;
@@ -72,6 +75,8 @@ public:
 
     static constexpr double kCrashPollSeconds = 2;
     static constexpr float kBettingSeconds = 10;
+    // Bets close on screen this long before the server closes them.
+    static constexpr float kCloseEarlySeconds = 0.25f;
     static constexpr double kWinShownSeconds = 1.5;
 
     // State.
@@ -168,6 +173,7 @@ private:
     std::vector<platform::Handle<platform::Button>> chipButtons_;
     platform::Handle<platform::Button> betButton_;
     bool crashOpen_ = false;
+    bool betsClosedEarly_ = false;
     int64_t crashPeriod_ = 0;      // the period the open request asks about
     int64_t crashKnownFor_ = 0;    // the period whose crash point is known
 

@@ -257,7 +257,7 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
         m.PlaceBet();
     });
 
-    Node* autoCash = kit.Panel(controls, "AutoCashOut", {480, 0}, {420, 150}, "panel_light");
+    Node* autoCash = kit.Panel(controls, "AutoCashOut", {470, 0}, {420, 150}, "panel_light");
     UiKit::Label(autoCash, "Hint", "SET AUTO CASH-OUT", {0, 48}, {400, 36}, 24, UiKit::kGold, true);
     UiKit::Label(autoCash, "Caption", "AUTO", {-150, -22}, {90, 40}, 24, UiKit::kMuted, true);
     platform::Button* down = kit.Button(autoCash, "Down", "-", {-70, -22}, {70, 70}, "button_dark");
@@ -281,7 +281,8 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
         if (handle) handle->DisableFleeEffect();
     });
 
-    platform::Button* cashOut = kit.Button(controls, "CashOut", "CASH OUT", {800, 0}, {240, 120});
+    // Clear of the automatic cash-out's "+" on its left.
+    platform::Button* cashOut = kit.Button(controls, "CashOut", "CASH OUT", {825, 0}, {210, 120});
     OnClick(cashOut, rocket, [](RocketMover& r) { r.ClickCashOut(); });
     cashOut->node().SetActive(false);
     manager->cashOutBtn = &cashOut->node();

@@ -17,6 +17,7 @@
 #include "shell/SoundManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <iostream>
 
@@ -89,15 +90,16 @@ void DTcontroller::OnDisable() {
 
 platform::Task<> DTcontroller::GetGameTimer() {
     Form form;
-    auto body = co_await ServerRequest::Post(*this, GameAPIs::timerApi, std::move(form));
-    if (!body) {
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::timerApi, form);
+    platform::HttpResponse reply = co_await ServerRequest::Send(*this, std::move(request));
+    if (!reply.Ok()) {
         std::cerr << "dragon tiger: the clock request failed\n";
         co_return;
     }
-    OnClockText(*body);
+    OnClockText(reply.body, ServerRequest::ServerTimeMs(reply));
 }
 
-void DTcontroller::OnClockText(const std::string& reply) {
+void DTcontroller::OnClockText(const std::string& reply, std::optional<int64_t> serverMs) {
     std::string text;
     for (char c : reply)
         if (c != '"') text.push_back(c);
@@ -106,15 +108,17 @@ void DTcontroller::OnClockText(const std::string& reply) {
     testTi = parsed->TotalSeconds();
     int s = parsed->seconds;
     int p = s <= 30 ? s : s - 30;
+    const float fraction = serverMs ? static_cast<float>(((*serverMs % 1000) + 1000) % 1000) / 1000.f : 0.f;
+    testTi += fraction;
     if (p < 5) {
-        timeRemaining = static_cast<float>(5 - p);
+        timeRemaining = static_cast<float>(5 - p) - fraction;
         if (p >= 3) Show(gameStartPopup, true);
         currentGameState = GameState::Waiting;
         Show(stopInputPopup, true);
         timerinfoTxt = "Free Time ";
         betStart = false;
     } else if (p < 20) {
-        timeRemaining = static_cast<float>(20 - p);
+        timeRemaining = static_cast<float>(20 - p) - fraction;
         currentGameState = GameState::Betting;
         betStart = true;
         Show(stopInputPopup, false);
@@ -124,7 +128,7 @@ void DTcontroller::OnClockText(const std::string& reply) {
         WinerCall.Invoke();
         betStart = false;
         currentGameState = GameState::Winning;
-        timeRemaining = static_cast<float>(30 - p);
+        timeRemaining = static_cast<float>(30 - p) - fraction;
         Show(timerHolder, false);
         Show(stopInputPopup, true);
     }
@@ -140,6 +144,10 @@ void DTcontroller::Update() {
     if (currentGameState == GameState::Betting && timeRemaining < 4 && !counDownStart) {
         counDownStart = true;
         InvokeRepeating(kCountDown, 1, 1, [this] { PlayCoundDownSound(); });
+    }
+    if (currentGameState == GameState::Betting && betStart && timeRemaining <= kCloseEarlySeconds) {
+        betStart = false;
+        Show(stopInputPopup, true);
     }
     if (timeRemaining <= 0) {
         currentGameState = Successor(currentGameState);
@@ -181,6 +189,7 @@ void DTcontroller::SwitchToNextPhase() {
         Invoke("ShowDragonCard", 2.5, [this] { ShowDragonCard(); });
         Invoke("ShowTigerCard", 3.5, [this] { ShowTigerCard(); });
         Invoke("PlayWinAnimation", 4.5, [this] { PlayWinAnimation(); });
+        Invoke("ShowOwnWin", kOwnWinAfter, [this] { StartTask(ShowOwnWin()); });
         Show(drgonbar, false);
         Show(tigerBar, false);
         AdjustButtomBar(engine().Rng().Range(0, 2));
@@ -263,9 +272,35 @@ void DTcontroller::OnCards(const std::string& reply) {
     ShowFace(tigerTempCard, result->tiger_card_id, "tiger");
     int winner = WinnerOf(result->win_card);
     if (winner >= 0) winnerId = winner;
+    revealedRound_ = result->round_id;
     if (fairnessText && !result->seed.empty())
         fairnessText->text = "Round " + std::to_string(result->round_id) + "  seed " + Short(result->seed) +
                              "  hash " + Short(result->hash);
+}
+
+platform::Task<> DTcontroller::ShowOwnWin() {
+    if (revealedRound_ <= 0 || !ownWinBadge) co_return;
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    form.AddField("game", "dragon_tiger");
+    std::string url = GameAPIs::baseUrl + kHistoryPath;
+    auto body = co_await ServerRequest::Post(*this, std::move(url), std::move(form));
+    if (body) OnOwnRounds(*body);
+}
+
+void DTcontroller::OnOwnRounds(const std::string& reply) {
+    auto rounds = platform::FromJson<OwnRounds>(reply);
+    if (!rounds || rounds->status != "success" || !ownWinBadge) return;
+    for (const OwnRound& round : rounds->data) {
+        if (round.round_id != revealedRound_) continue;
+        double payout = std::strtod(round.payout.c_str(), nullptr);
+        if (!round.settled || !(payout > 0)) return;
+        if (Node* label = ownWinBadge->Find("Badge/Text"))
+            if (auto* text = label->GetComponent<platform::Text>()) text->text = "+" + round.payout;
+        ownWinBadge->SetActive(true);
+        Invoke("HideOwnWin", 2, [this] { Show(ownWinBadge, false); });
+        return;
+    }
 }
 
 platform::Task<> DTcontroller::GetRoundCommitment() {

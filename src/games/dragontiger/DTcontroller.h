@@ -2,8 +2,9 @@
 // DTcontroller: the clock of the Dragon Tiger table. A round lasts 30 s of
 // server time (Waiting 5 s, Betting 15 s, Winning 10 s) and begins at second
 // 0 and 30 of every minute. The screen asks the server for its time of day
-// once, when it is activated, and from then on advances the phases by its
-// own per-frame countdown. During Winning it fetches the round's two cards,
+// once, when it is activated (to the millisecond where the reply's header
+// names it), and from then on advances the phases by its own per-frame
+// countdown; taps stop kCloseEarlySeconds before betting ends. During Winning it fetches the round's two cards,
 // reveals them, animates the winning side and advances the result strip.
 //
 // Everything else on the table hears the round through the four shared
@@ -19,12 +20,14 @@
 #include "platform/Handle.h"
 #include "platform/Math.h"
 #include "platform/Picture.h"
+#include "platform/Task.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/tween/Easing.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,15 +148,40 @@ public:
     void DisplayGameStateInfo() {}
 
     // The replies, as the tasks hand them on (public so tests can feed them).
-    void OnClockText(const std::string& reply);
+    // `serverMs`: the server's clock in milliseconds when the reply names it
+    // (its fraction of a second refines the text's whole seconds).
+    void OnClockText(const std::string& reply, std::optional<int64_t> serverMs = std::nullopt);
+    std::int64_t revealedRound_ = 0;
     void OnPreviousResults(const std::string& reply);
     void OnCards(const std::string& reply);
+    platform::Task<> ShowOwnWin();
 
     // The winner for a `win_card` text, or -1 when it names none.
     static int WinnerOf(const std::string& winCard);
 
     // Our own round endpoint (the commitment while betting is open).
     static constexpr const char* kRoundPath = "dragon_tiger/round";
+    // Our own record of the player's rounds: after the settlement the
+    // player's payout of the revealed round shows on their own seat.
+    static constexpr const char* kHistoryPath = "history/rounds";
+    static constexpr double kOwnWinAfter = 6.5;  // seconds into Winning (settled at 5)
+    struct OwnRound {
+        std::int64_t round_id = 0;
+        bool settled = false;
+        std::string payout;
+        JSON_FIELDS(OwnRound, round_id, settled, payout)
+    };
+    struct OwnRounds {
+        std::string status;
+        std::vector<OwnRound> data;
+        JSON_FIELDS(OwnRounds, status, data)
+    };
+    // The badge over the player's seat (a child "Badge" with a "Text").
+    platform::Handle<platform::Node> ownWinBadge;
+    void OnOwnRounds(const std::string& reply);
+    // Betting closes on screen this long before the server closes it, so a
+    // tap in the last moment still reaches an open round.
+    static constexpr float kCloseEarlySeconds = 0.25f;
 
 protected:
     void OnEnable() override;

@@ -295,6 +295,13 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
     Node* you = UiKit::Place(screen, "You", {-760, -430}, {140, 140});
     Picture(kit, you, "avatar_7", UiKit::kMuted);
     Caption(you, "Name", "YOU", {0, -82}, {140, 30}, 24, UiKit::kGold, true);
+    // The player's own win, as the decorative seats show theirs.
+    Node* ownFlash = UiKit::Place(you, "Flash", {0, 100}, {1, 1});
+    Node* ownBadge = UiKit::Place(ownFlash, "Badge", {0, 0}, {170, 56});
+    Picture(kit, ownBadge, "dt_flash_win", UiKit::kGold);
+    Caption(ownBadge, "Text", "+0", {0, 2}, {150, 44}, 32, UiKit::kPale, true);
+    ownFlash->SetActive(false);
+    controller->ownWinBadge = ownFlash;
     bets->chipStartPonits = you;
     bets->winTargetImage = you;
     bets->duration = 0.45f;

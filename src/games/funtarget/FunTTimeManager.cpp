@@ -32,6 +32,13 @@ std::optional<float> FunTTimeManager::SecondsLeft(std::string text) {
     return static_cast<float>(kRoundSeconds - time->seconds);
 }
 
+std::optional<float> FunTTimeManager::SecondsLeft(const platform::HttpResponse& reply) {
+    auto seconds = SecondsLeft(reply.body);
+    if (!seconds) return std::nullopt;
+    if (auto ms = ServerRequest::ServerTimeMs(reply)) *seconds -= static_cast<float>(((*ms % 1000) + 1000) % 1000) / 1000.f;
+    return seconds;
+}
+
 void FunTTimeManager::StartCountdown(float seconds) {
     timeRemaing = seconds;
     totalTime = seconds;
@@ -42,7 +49,7 @@ void FunTTimeManager::Update() {
     if (startTime) {
         totalTime -= engine().DeltaTime();
         if (timerTxt) timerTxt->text = platform::Format::N0(totalTime);
-        if (totalTime > 0 && totalTime < kClosingSeconds && !getNumbercall) {
+        if (totalTime > 0 && totalTime < kClosingSeconds + kCloseEarlySeconds && !getNumbercall) {
             isBettingEnable = false;
             getNumbercall = true;
         }
@@ -82,9 +89,10 @@ platform::Task<> FunTTimeManager::PostServerRequestNumber(FunTTimeManager* self)
 void FunTTimeManager::GetServerTime() { StartTask(PostServerRequest(this)); }
 
 platform::Task<> FunTTimeManager::PostServerRequest(FunTTimeManager* self) {
-    auto body = co_await ServerRequest::Get(*self, GameAPIs::funTargetTimerApi);
-    if (!body) co_return;
-    if (auto seconds = SecondsLeft(*body)) self->StartCountdown(*seconds);
+    platform::HttpRequest request = platform::HttpRequest::Get(GameAPIs::funTargetTimerApi);
+    platform::HttpResponse reply = co_await ServerRequest::Send(*self, std::move(request));
+    if (!reply.Ok()) co_return;
+    if (auto seconds = SecondsLeft(reply)) self->StartCountdown(*seconds);
 }
 
 void FunTTimeManager::StratSpin() {

@@ -24,6 +24,7 @@
 #include <string>
 
 namespace platform {
+class HttpResponse;
 class Text;
 }
 class NumberWheel;
@@ -35,8 +36,10 @@ public:
     static inline bool isBettingEnable = true;
     static inline platform::Event<> onTimeStart;
 
-    // Betting closes this many seconds before the round ends.
+    // The server closes betting this many seconds before the round ends; the
+    // screen closes it kCloseEarlySeconds sooner, so a last tap still counts.
     static constexpr float kClosingSeconds = 5;
+    static constexpr float kCloseEarlySeconds = 0.25f;
     static constexpr double kSpinDelay = 0.5;
 
     struct ResultNum {
@@ -66,6 +69,8 @@ public:
     // ("HH:mm:ss", double quotes allowed around or inside it); nothing for any
     // other text.
     static std::optional<float> SecondsLeft(std::string text);
+    // The same, refined by the milliseconds of a clock reply's header.
+    static std::optional<float> SecondsLeft(const platform::HttpResponse& reply);
 
 protected:
     void OnEnable() override;

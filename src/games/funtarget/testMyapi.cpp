@@ -20,9 +20,10 @@ void testMyapi::OnDisable() {
 void testMyapi::GetResultNumber() { StartTask(PostServerRequestNumber(this)); }
 
 platform::Task<> testMyapi::PostServerRequestNumber(testMyapi* self) {
-    auto body = co_await ServerRequest::Post(*self, GameAPIs::funTargetTimerApi, Form());
-    if (!body) co_return;
-    auto seconds = FunTTimeManager::SecondsLeft(*body);
+    platform::HttpRequest request = ServerRequest::MakePost(GameAPIs::funTargetTimerApi, Form());
+    platform::HttpResponse reply = co_await ServerRequest::Send(*self, std::move(request));
+    if (!reply.Ok()) co_return;
+    auto seconds = FunTTimeManager::SecondsLeft(reply);
     if (!seconds || !self->timeManager) co_return;
     self->timeManager->StartCountdown(*seconds);
 }

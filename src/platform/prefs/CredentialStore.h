@@ -19,6 +19,12 @@ public:
     virtual bool Set(std::string_view key, std::string_view value) = 0;
     virtual bool Delete(std::string_view key) = 0;
     virtual bool Clear() = 0;
+    // Whether a password may be kept here. A plain file may hold a session
+    // token, which a logout or a password change ends, but no password.
+    virtual bool KeepsPasswords() const { return true; }
+    // A value for this run only: a store that keeps no passwords holds it in
+    // memory and never writes it; Delete and Clear drop it like the others.
+    virtual bool SetForThisRun(std::string_view key, std::string_view value) { return Set(key, value); }
 };
 
 } // namespace platform

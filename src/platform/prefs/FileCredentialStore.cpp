@@ -171,7 +171,14 @@ bool FileCredentialStore::Save(const Map& values) {
     return true;
 }
 
+bool FileCredentialStore::SetForThisRun(std::string_view key, std::string_view value) {
+    if (values_.count(key) && !Delete(key)) return false;
+    unsaved_.insert_or_assign(std::string(key), std::string(value));
+    return true;
+}
+
 std::optional<std::string> FileCredentialStore::Get(std::string_view key) const {
+    if (auto kept = unsaved_.find(key); kept != unsaved_.end()) return kept->second;
     auto it = values_.find(key);
     if (it == values_.end()) {
         return std::nullopt;
@@ -190,6 +197,7 @@ bool FileCredentialStore::Set(std::string_view key, std::string_view value) {
 }
 
 bool FileCredentialStore::Delete(std::string_view key) {
+    if (auto kept = unsaved_.find(key); kept != unsaved_.end()) unsaved_.erase(kept);
     auto it = values_.find(key);
     if (it == values_.end()) {
         return true;
@@ -204,6 +212,7 @@ bool FileCredentialStore::Delete(std::string_view key) {
 }
 
 bool FileCredentialStore::Clear() {
+    unsaved_.clear();
     if (!Save(Map{})) {
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // FileCredentialStore: secrets in one owner-only file (0600) in the data
 // folder. The file is plain, not encrypted: its protection is the file
-// permission and the 0700 folder. Every change rewrites the whole file through
+// permission and the 0700 folder, so it keeps no password (KeepsPasswords). Every change rewrites the whole file through
 // a temporary file that is synced and then renamed over the old one, so a
 // crash leaves either the old or the new contents, never a mix. The file is
 // never followed through a symbolic link. Values are never logged; a damaged
@@ -26,6 +26,8 @@ public:
     bool Set(std::string_view key, std::string_view value) override;
     bool Delete(std::string_view key) override;
     bool Clear() override;
+    bool KeepsPasswords() const override { return false; }
+    bool SetForThisRun(std::string_view key, std::string_view value) override;
 
     const std::string& Path() const { return path_; }
     // Why the stored file could not be read (empty when it was read or absent).
@@ -42,6 +44,7 @@ private:
     std::string folder_;
     std::string path_;
     Map values_;
+    Map unsaved_;  // SetForThisRun: memory only
     std::string loadError_;
     std::string lastError_;
 };

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -186,10 +187,15 @@ void NetworkRoomClient::Attach(Engine& engine) {
 bool NetworkRoomClient::Connect(const RoomSettings&) {
     // A connection still being opened starts over (with a fresh token).
     if (state_ != State::Disconnected && state_ != State::Connecting) return false;
+    // Nobody is logged in: the hub would only turn the connection away.
+    std::string token = token_ ? token_() : std::string();
+    if (token.empty()) return false;
     Disconnect();
     link_ = std::make_shared<Link>();
     state_ = State::Connecting;
-    link_->Start(address_, token_ ? token_() : std::string());
+    usedToken_ = token;
+    sessionEnded_ = false;
+    link_->Start(address_, std::move(token));
     return true;
 }
 
@@ -323,6 +329,12 @@ void NetworkRoomClient::Poll() {
         players_.clear();
         actor_ = master_ = 0;
         table_.reset();
+        // The hub ended a connection whose session a new login replaced: the
+        // new session connects again at once.
+        if (std::exchange(sessionEnded_, false) && token_) {
+            std::string token = token_();
+            if (!token.empty() && token != usedToken_) Connect({});
+        }
     }
 }
 
@@ -427,7 +439,9 @@ void NetworkRoomClient::Handle(const std::string& text) {
                 if (name.is_string()) queue.players.push_back(name.get<std::string>());
         queueChanged.Invoke(queue);
     } else if (op == "error") {
-        std::cerr << "rooms: the hub refused a message: " << m.value("reason", "") << '\n';
+        const std::string reason = m.value("reason", "");
+        if (reason == "session ended") sessionEnded_ = true;
+        else std::cerr << "rooms: the hub refused a message: " << reason << '\n';
     }
 }
 

@@ -10,7 +10,11 @@
 //
 // The player's session token goes in the upgrade's Authorization header; the
 // token source is asked at each Connect; a Connect while the connection is
-// still being opened (or checked by the hub) starts it over.
+// still being opened (or checked by the hub) starts it over. Without a token
+// (nobody is logged in) Connect does nothing and answers false. When the hub
+// closes the connection because its session ended and the token source
+// already has another token (a new login replaced it), the client connects
+// again with that one.
 
 #include "platform/rooms/RoomService.h"
 
@@ -86,6 +90,8 @@ private:
     RoomProperties localProperties_;
     std::map<int, RemoteCallHandler> objects_;
     std::optional<RoomTable> table_;
+    std::string usedToken_;      // the token of the current connection
+    bool sessionEnded_ = false;  // the hub said its session is over
 };
 
 } // namespace platform

@@ -217,12 +217,14 @@ void EventSystem::Focus(InputField* field) {
     if (!field || !field->IsActiveAndEnabled()) return;
     focused_ = target;
     field->caret_ = field->text_.size();
+    field->Select(false);
 }
 
 void EventSystem::EndEdit() {
     InputField* field = focused_.Get();
     focused_.Reset();
     if (!field) return;
+    field->Select(false);
     const std::string value = field->text_;
     field->onEndEdit.Invoke(value);
 }
@@ -274,6 +276,7 @@ void EventSystem::Submit() {
     if (!field) return;
     Handle<InputField> handle(field);
     focused_.Reset();
+    field->Select(false);
     const std::string value = field->text_;
     field->onSubmit.Invoke(value);
     if (InputField* f = handle.Get()) {

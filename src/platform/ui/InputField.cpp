@@ -44,6 +44,7 @@ void InputField::SetText(std::string_view text) { Assign(text, true); }
 void InputField::SetTextWithoutNotify(std::string_view text) { Assign(text, false); }
 
 void InputField::Assign(std::string_view text, bool notify) {
+    Select(false);
     std::string filtered = Filter(text);
     if (filtered == text_) return;
     text_ = std::move(filtered);
@@ -53,7 +54,7 @@ void InputField::Assign(std::string_view text, bool notify) {
 }
 
 std::string InputField::DisplayText() const {
-    if (inputType != InputType::Password) return text_;
+    if (inputType != InputType::Password || passwordShown_) return text_;
     std::string masked;
     for (size_t n = utf8::Count(text_); n > 0; --n) utf8::Append(masked, maskCharacter);
     return masked;
@@ -84,8 +85,33 @@ void InputField::Start() { Refresh(); }
 
 void InputField::OnDisable() { engine().Events().DropFocus(this); }
 
+void InputField::SetPasswordShown(bool shown) {
+    passwordShown_ = shown;
+    Refresh();
+}
+
+void InputField::Select(bool all) {
+    allSelected_ = all && !text_.empty();
+    if (Graphic* g = selectionHighlight.Get()) g->SetEnabled(allSelected_);
+}
+
+bool InputField::ClearSelected() {
+    if (!allSelected_) return false;
+    Select(false);
+    text_.clear();
+    caret_ = 0;
+    Refresh();
+    Changed();
+    return true;
+}
+
 void InputField::Insert(std::string_view utf8Text) {
     if (!IsInteractable()) return;
+    if (allSelected_ && !utf8Text.empty()) {
+        Handle<InputField> guard(this);
+        ClearSelected();
+        if (!guard || !IsFocused()) return;
+    }
     Handle<InputField> self(this);
     size_t i = 0;
     char32_t c;
@@ -107,7 +133,12 @@ void InputField::Insert(std::string_view utf8Text) {
 void InputField::HandleKey(Key key) {
     if (!IsInteractable()) return;
     if (caret_ > text_.size()) caret_ = text_.size();
+    if (allSelected_) {
+        if ((key == Key::Backspace || key == Key::Delete) && ClearSelected()) return;
+        if (key != Key::Copy && key != Key::Paste && key != Key::SelectAll) Select(false);
+    }
     switch (key) {
+        case Key::SelectAll: Select(true); break;
         case Key::Backspace:
             if (caret_ > 0) {
                 size_t start = utf8::Previous(text_, caret_);

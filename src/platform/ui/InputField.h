@@ -17,6 +17,11 @@
 // drops the focus; Escape, Tab, pressing elsewhere or focusing another field
 // end the edit with onEndEdit. Losing the focus because the field was
 // disabled or destroyed calls nobody.
+//
+// SelectAll selects the whole text (selectionHighlight, when given, is
+// enabled while it is): typing or pasting then replaces it, Backspace and
+// Delete clear it, a caret key or the end of the edit drops the selection.
+// SetPasswordShown shows a password field's text in clear or masked again.
 
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -43,6 +48,7 @@ public:
     char32_t maskCharacter = U'*';
     Handle<Text> textComponent;
     Handle<Graphic> placeholder;
+    Handle<Graphic> selectionHighlight;
 
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
@@ -61,6 +67,9 @@ public:
     void DeactivateInputField();
     // In characters from the start.
     int CaretPosition() const;
+    bool AllSelected() const { return allSelected_; }
+    void SetPasswordShown(bool shown);
+    bool PasswordShown() const { return passwordShown_; }
 
     // Whether character c may go into text at byte offset caret.
     static bool Accepts(ContentType type, std::string_view text, size_t caret, char32_t c);
@@ -86,8 +95,14 @@ private:
     void Refresh();
     void Changed();
 
+    // Replaces a whole-text selection with nothing (true when there was one).
+    bool ClearSelected();
+    void Select(bool all);
+
     std::string text_;
     size_t caret_ = 0;  // byte offset, always on a character boundary
+    bool allSelected_ = false;
+    bool passwordShown_ = false;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // lobby's template uses. Replies are scripted per address; requests nobody
 // answers stay open, as a silent server's would.
 
+#include "wallet/ToastStrip.h"
 #include "net/NetFixture.h"
 
 #include "games/aviator/AviatorManager.h"
@@ -29,6 +30,7 @@ using platform::Node;
 struct AviatorFixture : nettest::NetFixture {
     static constexpr double kFrame = 1.0 / 60;
     const UiKit kit{UiKit::PictureSource{}};
+    wallettest::ToastStrip toasts{engine};
     AviatorManager* manager = nullptr;
     RocketMover* rocket = nullptr;
     Node* screen = nullptr;
@@ -61,9 +63,10 @@ struct AviatorFixture : nettest::NetFixture {
     }
 
     static HttpResponse Json(const std::string& body) { return HttpResponse::Success(body); }
-    static HttpResponse Clock(const std::string& time, const std::string& period, const std::string& flyAt = "0") {
+    static HttpResponse Clock(const std::string& time, const std::string& period, const std::string& flyAt = "0",
+                              const std::string& timeMs = "") {
         return Json(R"({"status":"success","time":")" + time + R"(","period_id":")" + period + R"(","fly_at":")" +
-                    flyAt + R"(","hash":"ab12"})");
+                    flyAt + R"(","hash":"ab12")" + (timeMs.empty() ? "" : R"(,"time_ms":)" + timeMs) + "}");
     }
     static HttpResponse CrashReply(const std::string& period, const std::string& crashAt) {
         return Json(R"({"status":"success","period_id":")" + period + R"(","crash_at":")" + crashAt + R"("})");

@@ -59,6 +59,32 @@ TEST(AviatorClock, TheClockReplyDecidesTheWaitOrJoinsTheFlight) {
     }
 }
 
+TEST(AviatorClock, TheMillisecondsPlaceTheWaitAndTheFlightAndBetsCloseAQuarterSecondEarly) {
+    {
+        // 9.6 s into the period: 0.4 s of betting left, not 1 s.
+        AviatorFixture g;
+        g.Open();
+        g.ReceiveClock(AviatorFixture::Clock("9", "9", "0", "9600"));
+        EXPECT_NEAR(g.manager->remiangTime, 0.4, 2.5 / 60);
+        EXPECT_TRUE(g.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable);
+        g.RunFor(0.2);
+        EXPECT_FALSE(g.manager->startRocket);
+        EXPECT_FALSE(g.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable)
+            << "bets close a quarter second before take-off";
+        g.RunFor(0.2);
+        EXPECT_TRUE(g.manager->startRocket);
+    }
+    {
+        // 14.96 s: 4.96 s of flight is 1.41x, though the text says 1.33.
+        AviatorFixture g;
+        g.Open();
+        g.ReceiveClock(AviatorFixture::Clock("14", "9", "1.33", "14960"));
+        g.Frames(1);
+        ASSERT_TRUE(g.manager->startRocket);
+        EXPECT_EQ(g.Multiplier(), "1.41x");
+    }
+}
+
 TEST(AviatorClock, ABrokenClockReplyStartsNothing) {
     const char* replies[] = {
         R"({"status":"success","time":"abc","period_id":"9","fly_at":"0"})",
@@ -115,6 +141,26 @@ TEST(AviatorBets, ChipsStackUntilTakeOffAndTheBetSendsTheTotal) {
     EXPECT_FALSE(chips->GetChild(0)->GetComponent<platform::Button>()->interactable);
     EXPECT_FALSE(f.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable);
     EXPECT_FALSE(f.Shown("Controls/CashOut")) << "the bet was never accepted";
+}
+
+TEST(AviatorBets, ARefusedBetShowsTheServersMessageAndNoCashOut) {
+    AviatorFixture f;
+    f.transport->QueueReplyFor(GameAPIs::playchipAPi, AviatorFixture::Chips({10, 50, 100}));
+    f.Open();
+    f.Frames(3);
+    f.ReceiveClock(AviatorFixture::Clock("2", "31"));
+    f.screen->Find("Controls/Chips")->GetChild(1)->GetComponent<platform::Button>()->onClick.Invoke();
+    f.transport->QueueReplyFor(GameAPIs::aviatorBetApi,
+                               AviatorFixture::Json(R"({"status":"error","message":"Not enough chips"})"));
+    f.Click("Controls/Bet");
+    f.Frames(3);
+    EXPECT_TRUE(f.toasts.Shown());
+    EXPECT_EQ(f.toasts.Text(), "Not enough chips");
+    EXPECT_FALSE(f.toasts.IsSuccess());
+    EXPECT_FALSE(f.manager->isBetPlaced);
+    f.RunFor(8.1);
+    ASSERT_TRUE(f.manager->startRocket);
+    EXPECT_FALSE(f.Shown("Controls/CashOut"));
 }
 
 TEST(AviatorBets, TheAutomaticCashOutArrowsStepByATenth) {

@@ -52,6 +52,29 @@ TEST(DTcontroller, TheClockReplyPlacesTheScreenInTheRound) {
     EXPECT_NEAR(f.controller->timeRemaining, 5, 0.1f);
 }
 
+TEST(DTcontroller, TheClocksMillisecondsPlaceTheTableAndBettingClosesAQuarterSecondEarly) {
+    // 12:00:19 and some milliseconds: betting closes at 12:00:20 on the
+    // server, so on screen at 19.75 s.
+    struct Case {
+        const char* ms;
+        float left;
+    };
+    const Case cases[] = {{"1767268819000", 1.0f}, {"1767268819500", 0.5f}, {"1767268819600", 0.4f}, {"junk", 1.0f}};
+    for (const Case& c : cases) {
+        TableFixture f;
+        f.Open("12:00:19", R"({"status":"success","results":[]})", c.ms);
+        ASSERT_EQ(f.controller->currentGameState, GameState::Betting) << c.ms;
+        EXPECT_NEAR(f.controller->timeRemaining, c.left, 0.1f) << c.ms;
+        EXPECT_TRUE(DTcontroller::betStart) << c.ms;
+        f.RunFor(c.left - 0.25f - 0.1f);
+        EXPECT_TRUE(DTcontroller::betStart) << c.ms << ": still open before the margin";
+        f.RunFor(0.15f);
+        EXPECT_FALSE(DTcontroller::betStart) << c.ms << ": closed a quarter second before the server";
+        EXPECT_TRUE(f.Shown("Blocker")) << c.ms;
+        EXPECT_EQ(f.controller->currentGameState, GameState::Betting) << c.ms << ": the phase itself ends at 0";
+    }
+}
+
 TEST(DTcontroller, AMalformedClockLeavesTheTableBlocked) {
     for (std::string clock : {"25:61:00", "", R"({"status":"success"})", "12:00", "12:00:05 "}) {
         TableFixture f;
@@ -105,6 +128,37 @@ void Reveal(TableFixture& f, const std::string& cards) {
     f.transport->QueueReplyFor(GameAPIs::withDrawCardsAPi, HttpResponse::Success(cards));
     f.RunFor(1.0 + 1.1);  // Winning begins; the cards are asked for a second later
     f.Settle();
+}
+
+TEST(DTcontroller, ThePlayersOwnWinShowsOnTheirSeatAfterTheSettlement) {
+    struct Case {
+        const char* history;
+        const char* shown;  // nullptr: no badge
+    };
+    const Case cases[] = {
+        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"200"}]})", "+200"},
+        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"0"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":8,"settled":true,"payout":"50"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":9,"settled":false,"payout":"200"}]})", nullptr},
+    };
+    for (const Case& c : cases) {
+        TableFixture f;
+        Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","round_id":9})");
+        f.transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kHistoryPath, HttpResponse::Success(c.history));
+        EXPECT_FALSE(f.Shown("You/Flash"));
+        f.RunFor(DTcontroller::kOwnWinAfter - 1.1 + 0.1);
+        f.Settle();
+        auto sent = f.transport->Requests();
+        bool asked = false;
+        for (const auto& r : sent) asked |= r.request.url == GameAPIs::baseUrl + DTcontroller::kHistoryPath;
+        EXPECT_TRUE(asked) << c.history;
+        EXPECT_EQ(f.Shown("You/Flash"), c.shown != nullptr) << c.history;
+        if (c.shown) {
+            EXPECT_EQ(f.Text("You/Flash/Badge/Text"), c.shown);
+            f.RunFor(2.1);
+            EXPECT_FALSE(f.Shown("You/Flash")) << "the badge goes after two seconds";
+        }
+    }
 }
 
 TEST(DTcontroller, TheRevealShowsTheDealtFacesAndAnimatesTheWinner) {

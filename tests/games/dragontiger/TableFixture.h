@@ -84,8 +84,11 @@ struct TableFixture : nettest::NetFixture {
     }
 
     // Opens the table; its clock request is answered with `clock`.
-    void Open(const std::string& clock, const std::string& results = R"({"status":"success","results":[]})") {
-        transport->QueueReplyFor(GameAPIs::timerApi, HttpResponse::Success(clock));
+    void Open(const std::string& clock, const std::string& results = R"({"status":"success","results":[]})",
+              const std::string& serverMs = "") {
+        HttpResponse clockReply = HttpResponse::Success(clock);
+        if (!serverMs.empty()) clockReply.headers.push_back({"X-Server-Time-Ms", serverMs});
+        transport->QueueReplyFor(GameAPIs::timerApi, clockReply);
         transport->QueueReplyFor(GameAPIs::previousResultsAPi, HttpResponse::Success(results));
         transport->QueueReplyFor(GameAPIs::playchipAPi, HttpResponse::Success(R"({"status":"error"})"));
         transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kRoundPath,

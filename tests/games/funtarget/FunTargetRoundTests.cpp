@@ -26,7 +26,7 @@ TEST(FunTTimeManager, ClockTextGivesTheSecondsLeftInTheMinute) {
     for (const Case& c : cases) EXPECT_EQ(FunTTimeManager::SecondsLeft(c.text), c.left) << c.text;
 }
 
-TEST(FunTTimeManager, ServerClockStartsTheCountdownAndBettingClosesInTheLastFiveSeconds) {
+TEST(FunTTimeManager, ServerClockStartsTheCountdownAndBettingClosesAQuarterSecondBeforeTheLastFive) {
     FunTargetFixture f;
     f.ReplyClock("\"10:15:42\"");
     f.Open();
@@ -41,7 +41,7 @@ TEST(FunTTimeManager, ServerClockStartsTheCountdownAndBettingClosesInTheLastFive
     EXPECT_EQ(f.TextAt("Timer/Text"), "18");
     EXPECT_EQ(f.TextAt("Status"), "PLACE YOUR BETS");
 
-    for (int frame = 0; frame < 2000 && f.time->totalTime > 5.05f; ++frame) f.engine.Frame(1.0 / 60);
+    for (int frame = 0; frame < 2000 && f.time->totalTime > 5.30f; ++frame) f.engine.Frame(1.0 / 60);
     EXPECT_EQ(f.TextAt("Timer/Text"), "5");
     EXPECT_TRUE(FunTTimeManager::isBettingEnable) << f.time->totalTime << " s left";
     f.RunFor(0.1);
@@ -49,6 +49,18 @@ TEST(FunTTimeManager, ServerClockStartsTheCountdownAndBettingClosesInTheLastFive
     EXPECT_TRUE(f.time->getNumbercall);
     EXPECT_EQ(f.TextAt("Status"), "BETS CLOSED");
     EXPECT_TRUE(f.SentTo(GameAPIs::funTargetFinalresultApi).empty()) << "the result waits for the minute's end";
+}
+
+TEST(FunTTimeManager, TheClocksMillisecondsRefineTheSecondsLeft) {
+    for (auto [ms, left] : {std::pair{"1767262542600", 17.4f}, {"1767262542000", 18.f}, {"x", 18.f}}) {
+        FunTargetFixture f;
+        HttpResponse reply = HttpResponse::Success("\"10:15:42\"");
+        reply.headers.push_back({"X-Server-Time-Ms", ms});
+        f.transport->QueueReplyFor(GameAPIs::funTargetTimerApi, reply);
+        f.Open();
+        f.Settle();
+        EXPECT_NEAR(f.time->timeRemaing, left, 0.001f) << ms;
+    }
 }
 
 TEST(FunTTimeManager, BadClockReplyOrFailureLeavesTheCountdownStopped) {

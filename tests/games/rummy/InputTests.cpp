@@ -180,8 +180,9 @@ TEST_F(Hand, AfterAPickADropOnTheOpenPileDiscardsOnceAndEndsThePlayersPart) {
     Step(0.1);
     ASSERT_EQ(listener.EventsWithCode(G::DropCard), 1);
     for (const auto& e : listener.events)
-        if (e.code == G::DropCard)
+        if (e.code == G::DropCard) {
             EXPECT_EQ(e.content, (RoomPayload{int32_t(rank), int32_t(suit), int32_t{1}}));
+        }
 
     // A second drop in the turn puts the card back.
     CardView* second = d.HandCards()[1];

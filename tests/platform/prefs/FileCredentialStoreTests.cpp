@@ -48,6 +48,25 @@ TEST(FileCredentialStore, SecretsPersistInAnOwnerOnlyFile) {
     EXPECT_FALSE(FileCredentialStore(data).Get("User_password"));
 }
 
+TEST(FileCredentialStore, KeepsNoPasswordAndHoldsAValueForThisRunInMemoryOnly) {
+    TempFolder folder;
+    FileCredentialStore store(folder.Path());
+    EXPECT_FALSE(store.KeepsPasswords());
+    ASSERT_TRUE(store.Set("User_password", "written-by-an-older-build"));
+    ASSERT_TRUE(store.Set("token", "t1"));
+    ASSERT_TRUE(store.SetForThisRun("User_password", "typed-this-run"));
+    EXPECT_EQ(store.Get("User_password"), "typed-this-run");
+    EXPECT_EQ(ReadFile(store.Path()).find("typed-this-run"), std::string::npos);
+    EXPECT_EQ(ReadFile(store.Path()).find("written-by-an-older-build"), std::string::npos) << "the stored one goes";
+    EXPECT_FALSE(FileCredentialStore(folder.Path()).Get("User_password")) << "the next run does not have it";
+    EXPECT_EQ(FileCredentialStore(folder.Path()).Get("token"), "t1");
+    ASSERT_TRUE(store.Clear());
+    EXPECT_FALSE(store.Get("User_password"));
+    ASSERT_TRUE(store.SetForThisRun("User_password", "again"));
+    ASSERT_TRUE(store.Delete("User_password"));
+    EXPECT_FALSE(store.Get("User_password"));
+}
+
 TEST(FileCredentialStore, NeverFollowsALinkAtItsPath) {
     TempFolder folder;
     std::string target = folder / "target";

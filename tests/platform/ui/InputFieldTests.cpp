@@ -1,6 +1,7 @@
 #include "UiScene.h"
 
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/MemoryClipboard.h"
 #include "platform/ui/Text.h"
@@ -148,6 +149,50 @@ TEST(InputField, ShowsItsTextOrThePlaceholderAndMasksPasswords) {
     EXPECT_EQ(form.clipboard.GetText(), "before");
     form.Press(Key::Paste);
     EXPECT_EQ(field->GetText(), "s\xC3\xA9" "cretbefore");
+}
+
+TEST(InputField, SelectAllIsReplacedByTypingClearedByDeletingAndDroppedByMoving) {
+    Form form;
+    InputField* field = form.Field("Pass", {500, 500});
+    Node* mark = Box(form.root, "Mark", {10, 10}, {0, 0});
+    auto* highlight = mark->AddComponent<Image>();
+    highlight->SetEnabled(false);
+    field->selectionHighlight = Handle<Graphic>(highlight);
+    field->inputType = InputField::InputType::Password;
+    field->SetText("typed-by-mistake");
+    form.Tap({500, 500});
+    form.Press(Key::SelectAll);
+    EXPECT_TRUE(field->AllSelected());
+    EXPECT_TRUE(highlight->Enabled());
+    form.Type("n");
+    EXPECT_EQ(field->GetText(), "n") << "typing replaces the selection";
+    EXPECT_FALSE(highlight->Enabled());
+    form.Type("ew");
+    EXPECT_EQ(field->GetText(), "new");
+
+    form.Press(Key::SelectAll);
+    form.Press(Key::Backspace);
+    EXPECT_EQ(field->GetText(), "");
+    form.Press(Key::SelectAll);
+    EXPECT_FALSE(field->AllSelected()) << "nothing to select";
+
+    field->SetText("abc");
+    form.Tap({500, 500});
+    form.Press(Key::SelectAll);
+    form.Press(Key::Left);
+    EXPECT_FALSE(field->AllSelected());
+    form.Type("x");
+    EXPECT_EQ(field->GetText(), "abxc");
+    form.Press(Key::SelectAll);
+    form.Press(Key::Escape);
+    EXPECT_FALSE(highlight->Enabled()) << "the end of the edit drops the selection";
+
+    // The password shown in clear and masked again.
+    Node* label = form.engine.Find("Canvas/Pass/Text");
+    field->SetPasswordShown(true);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "abxc");
+    field->SetPasswordShown(false);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "****");
 }
 
 TEST(InputField, CopyAndPasteGoThroughTheClipboardAndTheContentType) {

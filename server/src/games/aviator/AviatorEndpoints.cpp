@@ -105,9 +105,11 @@ Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database
     std::string flyAt = period.Flying(now) ? AviatorGame::MultiplierText(AviatorGame::MultiplierAt(period, now)) : "0";
     return Reply::Success("Period loaded")
         .With("time", std::to_string(FloorSeconds(period.startsAt, now)))
+        .With("time_ms", now - period.startsAt)
         .With("period_id", std::to_string(period.id))
         .With("fly_at", flyAt)
-        .With("hash", period.hash);
+        .With("hash", period.hash)
+        .ServerTime(now);
 }
 
 Reply AviatorEndpoints::CrashAt(const ServerContext& server, Database& database, const Form& form)

@@ -43,7 +43,8 @@ const char* PhaseAt(std::int64_t offsetMs)
 
 Reply DragonTigerEndpoints::Timer(const ServerContext& server, Database&, const Form&)
 {
-    return Reply::Bare(TimeOfDay(server.Now()));
+    const std::int64_t ms = server.NowMilliseconds();
+    return Reply::Bare(TimeOfDay(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000))).ServerTime(ms);
 }
 
 Reply DragonTigerEndpoints::Results(const ServerContext& server, Database& database, const Form&)

@@ -60,7 +60,8 @@ Reply::Json RoundKeys(const Round& round)
 
 Reply FunTargetEndpoints::Timer(const ServerContext& server, Database&, const Form&)
 {
-    return Reply::Bare(TimeOfDay(server.NowMilliseconds()));
+    const std::int64_t ms = server.NowMilliseconds();
+    return Reply::Bare(TimeOfDay(ms)).ServerTime(ms);
 }
 
 Reply FunTargetEndpoints::ShowResult(const ServerContext& server, Database& database, const Form&)
