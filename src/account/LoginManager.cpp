@@ -64,7 +64,7 @@ platform::Task<> LoginManager::Resume(LoginManager* self) {
     form.AddField("phone", GameAPIs::GetUserPhone());
     std::optional<std::string> body = co_await ServerRequest::Post(*self, GameAPIs::walatandchipsAPi, std::move(form));
     if (!body) co_return;
-    std::optional<UserData> reply = platform::FromJson<UserData>(*body);
+    std::optional<ResumeData> reply = platform::FromJson<ResumeData>(*body);
     if (!reply) co_return;
     if (reply->status != "success") {
         // The token lapsed: the player types the password again.
@@ -73,6 +73,8 @@ platform::Task<> LoginManager::Resume(LoginManager* self) {
         ToastManager::Error(reply->message.empty() ? std::string(kLogInAgain) : reply->message);
         co_return;
     }
+    // What a login would have refreshed: the phone binding.
+    if (platform::PreferenceStore* prefs = Prefs()) prefs->SetInt(GameAPIs::phoneBinding_Done, reply->is_bounded);
     Show(self->loginUI, false);
     std::string label = "ID:" + std::to_string(GameAPIs::GetUserID());
     if (self->userIdTxt) self->userIdTxt->text = label;

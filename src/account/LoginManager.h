@@ -99,6 +99,14 @@ public:
         JSON_FIELDS(UserData, status, message, data, token)
     };
 
+    // The wallet reply that resumes a session by its token.
+    struct ResumeData {
+        std::string status;
+        std::string message;
+        int32_t is_bounded = 0;
+        JSON_FIELDS(ResumeData, status, message, is_bounded)
+    };
+
     void SetOTPfromServer(const std::string& Otp, const std::string& phone);
     void BTN_Login();
     void LoginAfterRegistered(std::string phone, std::string pass);

@@ -327,6 +327,26 @@ TEST(LoginManager, AStoredLoginIsResumedAtFirstActivationAndAFreshInstallSendsNo
     }
 }
 
+TEST(LoginManager, ASessionResumedByItsTokenLearnsThePhoneBindingAsALoginWould) {
+    // No password kept: the start resumes by token on the wallet, and the
+    // binding made since the last login is known without one.
+    for (int bound : {1, 0}) {
+        AccountFixture f;
+        f.prefs.SetInt(GameAPIs::login_Done, 1);
+        f.prefs.SetInt(GameAPIs::phoneBinding_Done, 1 - bound);
+        f.prefs.SetString(GameAPIs::user_Phone, "9000000001");
+        GameAPIs::SetSessionToken("token-of-the-last-launch");
+        f.transport->QueueReply(AccountFixture::Json(
+            R"({"status":"success","message":"Wallet loaded","wallet":"10.00","is_bounded":)" + std::to_string(bound) + "}"));
+        f.BuildScene();
+        f.RunFor(0.1);
+        EXPECT_TRUE(f.SentTo(GameAPIs::loginAPi).empty());
+        ASSERT_EQ(f.SentTo(GameAPIs::walatandchipsAPi).size(), 1u);
+        EXPECT_EQ(f.events, std::vector<std::string>{"loginSuccess"});
+        EXPECT_EQ(f.prefs.GetInt(GameAPIs::phoneBinding_Done), bound);
+    }
+}
+
 TEST(LoginManager, AnyLogoutReplyLogsOutAndDeletesEveryKey) {
     struct Case {
         const char* what;

@@ -236,7 +236,9 @@ TEST_F(Promotions, TheNextPlayerSeesNothingOfThePreviousOnesScreens) {
     Press(tournaments + "Close");
     Press("Main/Menu/Promotions/Panel/Close");
     Press("Main/Menu/BottomBar/Wallet");
-    ASSERT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "900"; }));
+    // The 100-chip fee took its bonus share from the day's 5 bonus chips.
+    ASSERT_TRUE(Until([&] { return TextOf(kWallet + "Balances/Chips/Amount") == "905"; }))
+        << TextOf(kWallet + "Balances/Chips/Amount");
     Press(kWallet + "Close");
     LogOut();
 

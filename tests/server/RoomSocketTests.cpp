@@ -99,15 +99,19 @@ TEST_F(RoomSocket, AMissingOrWrongTokenIsTurnedAway) {
 }
 
 TEST_F(RoomSocket, EndingASessionClosesItsRoomConnections) {
+    const std::string otherToken = NewPlayer("9822200044", "Secret-two-2").second;
     for (const std::string ending : {"logout", "reset"}) {
         const std::string token = Token();
-        Client a(port, token), b(port, Token());
-        for (Client* c : {&a, &b}) {
-            ASSERT_EQ(c->Next()["op"], "connected") << ending;
-            c->Send({{"op", "lobby"}});
-            c->Send({{"op", "join"}, {"room", "Room_" + ending}, {"max", 2}});
-            ASSERT_EQ(c->NextOf("joined")["room"], "Room_" + ending);
+        // a and b share a room; c is a's player on another session, in the lobby
+        // (a player holds one seat of a room).
+        Client a(port, token), b(port, otherToken), c(port, Token());
+        for (Client* client : {&a, &b}) {
+            ASSERT_EQ(client->Next()["op"], "connected") << ending;
+            client->Send({{"op", "lobby"}});
+            client->Send({{"op", "join"}, {"room", "Room_" + ending}, {"max", 2}});
+            ASSERT_EQ(client->NextOf("joined")["room"], "Room_" + ending);
         }
+        ASSERT_EQ(c.Next()["op"], "connected") << ending;
         ASSERT_EQ(a.NextOf("entered").value("op", ""), "entered");
 
         HttpReply ended = ending == "logout"
@@ -118,11 +122,10 @@ TEST_F(RoomSocket, EndingASessionClosesItsRoomConnections) {
 
         EXPECT_EQ(a.NextOf("error").value("reason", ""), "session ended") << ending;
         EXPECT_TRUE(a.Next().contains("closed")) << ending << ": closed";
-        if (ending == "logout") {
-            EXPECT_EQ(b.NextOf("left").value("actor", 0), 1) << "the other seat hears the player leave";
-        } else {
-            // The reset ended every session of the player, the other seat's as well.
-            json m = b.NextOf("error");
+        EXPECT_EQ(b.NextOf("left").value("actor", 0), 1) << ending << ": the other seat hears the player leave";
+        if (ending == "reset") {
+            // The reset ended every session of the player, the one in the lobby as well.
+            json m = c.NextOf("error");
             EXPECT_EQ(m.value("reason", ""), "session ended") << m.dump();
         }
     }

@@ -89,7 +89,10 @@ Reply WalletEndpoints::Balances(const ServerContext& server, Database& database,
         .With("winning_wallet", Money::FormatHundredths(player.winningWallet))
         .With("freeze_wallet", Money::FormatHundredths(player.freezeWallet))
         .With("upi_id", player.upiId)
-        .With("bonus", Money::FormatHundredths(player.bonus));
+        .With("bonus", Money::FormatHundredths(player.bonus))
+        // A client that resumes its session by token, without a login, learns
+        // the phone binding here.
+        .With("is_bounded", player.isBounded);
 }
 
 Reply WalletEndpoints::WalletToSafe(const ServerContext& server, Database& database, const Form& form)
