@@ -238,7 +238,9 @@ def deposit_by_hand(app, work):
 
 
 def operator_decides(base, work, expected, decision, done):
-    browser = Browser(os.path.join(work, "operator-profile"))
+    # A fresh profile each visit: a browser killed a moment ago may still hold
+    # the last one's lock.
+    browser = Browser(tempfile.mkdtemp(prefix="operator-profile-", dir=work))
     try:
         target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         browser.session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
