@@ -86,9 +86,23 @@ public:
                     {{"userid", demoId}, {"amount", amount}, {"period_id", std::to_string(p.id)}, {"flee_condition", flee}},
                     demoToken);
     }
+    HttpReply PanelBet(const Period& p, const std::string& panel, const std::string& amount,
+                       const std::string& flee = "0") const
+    {
+        return Post("Aviator/place_bet",
+                    {{"userid", demoId}, {"amount", amount}, {"period_id", std::to_string(p.id)},
+                     {"flee_condition", flee}, {"panel", panel}},
+                    demoToken);
+    }
     HttpReply CashOut(const Period& p, const std::string& at) const
     {
         return Post("Aviator/cash_out", {{"userid", demoId}, {"cash_at", at}, {"period_id", std::to_string(p.id)}},
+                    demoToken);
+    }
+    HttpReply PanelCashOut(const Period& p, const std::string& panel, const std::string& at) const
+    {
+        return Post("Aviator/cash_out",
+                    {{"userid", demoId}, {"cash_at", at}, {"period_id", std::to_string(p.id)}, {"panel", panel}},
                     demoToken);
     }
     HttpReply Crash(std::int64_t id) const { return Post("Aviator/crash_at", {{"period_id", std::to_string(id)}}); }
@@ -226,11 +240,11 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", std::to_string(p.id + 5)}}, "Unknown period"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", "x"}}, "Unknown period"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "NaN"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "-1"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "abc"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
     };
     std::int64_t wallet = Chips();
     for (const Case& c : cases) {
@@ -251,6 +265,87 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
     At(p, 10'000);
     EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at take-off";
     ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, TwoPanelsMakeTwoBetsEachSettledOnItsOwn)
+{
+    // Long enough to cash panel 1 out at 1.50x; panel 2 rides to the crash.
+    Period p = First([](std::int64_t c) { return c > 160 && c < 400; });
+    At(p, 1'000);
+    std::int64_t before = Chips();
+    ASSERT_EQ(Status(PanelBet(p, "1", "10")), "success");
+    HttpReply second = PanelBet(p, "2", "20", "0");
+    ASSERT_EQ(Status(second), "success") << second.body;
+    EXPECT_EQ(second.json.value("panel", ""), "2");
+    EXPECT_EQ(Chips(), before - 3'000);
+
+    // A third bet, on either panel again or on one there is not, is refused
+    // and costs nothing.
+    struct Case {
+        std::string panel, message;
+    };
+    for (const Case& c : {Case{"1", "Bet already placed"}, Case{"2", "Bet already placed"},
+                          Case{"3", "Choose bet panel 1 or 2"}, Case{"0", "Choose bet panel 1 or 2"},
+                          Case{"x", "Choose bet panel 1 or 2"}})
+        EXPECT_EQ(Message(PanelBet(p, c.panel, "10")), c.message) << c.panel;
+    EXPECT_EQ(Message(PanelCashOut(p, "3", "1.5")), "Choose bet panel 1 or 2");
+    EXPECT_EQ(Chips(), before - 3'000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "2");
+
+    At(p, 16'000);  // 1.50x
+    HttpReply paid = PanelCashOut(p, "1", "1.5");
+    ASSERT_EQ(Status(paid), "success") << paid.body;
+    EXPECT_EQ(paid.json.value("winning", ""), "15");
+    EXPECT_EQ(paid.json.value("panel", ""), "1");
+    EXPECT_EQ(Chips(), before - 3'000 + 1'500) << "panel 2 is still riding";
+
+    At(p, p.crash - p.start + 100);
+    Clock();
+    EXPECT_EQ(Message(PanelCashOut(p, "2", "1.2")),
+              "The flight crashed at " + AviatorGame::MultiplierText(p.crashPoint) + "x");
+    EXPECT_EQ(PanelCashOut(p, "1", "2").json.value("winning", ""), "15") << "panel 1's settlement stands";
+    EXPECT_EQ(QueryText("SELECT payout FROM game_bets WHERE stake = 1000"), "1500");
+    EXPECT_EQ(QueryText("SELECT payout FROM game_bets WHERE stake = 2000"), "0");
+    EXPECT_EQ(Chips(), before - 1'500);
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, AnAutomaticCashOutIsOffOrAtLeastOnePointZeroOne)
+{
+    Period p = First([](std::int64_t c) { return c > 120; });
+    At(p, 1'000);
+    struct Case {
+        std::string flee;
+        bool accepted;
+        std::string armed;  // the target kept with the bet, "" for none
+    };
+    const Case cases[] = {
+        {"1.00", false, ""}, {"1", false, ""},   {"0.1", false, ""},  {"0.001", false, ""},
+        {"1.01", true, "1.01"}, {"0", true, ""}, {"0.00", true, ""},
+    };
+    int placed = 0;
+    for (const Case& c : cases) {
+        // Each accepted case uses the next panel of the next period.
+        if (placed == 2) {
+            p = First([](std::int64_t c) { return c > 120; }, p.id + 1);
+            At(p, 1'000);
+            placed = 0;
+        }
+        HttpReply reply = PanelBet(p, std::to_string(placed + 1), "10", c.flee);
+        if (!c.accepted) {
+            EXPECT_EQ(Message(reply), "Enter an automatic cash-out of at least 1.01x, or none") << c.flee;
+            continue;
+        }
+        ASSERT_EQ(Status(reply), "success") << c.flee << reply.body;
+        ++placed;
+        std::string choice = QueryText("SELECT choice FROM game_bets WHERE id = " + std::to_string(
+                                           reply.json.value("bet_id", std::int64_t{0})));
+        EXPECT_EQ(AviatorGame::AutoTarget(choice).has_value(), !c.armed.empty()) << c.flee << choice;
+        if (!c.armed.empty()) {
+            EXPECT_EQ(AviatorGame::MultiplierText(*AviatorGame::AutoTarget(choice)), c.armed);
+        }
+    }
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "3");
 }
 
 TEST_F(Aviator, FiftyConcurrentBetsFromOnePlayerMakeOneBet)

@@ -41,6 +41,9 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
         return Reply::ServerTrouble();
     if (open == Statement::Result::Done)
         return Reply::Refusal("Betting is closed");
+    if (limits.check)
+        if (auto refusal = limits.check(database))
+            return *refusal;
     if (limits.maxPerRound > 0) {
         Statement staked = database.Prepare(
             "SELECT COALESCE(SUM(stake), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");

@@ -12,6 +12,8 @@
  */
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -33,6 +35,9 @@ struct BetLimits {
     std::int64_t maxStake = 0;
     // The most one player may stake in one round, all bets together.
     std::int64_t maxPerRound = 0;
+    // The game's own refusal, looked at under the bet's write lock (so racing
+    // bets see one another); nothing lets the bet through.
+    std::function<std::optional<Reply>(Database&)> check;
 };
 
 struct PlacedBet {

@@ -70,16 +70,34 @@ struct PlayerBet {
     bool open = false;
 };
 
-Statement::Result FindBet(Database& database, std::int64_t periodId, std::int64_t userId, PlayerBet& bet)
+// The bet panel of form field "panel": 1 when absent, else 1 or 2.
+std::optional<int> PanelField(const Form& form)
+{
+    const std::string* text = form.Find("panel");
+    if (!text || text->empty())
+        return 1;
+    if (*text == "1" || *text == "2")
+        return *text == "1" ? 1 : 2;
+    return std::nullopt;
+}
+
+constexpr const char* kNoSuchPanel = "Choose bet panel 1 or 2";
+
+Statement::Result FindBet(Database& database, std::int64_t periodId, std::int64_t userId, int panel, PlayerBet& bet)
 {
     Statement query = database.Prepare(
         "SELECT id, choice, stake, payout, state FROM game_bets WHERE game = 'aviator' AND round_id = ?1 "
-        "AND user_id = ?2 ORDER BY id LIMIT 1");
+        "AND user_id = ?2 ORDER BY id");
     query.Bind(1, periodId).Bind(2, userId);
-    auto step = query.Step();
-    if (step == Statement::Result::Row)
+    for (;;) {
+        auto step = query.Step();
+        if (step != Statement::Result::Row)
+            return step;
+        if (AviatorGame::PanelOf(query.Text(1)) != panel)
+            continue;
         bet = {query.Int(0), query.Text(1), query.Int(2), query.Int(3), query.Text(4) == "open"};
-    return step;
+        return Statement::Result::Row;
+    }
 }
 
 Reply CashedOut(const AviatorPeriod& period, const PlayerBet& bet, std::int64_t payout, std::int64_t multiplier)
@@ -88,6 +106,7 @@ Reply CashedOut(const AviatorPeriod& period, const PlayerBet& bet, std::int64_t 
         .With("winning", Money::FormatHundredths(payout))
         .With("cash_out", AviatorGame::MultiplierText(multiplier))
         .With("period_id", std::to_string(period.id))
+        .With("panel", std::to_string(AviatorGame::PanelOf(bet.choice)))
         .With("bet_id", bet.id);
 }
 
@@ -201,16 +220,23 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
     if (*chips == 0)
         return Reply::Refusal("Enter an amount greater than 0");
 
-    // "0" or nothing arms no automatic cash-out; a target below 1 cashes out
-    // at 1.00x, as the flight raises it.
+    auto panel = PanelField(form);
+    if (!panel)
+        return Reply::Refusal(kNoSuchPanel);
+
+    // "0" or nothing arms no automatic cash-out; any other target is at
+    // least 1.01x (one at 1.00x would win nothing).
     Reply::Json choice = Reply::Json::object();
+    choice["panel"] = std::to_string(*panel);
     const std::string* flee = form.Find("flee_condition");
     if (flee && !flee->empty()) {
+        // Off is a plain zero ("0", "0.00"); "0.001" is a target, and too low.
+        bool off = flee->find_first_not_of("0.") == std::string::npos;
         auto target = AviatorGame::ParseMultiplier(*flee);
-        if (!target || *target < 0)
-            return Reply::Refusal("Enter an automatic cash-out of at least 1.00x, or none");
-        if (*target > 0)
-            choice["auto"] = AviatorGame::MultiplierText(std::max<std::int64_t>(*target, 100));
+        if (!target || (!off && *target < AviatorGame::kLowestTarget))
+            return Reply::Refusal("Enter an automatic cash-out of at least 1.01x, or none");
+        if (!off)
+            choice["auto"] = AviatorGame::MultiplierText(*target);
     }
 
     auto named = NamedPeriod(server, database, form);
@@ -227,24 +253,22 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
         return Reply::Refusal("Betting is closed");
 
     PlayerBet existing;
-    auto before = FindBet(database, period.id, player.id, existing);
+    auto before = FindBet(database, period.id, player.id, *panel, existing);
     if (before == Statement::Result::Error)
         return Reply::ServerTrouble();
     if (before == Statement::Result::Row)
         return Reply::Refusal("Bet already placed");
 
+    // Racing bets on one panel meet in the panel check under the write lock.
     std::int64_t stake = *chips * Money::kHundredthsPerChip;
     auto placed = Bets::Place(server, database, AviatorGame::kName, period.id, player.id, choice.dump(), stake,
-                              AviatorGame::Limits(database, stake));
-    if (auto* refusal = std::get_if<Reply>(&placed)) {
-        // A bet that won a race with this one makes it the second.
-        if (FindBet(database, period.id, player.id, existing) == Statement::Result::Row)
-            return Reply::Refusal("Bet already placed");
+                              AviatorGame::Limits(database, period.id, player.id, *panel));
+    if (auto* refusal = std::get_if<Reply>(&placed))
         return *refusal;
-    }
     const PlacedBet& bet = std::get<PlacedBet>(placed);
     Reply reply = Reply::Success("Bet placed")
         .With("period_id", std::to_string(period.id))
+        .With("panel", std::to_string(*panel))
         .With("bet_id", bet.id);
     return Balances::Name(reply, bet.balances);
 }
@@ -256,6 +280,9 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
         return *refusal;
     const Player& player = std::get<Player>(acting);
 
+    auto panel = PanelField(form);
+    if (!panel)
+        return Reply::Refusal(kNoSuchPanel);
     const std::string* cashAt = form.Find("cash_at");
     auto asked = cashAt ? AviatorGame::ParseMultiplier(*cashAt) : std::nullopt;
     if (!asked || *asked < 100)
@@ -275,7 +302,7 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
         return Reply::ServerTrouble();
     std::int64_t now = *clock;
     PlayerBet bet;
-    auto step = FindBet(database, period.id, player.id, bet);
+    auto step = FindBet(database, period.id, player.id, *panel, bet);
     if (step == Statement::Result::Error)
         return Reply::ServerTrouble();
     if (step == Statement::Result::Done)
