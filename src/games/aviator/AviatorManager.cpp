@@ -18,6 +18,8 @@
 #include <charconv>
 #include <cmath>
 
+static_assert(AviatorManager::kPanels == RocketMover::kPanels);
+
 namespace {
 
 bool IsFailure(const std::string& reply) { return reply.rfind("Error:", 0) == 0; }
@@ -69,7 +71,15 @@ std::shared_ptr<ServerRequestHelper> AviatorManager::Channel(void (AviatorManage
     return channel;
 }
 
-void AviatorManager::SetBetButton(platform::Button* button) { betButton_ = button; }
+std::shared_ptr<ServerRequestHelper> AviatorManager::PanelChannel(
+    void (AviatorManager::*handler)(int, const std::string&), int panel) {
+    auto channel = ServerRequestHelper::Create();
+    channel->OnRequestComplete.Subscribe([self = platform::Handle<AviatorManager>(this), handler,
+                                          panel](const std::string& reply, ServerRequestHelper::Tag) {
+        if (self) (self.Get()->*handler)(panel, reply);
+    });
+    return channel;
+}
 
 void AviatorManager::OnEnable() {
     if (!clockRequest_) {
@@ -77,8 +87,10 @@ void AviatorManager::OnEnable() {
         crashRequest_ = Channel(&AviatorManager::OnCrashReply);
         resultsRequest_ = Channel(&AviatorManager::OnPreResultsReply);
         chipsRequest_ = Channel(&AviatorManager::OnChipsReply);
-        betRequest_ = Channel(&AviatorManager::OnBetReply);
-        cashOutRequest_ = Channel(&AviatorManager::OnCashOutReply);
+        for (int p = 0; p < kPanels; ++p) {
+            betRequests_[p] = PanelChannel(&AviatorManager::OnBetReply, p);
+            cashOutRequests_[p] = PanelChannel(&AviatorManager::OnCashOutReply, p);
+        }
     }
     // A request that was open when the screen went away never answers.
     crashOpen_ = false;
@@ -89,18 +101,21 @@ void AviatorManager::OnEnable() {
     ClearBet();
     HideWin();
 
-    fleincremnt = 0.1f;
-    if (fleeCondition) fleeCondition->SetText("");
-    if (flee) {
-        ShowChild(flee.Get(), 0, true);
-        flee->SetEnabled(true);
+    for (BetPanel& panel : panels) {
+        panel.fleincremnt = 0;
+        if (panel.fleeCondition) panel.fleeCondition->SetText("");
+        if (panel.flee) {
+            ShowChild(panel.flee.Get(), 0, true);
+            panel.flee->SetEnabled(true);
+        }
+        if (panel.guessBtn) {
+            panel.guessBtn->SetEnabled(false);
+            ShowChild(panel.guessBtn.Get(), 1, false);
+        }
+        panel.isBetPlaced = false;
     }
-    if (guessBtn) {
-        guessBtn->SetEnabled(false);
-        ShowChild(guessBtn.Get(), 1, false);
-    }
+    SelectPanel(0);
     Show(starsParticlas, false);
-    isBetPlaced = false;
     crashTarget = 2;
 
     GetDBTime();
@@ -125,9 +140,11 @@ void AviatorManager::OnDisable() {
 }
 
 void AviatorManager::OnDestroy() {
-    for (auto* channel : {&clockRequest_, &crashRequest_, &resultsRequest_, &chipsRequest_, &betRequest_,
-                          &cashOutRequest_})
+    for (auto* channel : {&clockRequest_, &crashRequest_, &resultsRequest_, &chipsRequest_})
         if (*channel) (*channel)->RemoveAllListeners();
+    for (int p = 0; p < kPanels; ++p)
+        for (auto* channel : {&betRequests_[p], &cashOutRequests_[p]})
+            if (*channel) (*channel)->RemoveAllListeners();
 }
 
 void AviatorManager::Update() {
@@ -142,19 +159,22 @@ void AviatorManager::Update() {
 }
 
 void AviatorManager::StartRocket() {
-    ShowChild(guessBtn.Get(), 1, false);
+    for (const BetPanel& panel : panels) ShowChild(panel.guessBtn.Get(), 1, false);
     if (auto* sound = Sound()) sound->PlayAviatorRocketSound();
 
-    if (Rocket) {
-        if (std::optional<float> target = FleeFieldValue())
-            Rocket->SetFleeValue(*target, true);
+    for (int p = 0; p < kPanels && Rocket; ++p) {
+        if (std::optional<float> target = FleeFieldValue(p))
+            Rocket->SetFleeValue(p, *target, true);
         else
-            Rocket->SetFleeValue(0, false);
+            Rocket->SetFleeValue(p, 0, false);
     }
 
     Show(starsParticlas, true);
     enableAndDisableBet(false);
-    if (betTxt && betTxt->text != "0" && isBetPlaced) Show(cashOutBtn, true);
+    for (int p = 0; p < kPanels; ++p) {
+        const BetPanel& panel = panels[p];
+        if (panel.betTxt && panel.betTxt->text != "0" && panel.isBetPlaced) ShowCashOut(p, true);
+    }
 
     Show(starttxt, false);
     Show(idleRocket, false);
@@ -167,9 +187,9 @@ void AviatorManager::StartRocket() {
     Show(bgBar, false);
 }
 
-std::optional<float> AviatorManager::FleeFieldValue() const {
-    if (!fleeCondition) return std::nullopt;
-    std::optional<double> value = ParseDecimal(fleeCondition->GetText());
+std::optional<float> AviatorManager::FleeFieldValue(int panel) const {
+    if (!Valid(panel) || !panels[panel].fleeCondition) return std::nullopt;
+    std::optional<double> value = ParseDecimal(panels[panel].fleeCondition->GetText());
     if (!value || std::fabs(*value) > 3.0e38) return std::nullopt;
     return static_cast<float>(*value);
 }
@@ -200,29 +220,35 @@ void AviatorManager::SetChips() {
     chipsRequest_->SendRequestToServer(Form(), GameAPIs::playchipAPi, this);
 }
 
-void AviatorManager::PlaceBet() {
-    if (betAmount <= 0) return;
-    if (guessBtn) guessBtn->SetEnabled(false);
-    ShowChild(guessBtn.Get(), 1, false);
+void AviatorManager::PlaceBet(int p) {
+    if (!Valid(p)) return;
+    BetPanel& panel = panels[p];
+    if (panel.betAmount <= 0) return;
+    if (panel.guessBtn) panel.guessBtn->SetEnabled(false);
+    ShowChild(panel.guessBtn.Get(), 1, false);
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
-    form.AddField("amount", betAmount);
+    form.AddField("amount", panel.betAmount);
     form.AddField("period_id", peridId);
-    // A field that is empty or holds no number ("." or "-") arms nothing.
-    std::optional<float> target = FleeFieldValue();
+    // A field that is empty or holds no number ("." or "-") arms nothing;
+    // the server decides whether a target is one it takes.
+    std::optional<float> target = FleeFieldValue(p);
     if (target)
-        form.AddField("flee_condition", fleeCondition->GetText());
+        form.AddField("flee_condition", panel.fleeCondition->GetText());
     else
         form.AddField("flee_condition", 0);
-    betRequest_->SendRequestToServer(std::move(form), GameAPIs::aviatorBetApi, this);
+    form.AddField("panel", p + 1);
+    betRequests_[p]->SendRequestToServer(std::move(form), GameAPIs::aviatorBetApi, this);
 }
 
-void AviatorManager::CashOut(float v) {
+void AviatorManager::CashOut(int p, float v) {
+    if (!Valid(p)) return;
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
     form.AddField("cash_at", platform::Format::FloatText(v));
     form.AddField("period_id", peridId);
-    cashOutRequest_->SendRequestToServer(std::move(form), GameAPIs::aviatorCashOutApi, this);
+    form.AddField("panel", p + 1);
+    cashOutRequests_[p]->SendRequestToServer(std::move(form), GameAPIs::aviatorCashOutApi, this);
 }
 
 // ---- Replies.
@@ -277,24 +303,24 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
     if (Rocket) Rocket->DestroyAT(crashTarget);
 }
 
-void AviatorManager::OnBetReply(const std::string& reply) {
+void AviatorManager::OnBetReply(int p, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
     if (!record || record->status != "success") return;
     // The commitment shown while betting was open, for VERIFY later.
     if (std::optional<int64_t> period = ParseWhole(record->period_id)) CommitmentStore::KeepShown("aviator", *period);
-    isBetPlaced = true;
-    if (startRocket && Rocket && !Rocket->hitDone) Show(cashOutBtn, true);
+    panels[p].isBetPlaced = true;
+    if (startRocket && Rocket && !Rocket->hitDone) ShowCashOut(p, true);
 }
 
-void AviatorManager::OnCashOutReply(const std::string& reply) {
+void AviatorManager::OnCashOutReply(int p, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<AviatorPreResults>(reply);
     if (!record || record->status != "success") return;
     std::optional<double> w = ParseDecimal(record->winning);
     if (!w) return;
-    if (Rocket && !Rocket->autoCashOut) {
-        Rocket->autoCashOut = true;
+    if (Rocket && !Rocket->flees[p].autoCashOut) {
+        Rocket->flees[p].autoCashOut = true;
         SHowWin(static_cast<float>(*w));
     }
 }
@@ -343,43 +369,69 @@ void AviatorManager::OnChipsReply(const std::string& reply) {
 
 void AviatorManager::SetBetAmount(int amount) {
     if (startRocket) return;
-    betAmount += amount;
-    SetText(betTxt, std::to_string(betAmount));
-    ShowChild(guessBtn.Get(), 1, true);
-    if (guessBtn) guessBtn->SetEnabled(true);
+    BetPanel& panel = panels[selectedPanel];
+    panel.betAmount += amount;
+    SetText(panel.betTxt, std::to_string(panel.betAmount));
+    ShowChild(panel.guessBtn.Get(), 1, true);
+    if (panel.guessBtn) panel.guessBtn->SetEnabled(true);
 }
 
-void AviatorManager::FleeUP() {
-    if (!fleeCondition) return;
-    std::optional<float> x = FleeFieldValue();
-    if (fleeCondition->GetText().empty() || !x) {
-        fleeCondition->SetText(platform::Format::FloatText(fleincremnt));
-        return;
-    }
-    ShowChild(flee.Get(), 0, false);
-    fleincremnt = *x;
-    fleeCondition->SetText(platform::Format::FloatText(*x + 0.1f));
+void AviatorManager::SelectPanel(int p) {
+    if (!Valid(p)) return;
+    selectedPanel = p;
+    for (int i = 0; i < kPanels; ++i) Show(panels[i].selectedMark, i == p);
 }
 
-void AviatorManager::FleeDown() {
-    if (!fleeCondition || fleeCondition->GetText().empty()) return;
-    std::optional<float> x = FleeFieldValue();
-    if (!x) return;
-    fleincremnt = *x;
-    const float lower = *x - 0.1f;
-    fleeCondition->SetText(lower <= 0 ? std::string("0.00") : platform::Format::FloatText(lower));
+namespace {
+
+// The field's target in hundredths, rounded to the nearest (the field holds
+// decimal text, "1.1" is 110).
+std::optional<int> Hundredths(std::optional<float> value) {
+    if (!value || *value < 0 || *value > 1e6f) return std::nullopt;
+    return static_cast<int>(std::lround(*value * 100));
 }
 
-void AviatorManager::DisableFleeEffect() {
-    if (!flee) return;
-    flee->SetEnabled(false);
-    ShowChild(flee.Get(), 0, false);
+std::string TargetText(int hundredths) { return platform::Format::F2(static_cast<float>(hundredths) / 100.f); }
+
+} // namespace
+
+// The field is off (empty) or a target of at least 1.01: up from off goes to
+// 1.10, a step down below 1.01 turns it off again.
+void AviatorManager::FleeUP(int p) {
+    if (!Valid(p) || !panels[p].fleeCondition) return;
+    BetPanel& panel = panels[p];
+    std::optional<int> x = Hundredths(FleeFieldValue(p));
+    ShowChild(panel.flee.Get(), 0, false);
+    if (x) panel.fleincremnt = static_cast<float>(*x) / 100.f;
+    int next = x && *x >= kLowestTargetHundredths ? *x + 10 : 110;
+    panel.fleeCondition->SetText(TargetText(next));
+}
+
+void AviatorManager::FleeDown(int p) {
+    if (!Valid(p) || !panels[p].fleeCondition) return;
+    BetPanel& panel = panels[p];
+    if (panel.fleeCondition->GetText().empty()) return;
+    std::optional<int> x = Hundredths(FleeFieldValue(p));
+    if (x) panel.fleincremnt = static_cast<float>(*x) / 100.f;
+    int lower = x ? *x - 10 : 0;
+    panel.fleeCondition->SetText(lower < kLowestTargetHundredths ? std::string() : TargetText(lower));
+}
+
+void AviatorManager::DisableFleeEffect(int p) {
+    if (!Valid(p) || !panels[p].flee) return;
+    panels[p].flee->SetEnabled(false);
+    ShowChild(panels[p].flee.Get(), 0, false);
+}
+
+void AviatorManager::ShowCashOut(int p, bool shown) {
+    if (Valid(p)) Show(panels[p].cashOutBtn, shown);
 }
 
 void AviatorManager::enableAndDisableBet(bool interactable) {
     for (auto& button : chipButtons_)
         if (button) button->interactable = interactable;
-    if (betButton_) betButton_->interactable = interactable;
+    for (BetPanel& panel : panels)
+        if (panel.betButton) panel.betButton->interactable = interactable;
 }
 
 // ---- Rounds.
@@ -388,10 +440,12 @@ void AviatorManager::UpdateGameAPI(float) { GetPreResults(); }
 
 void AviatorManager::ShowIdleState() {
     Show(starsParticlas, false);
-    isBetPlaced = false;
-    betAmount = 0;
+    for (int p = 0; p < kPanels; ++p) {
+        panels[p].isBetPlaced = false;
+        panels[p].betAmount = 0;
+        ShowCashOut(p, false);
+    }
     enableAndDisableBet(true);
-    Show(cashOutBtn, false);
     if (Rocket) SetText(Rocket->distancetxt, "1.00x");
     Show(starttxt, true);
     SetText(timerTxt, "0");
@@ -407,7 +461,9 @@ void AviatorManager::ShowIdleState() {
     Show(bgBar, true);
 }
 
-void AviatorManager::ClearBet() { SetText(betTxt, "0"); }
+void AviatorManager::ClearBet() {
+    for (BetPanel& panel : panels) SetText(panel.betTxt, "0");
+}
 
 void AviatorManager::SHowWin(float w) {
     const std::string text = platform::Format::FloatText(w);

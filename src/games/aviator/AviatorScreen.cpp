@@ -86,6 +86,74 @@ Node* WinPanel(const UiKit& kit, Node* parent, std::string name, Vec2 position, 
     return panel;
 }
 
+// Bet panel `index` (0 or 1): the stacked amount (a tap selects the panel for
+// the chip bar), its bet button with the cash-out button over it, and its
+// automatic cash-out field with its arrows.
+void BuildBetPanel(const UiKit& kit, Node& controls, AviatorManager& manager, RocketMover& rocket, int index) {
+    AviatorManager::BetPanel& panel = manager.panels[index];
+    Node* box = kit.Panel(&controls, "Panel" + std::to_string(index + 1), {-50.f + 660.f * float(index), 0},
+                          {640, 172}, "panel_light");
+    Node* mark = UiKit::Place(box, "Selected", {0, 0}, {648, 180});
+    auto* outline = kit.Picture(mark, "rounded", UiKit::kGold);
+    outline->color = Color::Rgb(0xffe08a, 0.22f);
+    outline->raycastTarget = false;
+    mark->SetAsFirstSibling();
+    panel.selectedMark = mark;
+
+    platform::Button* amount = kit.Button(box, "Amount", "", {-225, -6}, {170, 120}, "button_dark");
+    UiKit::Label(&amount->node(), "Caption", "BET " + std::to_string(index + 1), {0, 34}, {160, 34}, 24,
+                 UiKit::kMuted, true);
+    panel.betTxt = UiKit::Label(&amount->node(), "Value", "0", {0, -14}, {160, 60}, 48, UiKit::kGold, true);
+    amount->onClick.Subscribe([handle = Handle<AviatorManager>(&manager), index] {
+        if (handle) handle->SelectPanel(index);
+    });
+
+    platform::Button* bet = kit.Button(box, "Bet", "BET", {-40, -6}, {180, 120}, "button_green");
+    Node* highlight = UiKit::Place(&bet->node(), "Highlight", {0, 0}, {196, 136});
+    auto* glow = kit.Picture(highlight, "rounded", UiKit::kGold);
+    glow->color = Color::Rgb(0xffe08a, 0.35f);
+    glow->raycastTarget = false;
+    highlight->SetAsLastSibling();
+    auto* betShine = bet->node().AddComponent<ShineEffect>();
+    betShine->picture = kit.Picture("glow");
+    panel.guessBtn = betShine;
+    panel.betButton = bet;
+    OnClick(bet, &manager, [index](AviatorManager& m) {
+        Click();
+        m.SelectPanel(index);
+        m.PlaceBet(index);
+    });
+
+    // Over the bet button, which is closed while it can be shown.
+    platform::Button* cashOut = kit.Button(box, "CashOut", "CASH OUT", {-40, -6}, {180, 120});
+    OnClick(cashOut, &rocket, [index](RocketMover& r) { r.ClickCashOut(index); });
+    cashOut->node().SetActive(false);
+    panel.cashOutBtn = &cashOut->node();
+
+    Node* autoCash = UiKit::Place(box, "AutoCashOut", {185, -6}, {250, 150});
+    UiKit::Label(autoCash, "Hint", "AUTO CASH-OUT", {0, 52}, {250, 34}, 22, UiKit::kGold, true);
+    platform::Button* down = kit.Button(autoCash, "Down", "-", {-92, -14}, {64, 64}, "button_dark");
+    platform::InputField* flee = kit.Field(autoCash, "Field", "", "off", {0, -14}, 112,
+                                           platform::InputField::ContentType::DecimalNumber);
+    flee->characterLimit = 8;
+    platform::Button* up = kit.Button(autoCash, "Up", "+", {92, -14}, {64, 64}, "button_dark");
+    auto* fleeShine = autoCash->AddComponent<ShineEffect>();
+    fleeShine->picture = kit.Picture("glow");
+    panel.flee = fleeShine;
+    panel.fleeCondition = flee;
+    OnClick(down, &manager, [index](AviatorManager& m) {
+        Click();
+        m.FleeDown(index);
+    });
+    OnClick(up, &manager, [index](AviatorManager& m) {
+        Click();
+        m.FleeUP(index);
+    });
+    flee->onEndEdit.Subscribe([handle = Handle<AviatorManager>(&manager), index](const std::string&) {
+        if (handle) handle->DisableFleeEffect(index);
+    });
+}
+
 } // namespace
 
 AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function<void()> onBack) {
@@ -217,19 +285,20 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     manager->fillerBar = fillImage;
     manager->timerTxt = timer;
 
-    // ---- Controls: chips, the stacked bet, bet, automatic cash-out, cash-out.
+    // ---- Controls: the chip bar, then the two bet panels.
     Node* controls = kit.Panel(screen, "Controls", {0, -372}, {1880, 190}, "panel_dark");
-    Node* chips = UiKit::Place(controls, "Chips", {-560, 0}, {700, 120});
+    Node* chips = UiKit::Place(controls, "Chips", {-660, 0}, {540, 120});
     auto* row = chips->AddComponent<platform::HorizontalLayoutGroup>();
-    row->spacing = 14;
+    row->spacing = 8;
     row->childAlignment = platform::TextAnchor::MiddleCenter;
     manager->content = chips;
     manager->chipTemplate = [](Node& p) {
-        Node* chip = UiKit::Place(&p, "Chip", {0, 0}, {104, 104});
+        // Six fit the bar.
+        Node* chip = UiKit::Place(&p, "Chip", {0, 0}, {82, 82});
         chip->AddComponent<platform::Image>();
-        UiKit::Label(chip, "Label", "", {0, 0}, {100, 40}, 26, UiKit::kInk, true);
+        UiKit::Label(chip, "Label", "", {0, 0}, {78, 36}, 24, UiKit::kInk, true);
         // The chip's value, written over whatever picture the server sends.
-        Text* value = UiKit::Label(chip, "Value", "", {0, 0}, {96, 44}, 28, UiKit::kPale, true);
+        Text* value = UiKit::Label(chip, "Value", "", {0, 0}, {74, 40}, 26, UiKit::kPale, true);
         value->autoSize = true;
         value->fontSizeMin = 14;
         value->fontSizeMax = 28;
@@ -237,54 +306,7 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
         return chip;
     };
     manager->chipPicture = [kit](int amount) { return kit.Picture("chip_" + std::to_string(amount)); };
-
-    UiKit::Label(controls, "BetCaption", "BET", {-110, 40}, {200, 40}, 28, UiKit::kMuted, true);
-    Text* betText = UiKit::Label(controls, "BetAmount", "0", {-110, -14}, {220, 70}, 56, UiKit::kGold, true);
-    manager->betTxt = betText;
-
-    platform::Button* bet = kit.Button(controls, "Bet", "BET", {130, 0}, {230, 120}, "button_green");
-    Node* highlight = UiKit::Place(&bet->node(), "Highlight", {0, 0}, {250, 140});
-    auto* glow = kit.Picture(highlight, "rounded", UiKit::kGold);
-    glow->color = Color::Rgb(0xffe08a, 0.35f);
-    glow->raycastTarget = false;
-    highlight->SetAsLastSibling();
-    auto* betShine = bet->node().AddComponent<ShineEffect>();
-    betShine->picture = kit.Picture("glow");
-    manager->guessBtn = betShine;
-    manager->SetBetButton(bet);
-    OnClick(bet, manager, [](AviatorManager& m) {
-        Click();
-        m.PlaceBet();
-    });
-
-    Node* autoCash = kit.Panel(controls, "AutoCashOut", {480, 0}, {420, 150}, "panel_light");
-    UiKit::Label(autoCash, "Hint", "SET AUTO CASH-OUT", {0, 48}, {400, 36}, 24, UiKit::kGold, true);
-    UiKit::Label(autoCash, "Caption", "AUTO", {-150, -22}, {90, 40}, 24, UiKit::kMuted, true);
-    platform::Button* down = kit.Button(autoCash, "Down", "-", {-70, -22}, {70, 70}, "button_dark");
-    platform::InputField* flee = kit.Field(autoCash, "Field", "", "off", {60, -22}, 160,
-                                           platform::InputField::ContentType::DecimalNumber);
-    flee->characterLimit = 8;
-    platform::Button* up = kit.Button(autoCash, "Up", "+", {190, -22}, {70, 70}, "button_dark");
-    auto* fleeShine = autoCash->AddComponent<ShineEffect>();
-    fleeShine->picture = kit.Picture("glow");
-    manager->flee = fleeShine;
-    manager->fleeCondition = flee;
-    OnClick(down, manager, [](AviatorManager& m) {
-        Click();
-        m.FleeDown();
-    });
-    OnClick(up, manager, [](AviatorManager& m) {
-        Click();
-        m.FleeUP();
-    });
-    flee->onEndEdit.Subscribe([handle = Handle<AviatorManager>(manager)](const std::string&) {
-        if (handle) handle->DisableFleeEffect();
-    });
-
-    platform::Button* cashOut = kit.Button(controls, "CashOut", "CASH OUT", {800, 0}, {240, 120});
-    OnClick(cashOut, rocket, [](RocketMover& r) { r.ClickCashOut(); });
-    cashOut->node().SetActive(false);
-    manager->cashOutBtn = &cashOut->node();
+    for (int i = 0; i < AviatorManager::kPanels; ++i) BuildBetPanel(kit, *controls, *manager, *rocket, i);
 
     // ---- Wins and the small print.
     manager->win1 = WinPanel(kit, screen, "Win1", {60, 150}, {560, 220}, 84);
