@@ -56,6 +56,15 @@ public:
                                                 std::int64_t roundId, std::int64_t userId, std::string_view choice,
                                                 std::int64_t stake, const BetLimits& limits);
 
+    // Cancels an open bet of `userId` while its round still takes bets (the
+    // stored round decides, as for placing): the stake goes back to the
+    // balances it came from (the split on the row) and the row goes, in one
+    // transaction; the ledger keeps both movements, tagged with the bet.
+    // Refusals: "You have no such bet" (unknown, another game's or another
+    // player's), "Betting is closed".
+    static std::variant<BalanceSet, Reply> Cancel(const ServerContext& server, Database& database,
+                                                  std::string_view game, std::int64_t betId, std::int64_t userId);
+
     enum class Settled { Now, Already, Failed };
     // Settles one open bet with `payout` (may be 0): crediting it and writing
     // its ledger row. Runs inside the caller's transaction; `now` is in

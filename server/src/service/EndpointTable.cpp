@@ -72,6 +72,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
         {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/cancel_bet", &DragonTigerEndpoints::CancelBet},
         {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
         {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
         {"Funtarget/timer", &FunTargetEndpoints::Timer},
@@ -122,7 +123,7 @@ constexpr std::array<std::string_view, 4> kGetPaths = {
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
-constexpr std::array<std::string_view, 18> kStateChangingPaths = {
+constexpr std::array<std::string_view, 19> kStateChangingPaths = {
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -135,6 +136,7 @@ constexpr std::array<std::string_view, 18> kStateChangingPaths = {
     "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
+    "dragon_tiger/cancel_bet",
     "Aviator/place_bet",
     "Aviator/cash_out",
     "Funtarget/place_bet",

@@ -27,6 +27,8 @@ public:
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
     static Reply ShowCard(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
+    // Our own: takes back one of the player's bets while betting is open.
+    static Reply CancelBet(const ServerContext& server, Database& database, const Form& form);
     static Reply UpdatePeriod(const ServerContext& server, Database& database, const Form& form);
     // Our own: the current round's id, phase and commitment.
     static Reply CurrentRound(const ServerContext& server, Database& database, const Form& form);
