@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kStateChangingPaths = {
+constexpr std::array<std::string_view, 19> kStateChangingPaths = {
     "user/profile",
     "Auth/bound_number",
     "Wallet/wallet_to_freeze",
@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, 18> kStateChangingPaths = {
     "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
+    "dragon_tiger/cancel_bet",
     "Aviator/place_bet",
     "Aviator/cash_out",
     "Funtarget/place_bet",

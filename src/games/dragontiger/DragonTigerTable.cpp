@@ -292,6 +292,24 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
     bets->chipSelector = chipBar->AddComponent<ChipSelectedAnimation>();
     for (const char* chip : {kChips[0], kChips[1], kChips[2], kChips[3], kChips[4]})
         bets->chips.push_back({kit.Picture(chip), 0});
+    // Undo, repeat and double, beside the chip bar and under the blocker.
+    Node* tools = UiKit::Place(screen, "BetTools", {735, -430}, {360, 100});
+    struct Tool {
+        const char* name;
+        const char* label;
+        void (BetManager::*action)();
+    };
+    const Tool kTools[] = {{"Undo", "UNDO", &BetManager::UndoLastBet},
+                           {"Repeat", "REPEAT", &BetManager::RepeatLastRound},
+                           {"Double", "x2", &BetManager::DoubleBets}};
+    for (int i = 0; i < 3; ++i) {
+        Button* tool = kit.Button(tools, kTools[i].name, kTools[i].label, {-120.f + 120.f * float(i), 0}, {112, 84},
+                                  "button_dark");
+        tool->onClick.Subscribe([betsH = Handle<BetManager>(bets), action = kTools[i].action] {
+            if (SoundManager::instance) SoundManager::instance->PlayClickSound();
+            if (betsH) (betsH.Get()->*action)();
+        });
+    }
     Node* you = UiKit::Place(screen, "You", {-760, -430}, {140, 140});
     Picture(kit, you, "avatar_7", UiKit::kMuted);
     Caption(you, "Name", "YOU", {0, -82}, {140, 30}, 24, UiKit::kGold, true);
