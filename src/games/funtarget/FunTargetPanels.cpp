@@ -49,7 +49,6 @@ Node* BuildParticles(const UiKit& kit, Node* wheel) {
             {name, platform::AnimatedProperty::LocalScale, {{0, {0.4f, 0.4f, 1}}, {0.5f, {1.3f, 1.3f, 1}}, {0.9f, {0.2f, 0.2f, 1}}}, {}});
         burst.tracks.push_back({name, platform::AnimatedProperty::LocalRotation, {{0, {0, 0, 0}}, {0.9f, {0, 0, 180}}}, {}});
     }
-    UiKit::Label(particles, "Win", "WINNER!", {0, -150}, {500, 90}, 64, UiKit::kGold, true);
     particles->AddComponent<platform::Animator>()->AddState(std::move(burst));
     particles->SetActive(false);
     return particles;
@@ -199,6 +198,10 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
 
     NumberWheel* wheel = BuildWheel(kit, root);
     wheel->spinGameManager = game;
+    // What the server paid for the round just spun; hidden after a loss.
+    Text* banner = UiKit::Label(&wheel->node(), "WinBanner", "", {0, -150}, {620, 90}, 64, UiKit::kGold, true);
+    banner->node().SetActive(false);
+    game->winBanner = banner;
     time->wheel = wheel;
     return root;
 }
