@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -166,6 +167,38 @@ TEST_F(DragonTiger, ACancelWhileBettingIsOpenRefundsTheSplitAndNothingAfter)
     EXPECT_EQ(late.json.value("message", ""), "Betting is closed") << late.body;
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "1");
     ExpectLedgerMatchesBalance();
+}
+
+TEST_F(DragonTiger, TheRoadListsTheLast72ResultsOldestFirstWithTheirCounts)
+{
+    std::int64_t first = nowMs / kRound;
+    HttpReply empty = Post("dragon_tiger/road", {});
+    ASSERT_EQ(empty.json.value("status", ""), "success") << empty.body;
+    // Rounds played one after the other, as a running server sees them.
+    for (std::int64_t round = first; round < first + 80; ++round) {
+        At(round, 19.5);
+        HttpReply before = Post("dragon_tiger/road", {});
+        if (!before.json["results"].empty()) {
+            EXPECT_LT(std::stoll(before.json["results"].back().value("id", "0")), round) << "not before its draw";
+        }
+        At(round, 21);
+        Post("Dragon_tiger/show_card", {});
+    }
+    HttpReply road = Post("dragon_tiger/road", {});
+    ASSERT_EQ(road.json.value("status", ""), "success") << road.body;
+    const auto& results = road.json["results"];
+    ASSERT_EQ(results.size(), 72u);
+    std::map<std::string, std::int64_t> counts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        std::int64_t id = std::stoll(results[i].value("id", "0"));
+        EXPECT_EQ(id, first + 8 + static_cast<std::int64_t>(i)) << "oldest first, the newest last";
+        EXPECT_EQ(results[i].value("win_card", ""), Cards(id).winner) << id;
+        ++counts[results[i].value("win_card", "")];
+    }
+    EXPECT_EQ(road.json.value("dragon", std::int64_t{-1}), counts["Dragon"]);
+    EXPECT_EQ(road.json.value("tiger", std::int64_t{-1}), counts["Tiger"]);
+    EXPECT_EQ(road.json.value("tie", std::int64_t{-1}), counts["Tie"]);
+    EXPECT_GT(counts["Tie"], 0) << "72 rounds hold a tie or more with these seeds";
 }
 
 TEST_F(DragonTiger, BadBetsAreRefusedWithAClearMessageAndNoBalanceChange)

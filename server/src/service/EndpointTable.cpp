@@ -75,6 +75,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"dragon_tiger/cancel_bet", &DragonTigerEndpoints::CancelBet},
         {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
         {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
+        {"dragon_tiger/road", &DragonTigerEndpoints::Road},
         {"Funtarget/timer", &FunTargetEndpoints::Timer},
         {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
         {"Funtarget/results", &FunTargetEndpoints::Results},

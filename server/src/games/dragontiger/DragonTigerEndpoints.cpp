@@ -72,6 +72,29 @@ Reply DragonTigerEndpoints::Results(const ServerContext& server, Database& datab
         .With("hash", now.hash);
 }
 
+Reply DragonTigerEndpoints::Road(const ServerContext& server, Database& database, const Form&)
+{
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    auto rounds = Rounds::LatestDrawn(database, DragonTigerGame::kName, kRoadRounds);
+    if (!rounds)
+        return Reply::ServerTrouble();
+    Reply::Json results = Reply::Json::array();
+    std::int64_t dragon = 0, tiger = 0, tie = 0;
+    for (auto round = rounds->rbegin(); round != rounds->rend(); ++round) {
+        DragonTigerResult result;
+        if (!DragonTigerGame::ParseResult(*round->result, result))
+            continue;
+        (result.winner == "Dragon" ? dragon : result.winner == "Tiger" ? tiger : tie) += 1;
+        results.push_back({{"id", std::to_string(round->id)}, {"win_card", result.winner}});
+    }
+    return Reply::Success("Road loaded")
+        .With("results", std::move(results))
+        .With("dragon", dragon)
+        .With("tiger", tiger)
+        .With("tie", tie);
+}
+
 Reply DragonTigerEndpoints::ShowCard(const ServerContext& server, Database& database, const Form&)
 {
     if (!RoundRunner::CatchUp(server, database, Game()))
