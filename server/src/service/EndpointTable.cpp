@@ -79,6 +79,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Funtarget/timer", &FunTargetEndpoints::Timer},
         {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
         {"Funtarget/results", &FunTargetEndpoints::Results},
+        {"fun_target/hot_cold", &FunTargetEndpoints::HotCold},
         {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
         {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
         {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
