@@ -101,6 +101,7 @@ void SpinGameManager::ResetBetTxt() {
 void SpinGameManager::ShowLastResultsFromServer() {
     if (!resultsRequest_) resultsRequest_ = Channel(this, &SpinGameManager::OnLastResults);
     resultsRequest_->SendRequestToServer(Form(), GameAPIs::funTargetLastTenResultsApi, this);
+    if (onResultsReload) onResultsReload();
 }
 
 void SpinGameManager::OnLastResults(const std::string& reply) {

@@ -68,6 +68,8 @@ public:
     std::function<void()> closeGame;
     // The banner over the wheel: "YOU WON 90" after a winning round.
     platform::Handle<platform::Text> winBanner;
+    // Called whenever the last results are asked for again.
+    std::function<void()> onResultsReload;
 
     void SelectedBetFun(int bet);
     void ShowOutlineBet(int j);
