@@ -152,6 +152,7 @@ void AviatorManager::Update() {
     remiangTime -= engine().DeltaTime();
     if (fillerBar) fillerBar->fillAmount = idleTime > 0 ? remiangTime / idleTime : 0;
     SetText(timerTxt, platform::Format::ZeroZero(remiangTime > 0 ? remiangTime : 0));
+    AutoBets();
     if (remiangTime <= 0) {
         startRocket = true;
         StartRocket();
@@ -306,7 +307,12 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
 void AviatorManager::OnBetReply(int p, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
-    if (!record || record->status != "success") return;
+    if (!record) return;
+    // A refused automatic bet ends the automatic betting with the reason.
+    if (record->status == "error" && panels[p].autoPeriod == peridId) StopAutoBet(p, record->message);
+    if (record->status != "success") return;
+    if (!panels[p].betThisRound && panels[p].autoPeriod == peridId) panels[p].autoBet.Placed();
+    panels[p].betThisRound = true;
     // The commitment shown while betting was open, for VERIFY later.
     if (std::optional<int64_t> period = ParseWhole(record->period_id)) CommitmentStore::KeepShown("aviator", *period);
     panels[p].isBetPlaced = true;
@@ -319,6 +325,7 @@ void AviatorManager::OnCashOutReply(int p, const std::string& reply) {
     if (!record || record->status != "success") return;
     std::optional<double> w = ParseDecimal(record->winning);
     if (!w) return;
+    panels[p].lastWin = static_cast<float>(*w);
     if (Rocket && !Rocket->flees[p].autoCashOut) {
         Rocket->flees[p].autoCashOut = true;
         SHowWin(static_cast<float>(*w));
@@ -427,6 +434,83 @@ void AviatorManager::ShowCashOut(int p, bool shown) {
     if (Valid(p)) Show(panels[p].cashOutBtn, shown);
 }
 
+// ---- Automatic betting.
+
+namespace {
+
+std::optional<double> Figure(const platform::Handle<platform::InputField>& field) {
+    if (!field || field->GetText().empty()) return std::nullopt;
+    return AviatorManager::ParseDecimal(field->GetText());
+}
+
+} // namespace
+
+// Once betting is open (half a second in, so the server's period has
+// opened too), each running panel sends its stake once per period.
+void AviatorManager::AutoBets() {
+    if (peridId <= 0 || remiangTime > kBettingSeconds - 0.5f || remiangTime < 1) return;
+    for (int p = 0; p < kPanels; ++p) {
+        BetPanel& panel = panels[p];
+        if (!panel.autoBet.Running() || panel.autoPeriod == peridId || panel.betThisRound) continue;
+        panel.autoPeriod = peridId;
+        if (!panel.autoBet.BetNow(GameAPIs::GetUserPlayChips())) {
+            ShowAutoTab(p);
+            continue;
+        }
+        panel.betAmount = panel.autoBet.Stake();
+        SetText(panel.betTxt, std::to_string(panel.betAmount));
+        PlaceBet(p);
+    }
+}
+
+void AviatorManager::ToggleAutoBet(int p) {
+    if (!Valid(p)) return;
+    if (panels[p].autoBet.Running()) {
+        StopAutoBet(p, "Stopped");
+        return;
+    }
+    autoBetPanel_ = p;
+    SetText(autoTitle, "AUTO BET " + std::to_string(p + 1));
+    SetText(autoStatus, panels[p].betAmount > 0 ? "Stake " + std::to_string(panels[p].betAmount) + " each round"
+                                                : "Stack chips into bet " + std::to_string(p + 1) + " first");
+    Show(autoBetPopup, true);
+}
+
+void AviatorManager::StartAutoBet() {
+    AutoBet::Stops stops;
+    if (autoRounds && !autoRounds->GetText().empty())
+        stops.rounds = static_cast<int>(ParseWhole(autoRounds->GetText()).value_or(0));
+    stops.balanceBelow = Figure(autoBelow);
+    stops.balanceAbove = Figure(autoAbove);
+    stops.winAbove = Figure(autoWin);
+    if (panels[autoBetPanel_].betAmount <= 0) return;
+    StartAutoBet(autoBetPanel_, stops);
+    CloseAutoBet();
+}
+
+void AviatorManager::StartAutoBet(int p, const AutoBet::Stops& stops) {
+    if (!Valid(p)) return;
+    BetPanel& panel = panels[p];
+    panel.autoBet.Start(panel.betAmount, stops);
+    // A bet already sent this period counts as the first round.
+    panel.autoPeriod = panel.betThisRound || startRocket ? peridId : 0;
+    if (panel.betThisRound) panel.autoBet.Placed();
+    ShowAutoTab(p);
+}
+
+void AviatorManager::StopAutoBet(int p, const std::string& why) {
+    if (!Valid(p)) return;
+    panels[p].autoBet.Stop(why);
+    ShowAutoTab(p);
+}
+
+void AviatorManager::CloseAutoBet() { Show(autoBetPopup, false); }
+
+void AviatorManager::ShowAutoTab(int p) {
+    const AutoBet& bet = panels[p].autoBet;
+    SetText(panels[p].autoTab, bet.Running() ? "STOP " + std::to_string(bet.RoundsPlayed()) : "AUTO");
+}
+
 void AviatorManager::enableAndDisableBet(bool interactable) {
     for (auto& button : chipButtons_)
         if (button) button->interactable = interactable;
@@ -441,6 +525,12 @@ void AviatorManager::UpdateGameAPI(float) { GetPreResults(); }
 void AviatorManager::ShowIdleState() {
     Show(starsParticlas, false);
     for (int p = 0; p < kPanels; ++p) {
+        // The round is over: its result may meet a stop condition.
+        if (panels[p].betThisRound)
+            panels[p].autoBet.RoundEnded(panels[p].lastWin, GameAPIs::GetUserPlayChips());
+        panels[p].betThisRound = false;
+        panels[p].lastWin = 0;
+        ShowAutoTab(p);
         panels[p].isBetPlaced = false;
         panels[p].betAmount = 0;
         ShowCashOut(p, false);

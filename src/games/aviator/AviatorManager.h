@@ -6,7 +6,9 @@
 // one per bet panel, each with its own optional automatic cash-out and its
 // own cash-out, takes off (the flight itself is RocketMover's), sends the
 // cash-outs and shows the previous crash points. The chip bar stacks into
-// the selected panel.
+// the selected panel. Each panel may bet automatically (AutoBet): the
+// screen sends the panel's stake as an ordinary bet at every period until a
+// stop condition is met or the player stops it.
 //
 // The crash point is never known ahead: the server reveals it only once the
 // flight has crashed by its own clock. The screen asks for it every 2 s, but
@@ -18,6 +20,7 @@
 // Every handler drops transport failures ("Error:") and any reply whose
 // status is not "success"; nothing here shows a toast.
 
+#include "games/aviator/AutoBet.h"
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/Picture.h"
@@ -93,6 +96,12 @@ public:
         platform::Handle<platform::InputField> fleeCondition;
         platform::Handle<platform::Node> cashOutBtn, selectedMark;
         platform::Handle<platform::Button> betButton;
+        // Automatic betting and this round's bet, for its stop conditions.
+        AutoBet autoBet;
+        platform::Handle<platform::Text> autoTab;
+        int64_t autoPeriod = 0;  // the period the automatic bet went to
+        bool betThisRound = false;
+        float lastWin = 0;
     };
 
     // State.
@@ -118,6 +127,10 @@ public:
     platform::Handle<platform::Node> idleRocket, starttxt, bgBar;
     platform::Handle<platform::Text> timerTxt, hashTxt;
     platform::Handle<platform::Image> fillerBar;
+    // The automatic betting popup: its four stop fields and its status.
+    platform::Handle<platform::Node> autoBetPopup;
+    platform::Handle<platform::InputField> autoRounds, autoBelow, autoAbove, autoWin;
+    platform::Handle<platform::Text> autoStatus, autoTitle;
     std::vector<platform::Handle<platform::Text>> preResultsTxt;
     platform::Handle<platform::Node> win1, win2;
     platform::Handle<platform::Node> content;
@@ -144,6 +157,14 @@ public:
     void FleeDown(int panel);
     void DisableFleeEffect(int panel);
     void ShowCashOut(int panel, bool shown);
+    // The panel's AUTO tab: opens the popup, or stops a running auto-bet.
+    void ToggleAutoBet(int panel);
+    // The popup's START: the stop conditions from its fields, the stake from
+    // the panel.
+    void StartAutoBet();
+    void StartAutoBet(int panel, const AutoBet::Stops& stops);
+    void StopAutoBet(int panel, const std::string& why);
+    void CloseAutoBet();
 
     // Used by the flight.
     void UpdateGameAPI(float v);
@@ -183,6 +204,9 @@ private:
     static bool Valid(int panel) { return panel >= 0 && panel < kPanels; }
     void BuildAxisLabels();
     void enableAndDisableBet(bool interactable);
+    void ShowAutoTab(int panel);
+    void AutoBets();
+    int autoBetPanel_ = 0;
 
     std::shared_ptr<ServerRequestHelper> clockRequest_, crashRequest_, resultsRequest_, chipsRequest_;
     std::array<std::shared_ptr<ServerRequestHelper>, kPanels> betRequests_, cashOutRequests_;

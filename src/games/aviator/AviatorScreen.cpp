@@ -130,6 +130,15 @@ void BuildBetPanel(const UiKit& kit, Node& controls, AviatorManager& manager, Ro
     cashOut->node().SetActive(false);
     panel.cashOutBtn = &cashOut->node();
 
+    // A tab on the panel's top edge: automatic betting.
+    platform::Button* autoTab = kit.Button(box, "AutoBet", "AUTO", {-225, 80}, {150, 40}, "button_dark");
+    panel.autoTab = autoTab->node().Find("Label")->GetComponent<Text>();
+    panel.autoTab->fontSizeMax = 22;
+    OnClick(autoTab, &manager, [index](AviatorManager& m) {
+        Click();
+        m.ToggleAutoBet(index);
+    });
+
     Node* autoCash = UiKit::Place(box, "AutoCashOut", {185, -6}, {250, 150});
     UiKit::Label(autoCash, "Hint", "AUTO CASH-OUT", {0, 52}, {250, 34}, 22, UiKit::kGold, true);
     platform::Button* down = kit.Button(autoCash, "Down", "-", {-92, -14}, {64, 64}, "button_dark");
@@ -307,6 +316,43 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     };
     manager->chipPicture = [kit](int amount) { return kit.Picture("chip_" + std::to_string(amount)); };
     for (int i = 0; i < AviatorManager::kPanels; ++i) BuildBetPanel(kit, *controls, *manager, *rocket, i);
+
+    // ---- Automatic betting: the stop conditions of one panel.
+    Node* autoBet = kit.Panel(screen, "AutoBetPopup", {0, 40}, {760, 560}, "panel_dark");
+    manager->autoBetPopup = autoBet;
+    manager->autoTitle = UiKit::Label(autoBet, "Title", "AUTO BET", {0, 230}, {700, 56}, 40, UiKit::kGold, true);
+    manager->autoStatus = UiKit::Label(autoBet, "Status", "", {0, 176}, {700, 40}, 26, UiKit::kPale, true);
+    struct StopField {
+        const char* name;
+        const char* caption;
+        platform::InputField::ContentType type;
+        Handle<platform::InputField> AviatorManager::*field;
+    };
+    const StopField kStops[] = {
+        {"Rounds", "NUMBER OF ROUNDS", platform::InputField::ContentType::IntegerNumber, &AviatorManager::autoRounds},
+        {"Below", "STOP IF BALANCE BELOW", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoBelow},
+        {"Above", "STOP IF BALANCE ABOVE", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoAbove},
+        {"Win", "STOP IF A WIN IS ABOVE", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoWin},
+    };
+    for (int i = 0; i < 4; ++i) {
+        float y = 110.f - 78.f * float(i);
+        UiKit::Label(autoBet, std::string(kStops[i].name) + "Caption", kStops[i].caption, {-150, y}, {400, 40}, 26,
+                     UiKit::kMuted);
+        platform::InputField* field = kit.Field(autoBet, kStops[i].name, "", "none", {200, y}, 240, kStops[i].type);
+        field->characterLimit = 9;
+        manager->*(kStops[i].field) = field;
+    }
+    platform::Button* start = kit.Button(autoBet, "Start", "START", {-140, -222}, {240, 90}, "button_green");
+    OnClick(start, manager, [](AviatorManager& m) {
+        Click();
+        m.StartAutoBet();
+    });
+    platform::Button* cancel = kit.Button(autoBet, "Cancel", "CANCEL", {140, -222}, {240, 90}, "button_dark");
+    OnClick(cancel, manager, [](AviatorManager& m) {
+        Click();
+        m.CloseAutoBet();
+    });
+    autoBet->SetActive(false);
 
     // ---- Wins and the small print.
     manager->win1 = WinPanel(kit, screen, "Win1", {60, 150}, {560, 220}, 84);
