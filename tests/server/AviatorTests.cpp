@@ -7,6 +7,7 @@
 
 #include "ServerHarness.h"
 #include "games/Fairness.h"
+#include "games/aviator/AviatorEndpoints.h"
 #include "games/aviator/AviatorGame.h"
 
 namespace servertest {
@@ -346,6 +347,120 @@ TEST_F(Aviator, AnAutomaticCashOutIsOffOrAtLeastOnePointZeroOne)
         }
     }
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "3");
+}
+
+TEST(AviatorLive, NamesAreMaskedToTheirFirstAndLastCharacter)
+{
+    struct Case {
+        const char* name;
+        const char* masked;
+    };
+    for (const Case& c : {Case{"Asha Verma", "A***a"}, Case{"Li", "L***"}, Case{"", "***"}, Case{"  ", "***"},
+                          Case{"Ömer", "Ö***r"}, Case{"Zoë", "Z***ë"}, Case{"X", "X***"}})
+        EXPECT_EQ(gameserver::AviatorEndpoints::MaskedName(c.name), c.masked) << c.name;
+}
+
+TEST_F(Aviator, TheLiveListShowsMaskedBetsAsTheyHappenAndNothingBeforeItIsPublic)
+{
+    Period p = First([](std::int64_t c) { return c > 160 && c < 400; });
+    ExecSql("UPDATE users SET name = 'Asha Verma' WHERE id = " + demoId);
+    auto other = NewPlayer("9000000002", "Secret-nine-99");
+    ExecSql("UPDATE users SET name = 'Ravi Kumar', wallet = 100000 WHERE id = " + other.first);
+    At(p, 1'000);
+    const std::string id = std::to_string(p.id);
+    auto live = [&](const std::string& version) {
+        return Post("Aviator/live_bets", {{"period_id", id}, {"version", version}});
+    };
+    HttpReply empty = live("");
+    ASSERT_EQ(Status(empty), "success") << empty.body;
+    EXPECT_TRUE(empty.json["bets"].empty());
+    const std::int64_t v0 = empty.json.value("version", std::int64_t{-1});
+
+    // A request at the current version is held until a bet changes the list.
+    HttpReply held;
+    std::thread watcher([&] { held = live(std::to_string(v0)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Status(PanelBet(p, "1", "10", "1.5")), "success");
+    EXPECT_EQ(Status(Post("Aviator/place_bet",
+                          {{"userid", other.first}, {"amount", "20"}, {"period_id", id}, {"flee_condition", "0"}},
+                          other.second)),
+              "success");
+    watcher.join();
+    ASSERT_EQ(Status(held), "success") << held.body;
+    EXPECT_GT(held.json.value("version", std::int64_t{0}), v0);
+
+    HttpReply open = live("");
+    ASSERT_EQ(open.json["bets"].size(), 2u) << open.body;
+    EXPECT_EQ(open.json["bets"][0].value("name", ""), "R***r") << "largest stake first";
+    EXPECT_EQ(open.json["bets"][0].value("stake", ""), "20");
+    EXPECT_EQ(open.json["bets"][1].value("name", ""), "A***a");
+    for (const auto& bet : open.json["bets"]) {
+        EXPECT_EQ(bet.value("cash_out", "x"), "") << "an open bet shows no target";
+        EXPECT_EQ(bet.value("win", "x"), "");
+    }
+
+    // During the flight: the cash-out shows; nothing says where it crashes.
+    At(p, 16'000);
+    Clock();
+    HttpReply flying = live("");
+    EXPECT_EQ(flying.json["bets"][1].value("cash_out", ""), "1.50") << flying.body;
+    EXPECT_EQ(flying.json["bets"][1].value("win", ""), "15");
+    EXPECT_EQ(flying.json["bets"][0].value("win", "x"), "") << "still riding";
+    const std::string crash = AviatorGame::MultiplierText(p.crashPoint);
+    for (const HttpReply* reply : {&empty, &held, &open, &flying}) {
+        EXPECT_FALSE(reply->json.contains("crash_at")) << reply->body;
+        EXPECT_EQ(reply->body.find(crash), std::string::npos) << reply->body;
+        EXPECT_EQ(reply->body.find("Verma"), std::string::npos);
+        EXPECT_EQ(reply->body.find("Ravi"), std::string::npos);
+        EXPECT_EQ(reply->body.find("900000000"), std::string::npos);
+    }
+
+    At(p, p.crash - p.start + 100);
+    Clock();
+    HttpReply after = live("");
+    EXPECT_EQ(after.json["bets"][0].value("win", ""), "0") << "lost at the crash";
+    EXPECT_EQ(after.json["bets"][0].value("cash_out", "x"), "");
+
+    // The day's top wins carry the cash-out, masked too.
+    HttpReply top = Post("Aviator/top_wins", {});
+    ASSERT_EQ(Status(top), "success") << top.body;
+    ASSERT_EQ(top.json["wins"].size(), 1u);
+    EXPECT_EQ(top.json["wins"][0].value("name", ""), "A***a");
+    EXPECT_EQ(top.json["wins"][0].value("win", ""), "15");
+    EXPECT_EQ(top.json["wins"][0].value("cash_out", ""), "1.50");
+
+    for (const char* bad : {"", "x", "999999"})
+        EXPECT_EQ(Message(Post("Aviator/live_bets", {{"period_id", bad}})), "Unknown period") << bad;
+}
+
+TEST_F(Aviator, AFloodOfLiveWatchersIsRefusedPastTheLimit)
+{
+    ExecSql("INSERT INTO settings(key, value) VALUES('aviator.live_watchers', '2')");
+    Period p = Schedule(1);
+    At(p, 1'000);
+    const std::string id = std::to_string(p.id);
+    std::int64_t version = Post("Aviator/live_bets", {{"period_id", id}}).json.value("version", std::int64_t{-1});
+    std::vector<HttpReply> replies(3);
+    std::vector<std::thread> watchers;
+    for (int i = 0; i < 3; ++i) {
+        watchers.emplace_back([&, i] {
+            replies[i] = Post("Aviator/live_bets", {{"period_id", id}, {"version", std::to_string(version)}});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Status(Bet(p, "10")), "success");  // lets the held ones go
+    for (auto& watcher : watchers)
+        watcher.join();
+    int refused = 0, answered = 0;
+    for (const HttpReply& reply : replies) {
+        if (Message(reply) == "Too many players are watching; please try again shortly")
+            ++refused;
+        else if (Status(reply) == "success" && reply.json["bets"].size() == 1)
+            ++answered;
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(Aviator, FiftyConcurrentBetsFromOnePlayerMakeOneBet)

@@ -87,6 +87,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Aviator/results", &AviatorEndpoints::Results},
         {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
         {"Aviator/cash_out", &AviatorEndpoints::CashOut},
+        {"Aviator/top_wins", &AviatorEndpoints::TopWins},
         {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
         {"Wallet/deposit", &PaymentEndpoints::ManualDeposit},
         {"Wallet/withdraw", &PaymentEndpoints::Withdraw},
@@ -107,6 +108,7 @@ const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
 {
     static const std::unordered_map<std::string_view, HeldEndpointHandler> handlers = {
         {"Aviator/crash_at", &AviatorEndpoints::CrashAtHeld},
+        {"Aviator/live_bets", &AviatorEndpoints::LiveBetsHeld},
     };
     return handlers;
 }

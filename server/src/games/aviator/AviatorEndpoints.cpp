@@ -1,7 +1,10 @@
 #include "games/aviator/AviatorEndpoints.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <memory>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <variant>
@@ -12,6 +15,7 @@
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
 #include "games/Bets.h"
+#include "games/GameSettings.h"
 #include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
 #include "wallet/Balances.h"
@@ -110,7 +114,166 @@ Reply CashedOut(const AviatorPeriod& period, const PlayerBet& bet, std::int64_t 
         .With("bet_id", bet.id);
 }
 
+// The first or last whole UTF-8 character of `text`.
+std::string_view FirstCharacter(std::string_view text)
+{
+    std::size_t length = 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return text.substr(0, std::min(length, text.size()));
+}
+
+std::string_view LastCharacter(std::string_view text)
+{
+    std::size_t at = text.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return text.substr(at);
+}
+
+// The period's bets as the live list shows them, and its version: one step
+// per placed bet and one per settled bet, so any change moves it.
+struct LiveList {
+    std::int64_t version = 0;
+    Reply::Json bets = Reply::Json::array();
+};
+
+std::optional<LiveList> ReadLiveList(Database& database, std::int64_t periodId)
+{
+    LiveList list;
+    Statement count = database.Prepare(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN state = 'settled' THEN 1 ELSE 0 END), 0) FROM game_bets "
+        "WHERE game = 'aviator' AND round_id = ?1");
+    count.Bind(1, periodId);
+    if (count.Step() != Statement::Result::Row)
+        return std::nullopt;
+    list.version = count.Int(0) + count.Int(1);
+    Statement query = database.Prepare(
+        "SELECT u.name, b.stake, b.payout, b.state, b.choice FROM game_bets b JOIN users u ON u.id = b.user_id "
+        "WHERE b.game = 'aviator' AND b.round_id = ?1 ORDER BY b.stake DESC, b.id LIMIT ?2");
+    query.Bind(1, periodId).Bind(2, static_cast<std::int64_t>(AviatorEndpoints::kLiveListed));
+    for (;;) {
+        auto step = query.Step();
+        if (step == Statement::Result::Done)
+            return list;
+        if (step == Statement::Result::Error)
+            return std::nullopt;
+        // Only what a bet's settlement made public: an open bet has no
+        // cash-out and no win yet, whatever its armed target.
+        bool settled = query.Text(3) == "settled";
+        auto at = settled ? AviatorGame::CashedOutAt(query.Text(4)) : std::nullopt;
+        list.bets.push_back({{"name", AviatorEndpoints::MaskedName(query.Text(0))},
+                             {"stake", Money::FormatHundredths(query.Int(1))},
+                             {"cash_out", at ? AviatorGame::MultiplierText(*at) : ""},
+                             {"win", settled ? Money::FormatHundredths(query.Int(2)) : ""}});
+    }
+}
+
+std::atomic<int> liveWatchers{0};
+
 }  // namespace
+
+std::string AviatorEndpoints::MaskedName(std::string_view name)
+{
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (name.empty())
+        return "***";
+    std::string_view first = FirstCharacter(name);
+    if (first.size() == name.size() || name.size() <= 2)
+        return std::string(first) + "***";
+    return std::string(first) + "***" + std::string(LastCharacter(name));
+}
+
+Reply AviatorEndpoints::LiveBets(const ServerContext& server, Database& database, const Form& form)
+{
+    auto named = NamedPeriod(server, database, form);
+    if (auto* refusal = std::get_if<Reply>(&named))
+        return *refusal;
+    const AviatorPeriod& period = std::get<AviatorPeriod>(named);
+    auto list = ReadLiveList(database, period.id);
+    if (!list)
+        return Reply::ServerTrouble();
+    return Reply::Success("Bets loaded")
+        .With("period_id", std::to_string(period.id))
+        .With("version", list->version)
+        .With("bets", std::move(list->bets));
+}
+
+void AviatorEndpoints::LiveBetsHeld(const ServerContext& server, Database& database, const Form& form,
+                                    HeldReply reply)
+{
+    const std::string* asked = form.Find("version");
+    std::int64_t version = -1;
+    if (asked && !asked->empty()) {
+        auto [end, failure] = std::from_chars(asked->data(), asked->data() + asked->size(), version);
+        if (failure != std::errc() || end != asked->data() + asked->size() || version < 0)
+            version = -1;
+    }
+    auto named = NamedPeriod(server, database, form);
+    const AviatorPeriod* period = std::get_if<AviatorPeriod>(&named);
+    if (!period) {
+        reply.Answer(std::get<Reply>(named));
+        return;
+    }
+    auto now = ReadLiveList(database, period->id);
+    if (!now) {
+        reply.Answer(Reply::ServerTrouble());
+        return;
+    }
+    if (version < 0 || now->version != version) {
+        reply.Answer(LiveBets(server, database, form));
+        return;
+    }
+    // Nothing new yet: held, and looked at again every batch.
+    const std::int64_t most = GameSettings::Integer(database, "aviator.live_watchers", kMostWatchers);
+    if (liveWatchers.fetch_add(1) >= most) {
+        liveWatchers.fetch_sub(1);
+        reply.Answer(Reply::Refusal("Too many players are watching; please try again shortly"));
+        return;
+    }
+    using std::chrono::milliseconds;
+    const auto held = std::chrono::steady_clock::now();
+    const std::int64_t id = period->id;
+    // The count goes when the last copy of the step does (answered or not).
+    auto release = std::shared_ptr<void>(nullptr, [](void*) { liveWatchers.fetch_sub(1); });
+    reply.AnswerWhen(milliseconds(kLiveBatchMs),
+                     [&server, form, held, id, version, release](Database& later) -> HeldReply::Step {
+                         auto list = ReadLiveList(later, id);
+                         bool given = std::chrono::steady_clock::now() - held >= milliseconds(kLongestHoldMs);
+                         if (list && list->version == version && !given)
+                             return milliseconds(kLiveBatchMs);
+                         return LiveBets(server, later, form);
+                     });
+}
+
+Reply AviatorEndpoints::TopWins(const ServerContext& server, Database& database, const Form&)
+{
+    // The server's day, from midnight UTC.
+    std::int64_t dayStart = server.NowMilliseconds() / 86'400'000 * 86'400'000;
+    Statement query = database.Prepare(
+        "SELECT u.name, b.stake, b.payout, b.choice, b.round_id FROM game_bets b JOIN users u ON u.id = b.user_id "
+        "WHERE b.game = 'aviator' AND b.state = 'settled' AND b.payout > 0 AND b.settled_at >= ?1 "
+        "ORDER BY b.payout DESC, b.id LIMIT 10");
+    query.Bind(1, dayStart);
+    Reply::Json wins = Reply::Json::array();
+    for (;;) {
+        auto step = query.Step();
+        if (step == Statement::Result::Done)
+            break;
+        if (step == Statement::Result::Error)
+            return Reply::ServerTrouble();
+        auto at = AviatorGame::CashedOutAt(query.Text(3));
+        wins.push_back({{"name", MaskedName(query.Text(0))},
+                        {"stake", Money::FormatHundredths(query.Int(1))},
+                        {"cash_out", at ? AviatorGame::MultiplierText(*at) : ""},
+                        {"win", Money::FormatHundredths(query.Int(2))},
+                        {"period_id", std::to_string(query.Int(4))}});
+    }
+    return Reply::Success("Top wins loaded").With("wins", std::move(wins));
+}
 
 Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database, const Form&)
 {
