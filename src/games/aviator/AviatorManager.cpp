@@ -270,9 +270,12 @@ void AviatorManager::OnClockReply(const std::string& reply) {
         crashKnownFor_ = 0;
         if (Rocket) Rocket->ForgetCrashPoint();
     }
+    const bool newPeriod = *period != peridId;
     peridId = *period;
     CommitmentStore::Shown("aviator", peridId, record->hash);
-    SetText(hashTxt, record->hash.empty() ? std::string() : "Round " + record->period_id + "  #" + record->hash);
+    hash_ = record->hash;
+    ShowFairness();
+    if (newPeriod && onPeriod) onPeriod(peridId);
     GetCarshTarget();
 
     if (*a >= 10 && *f >= 1) {
@@ -301,6 +304,12 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
     if (!c || *c <= 0) return;
     crashTarget = static_cast<float>(*c);
     crashKnownFor_ = peridId;
+    if (!record->seed.empty()) {
+        lastCrashed_ = peridId;
+        lastSeed_ = record->seed;
+        lastHash_ = record->hash;
+        ShowFairness();
+    }
     if (Rocket) Rocket->DestroyAT(crashTarget);
 }
 
@@ -505,6 +514,20 @@ void AviatorManager::StopAutoBet(int p, const std::string& why) {
 }
 
 void AviatorManager::CloseAutoBet() { Show(autoBetPopup, false); }
+
+void AviatorManager::ToggleFairness() {
+    showSeed_ = !showSeed_ && lastCrashed_ > 0;
+    ShowFairness();
+}
+
+void AviatorManager::ShowFairness() {
+    if (showSeed_ && lastCrashed_ > 0) {
+        SetText(hashTxt, "Round " + std::to_string(lastCrashed_) + "  seed " + lastSeed_ + "  #" + lastHash_);
+        return;
+    }
+    SetText(hashTxt, hash_.empty() ? std::string() : "Round " + std::to_string(peridId) + "  #" + hash_ +
+                                                          (lastCrashed_ > 0 ? "   (tap: last seed)" : ""));
+}
 
 void AviatorManager::ShowAutoTab(int p) {
     const AutoBet& bet = panels[p].autoBet;

@@ -131,6 +131,8 @@ public:
     platform::Handle<platform::Node> autoBetPopup;
     platform::Handle<platform::InputField> autoRounds, autoBelow, autoAbove, autoWin;
     platform::Handle<platform::Text> autoStatus, autoTitle;
+    // Told of every new period (the live list follows it).
+    std::function<void(int64_t)> onPeriod;
     std::vector<platform::Handle<platform::Text>> preResultsTxt;
     platform::Handle<platform::Node> win1, win2;
     platform::Handle<platform::Node> content;
@@ -165,6 +167,10 @@ public:
     void StartAutoBet(int panel, const AutoBet::Stops& stops);
     void StopAutoBet(int panel, const std::string& why);
     void CloseAutoBet();
+    // The small print under the controls: the period's commitment, or on a
+    // tap the last crashed period's seed and hash, to check the one with the
+    // other.
+    void ToggleFairness();
 
     // Used by the flight.
     void UpdateGameAPI(float v);
@@ -207,6 +213,10 @@ private:
     void ShowAutoTab(int panel);
     void AutoBets();
     int autoBetPanel_ = 0;
+    void ShowFairness();
+    bool showSeed_ = false;
+    std::string hash_, lastHash_, lastSeed_;
+    int64_t lastCrashed_ = 0;
 
     std::shared_ptr<ServerRequestHelper> clockRequest_, crashRequest_, resultsRequest_, chipsRequest_;
     std::array<std::shared_ptr<ServerRequestHelper>, kPanels> betRequests_, cashOutRequests_;

@@ -3,6 +3,7 @@
 #include "games/aviator/AviatorManager.h"
 #include "games/aviator/DrawPath.h"
 #include "games/aviator/ExplosionEffect.h"
+#include "games/aviator/LiveBets.h"
 #include "games/aviator/Rotate.h"
 #include "games/aviator/RocketMover.h"
 #include "games/aviator/ShineEffect.h"
@@ -359,6 +360,47 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     manager->win2 = WinPanel(kit, screen, "Win2", {800, -220}, {300, 110}, 44);
     Text* hash = UiKit::Label(screen, "Hash", "", {0, -504}, {1880, 30}, 18, UiKit::kMuted);
     manager->hashTxt = hash;
+    hash->node().AddComponent<platform::Button>()->onClick.Subscribe([handle = Handle<AviatorManager>(manager)] {
+        if (handle) handle->ToggleFairness();
+    });
+
+    // ---- The period's bets as they happen, and the day's top wins, over
+    // the right of the flight when opened from the header.
+    Node* board = kit.Panel(screen, "LiveBets", {690, 40}, {470, 560}, "panel_dark");
+    auto* live = board->AddComponent<LiveBets>();
+    live->title = UiKit::Label(board, "Title", "LIVE BETS", {0, 238}, {440, 44}, 30, UiKit::kGold, true);
+    platform::Button* liveTab = kit.Button(board, "Live", "LIVE", {-110, 186}, {200, 56}, "button_dark");
+    platform::Button* topTab = kit.Button(board, "Top", "TOP WINS", {110, 186}, {200, 56}, "button_dark");
+    OnClick(liveTab, live, [](LiveBets& l) { l.ShowLive(); });
+    OnClick(topTab, live, [](LiveBets& l) { l.ShowTopWins(); });
+    const float columns[4] = {-150, -40, 60, 160};
+    const char* heads[4] = {"PLAYER", "BET", "CASH OUT", "WIN"};
+    for (int c = 0; c < 4; ++c)
+        UiKit::Label(board, std::string("Head") + heads[c], heads[c], {columns[c], 136}, {110, 30}, 18, UiKit::kMuted,
+                     true);
+    for (int r = 0; r < 10; ++r) {
+        LiveBets::Row row;
+        for (int c = 0; c < 4; ++c)
+            row[static_cast<size_t>(c)] =
+                UiKit::Label(board, "Row" + std::to_string(r) + "_" + std::to_string(c), "",
+                             {columns[c], 96.f - 40.f * float(r)}, {110, 34}, 22, c == 3 ? UiKit::kGold : UiKit::kPale,
+                             true);
+        live->rows.push_back(row);
+    }
+    manager->onPeriod = [liveH = Handle<LiveBets>(live)](int64_t period) {
+        if (liveH) liveH->Watch(period);
+    };
+    board->SetActive(false);
+    platform::Button* liveButton = kit.Button(screen, "LiveBetsButton", "LIVE BETS", {300, 480}, {220, 84},
+                                              "button_dark");
+    liveButton->onClick.Subscribe([boardH = Handle<Node>(board), handle = Handle<AviatorManager>(manager)] {
+        Click();
+        if (!boardH) return;
+        boardH->SetActive(!boardH->ActiveSelf());
+        if (handle && boardH->ActiveSelf()) {
+            if (auto* l = boardH->GetComponent<LiveBets>()) l->Watch(handle->peridId);
+        }
+    });
     return manager;
 }
 
