@@ -3,7 +3,10 @@
 // chains keeping ten chips in flight, the countdown running; each iteration
 // is one frame of 1/60 s (update, tasks, tweens, layout) plus the draw list
 // a renderer would walk. The chips of one betting phase (15 s) pile up as
-// they would; then the table is cleared, as the reveal does.
+// they would; then the table is cleared, as the reveal does. The second
+// benchmark runs the same table with its road boards open and full: 72
+// rounds on the bead plate and 72 cells on the big road, reloaded at every
+// round start.
 
 #include "Figures.h"
 
@@ -12,6 +15,7 @@
 #include "games/dragontiger/ChipMover.h"
 #include "games/dragontiger/DTcontroller.h"
 #include "games/dragontiger/DragonTigerTable.h"
+#include "games/dragontiger/RoadBoard.h"
 #include "net/GameAPIs.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -20,6 +24,7 @@
 #include "platform/prefs/MemoryCredentialStore.h"
 #include "platform/prefs/MemoryPreferenceStore.h"
 #include "platform/tween/TweenEngine.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DrawList.h"
 #include "uikit/UiKit.h"
 
@@ -65,6 +70,22 @@ struct Table {
         for (int i = 0; i < 10; ++i) bets->dummyPlayers[static_cast<size_t>(i % 6)]->ThrowChip();
     }
     ~Table() { GameAPIs::Configure("", nullptr); }
+
+    // Streaks of six fill whole big road columns: 72 results, 72 cells.
+    static std::string FullRoad() {
+        std::string results;
+        for (int i = 0; i < 72; ++i)
+            results += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i + 1) + R"(","win_card":")" +
+                       ((i / 6) % 2 ? "Tiger" : "Dragon") + R"("})";
+        return R"({"status":"success","results":[)" + results + R"(],"dragon":36,"tiger":36,"tie":0})";
+    }
+    RoadBoard* OpenRoads() {
+        transport->QueueReplyFor(GameAPIs::baseUrl + RoadBoard::kRoadPath, HttpResponse::Success(FullRoad()));
+        Node* button = engine.Find("Games")->Find("DragonTiger/RoadsButton");
+        button->GetComponent<Button>()->onClick.Invoke();
+        for (int i = 0; i < 10; ++i) engine.Frame(1.0 / 60);
+        return engine.Find("Games")->Find("DragonTiger/Roads")->GetComponent<RoadBoard>();
+    }
 };
 
 void BM_dt_frame(benchmark::State& state) {
@@ -91,6 +112,34 @@ void BM_dt_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_dt_frame)->Unit(benchmark::kMicrosecond)->Iterations(kFramesPerBetting * 4);
 
+void BM_dt_road_frame(benchmark::State& state) {
+    Table table;
+    RoadBoard* board = table.OpenRoads();
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % kFramesPerBetting == 0) {
+            state.PauseTiming();
+            table.bets->RemoveAllChipFromBet();
+            table.StartChains();
+            state.ResumeTiming();
+            // A new round: the road comes again and is drawn anew, timed.
+            board->OnRoad(Table::FullRoad());
+        }
+        if (table.controller->timeRemaining < 5) table.controller->timeRemaining = 14;
+        table.engine.Frame(1.0 / 60);
+        CollectDrawList(table.engine, table.list);
+        benchmark::DoNotOptimize(table.list.Items().size());
+    }
+    int beads = 0, bigs = 0;
+    for (int i = 0; i < RoadBoard::kRows * RoadBoard::kBeadColumns; ++i) beads += board->BeadCell(i)->ActiveSelf();
+    for (int c = 0; c < RoadBoard::kBigColumns; ++c)
+        for (int r = 0; r < RoadBoard::kRows; ++r) bigs += board->BigRoadCell(c, r)->ActiveSelf();
+    state.counters["beads"] = beads;
+    state.counters["big_road"] = bigs;
+    state.counters["items"] = static_cast<double>(table.list.Items().size());
+}
+BENCHMARK(BM_dt_road_frame)->Unit(benchmark::kMicrosecond)->Iterations(kFramesPerBetting * 4);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,5 +147,7 @@ int main(int argc, char** argv) {
         auto it = r.msPerIteration.find("BM_dt_frame/iterations:3600");
         if (it == r.msPerIteration.end() && !r.msPerIteration.empty()) it = r.msPerIteration.begin();
         if (it != r.msPerIteration.end()) bench::PrintFigure("dt_frame_ms", it->second, "ms");
+        auto road = r.msPerIteration.find("BM_dt_road_frame/iterations:3600");
+        if (road != r.msPerIteration.end()) bench::PrintFigure("dt_road_frame_ms", road->second, "ms");
     });
 }

@@ -77,6 +77,12 @@ Parts SurfaceParts() {
              p.Fill(Path().AddCircle({32, 32}, 31.5f), Paint::Solid(kWhite));
              return p.ToPicture("circle");
          }},
+        {"ring",
+         [] {
+             Painter p(64, 64);
+             p.Stroke(Path().AddCircle({32, 32}, 27.f), 8.f, Paint::Solid(kWhite));
+             return p.ToPicture("ring");
+         }},
         {"rounded",
          [] {
              Painter p(96, 96);

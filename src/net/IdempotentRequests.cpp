@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 22> kStateChangingPaths = {
+constexpr std::array<std::string_view, 23> kStateChangingPaths = {
     "Auth/send_otp",
     "Auth/register",
     "auth/login",
@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 22> kStateChangingPaths = {
     "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
+    "dragon_tiger/cancel_bet",
     "Aviator/place_bet",
     "Aviator/cash_out",
     "Funtarget/place_bet",

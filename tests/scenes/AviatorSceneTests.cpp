@@ -80,11 +80,11 @@ public:
             return m && m->peridId == period && m->isGameStart && !m->startRocket && m->remiangTime > 3;
         })) << "period " << period << " never opened";
         Press("Games/Aviator/Controls/Chips/Chip");
-        if (TextOf("Games/Aviator/Controls/AutoCashOut/Field/Text").empty())
-            Type("Games/Aviator/Controls/AutoCashOut/Field", "1.5");
-        EXPECT_EQ(TextOf("Games/Aviator/Controls/AutoCashOut/Field/Text"), "1.5");
-        Press("Games/Aviator/Controls/Bet");
-        ASSERT_TRUE(Play(5, [&] { return Manager()->isBetPlaced; })) << "the bet was not accepted";
+        if (TextOf("Games/Aviator/Controls/Panel1/AutoCashOut/Field/Text").empty())
+            Type("Games/Aviator/Controls/Panel1/AutoCashOut/Field", "1.5");
+        EXPECT_EQ(TextOf("Games/Aviator/Controls/Panel1/AutoCashOut/Field/Text"), "1.5");
+        Press("Games/Aviator/Controls/Panel1/Bet");
+        ASSERT_TRUE(Play(5, [&] { return Manager()->panels[0].isBetPlaced; })) << "the bet was not accepted";
     }
 
     // Plays until the period has crashed and the screen is idle again.

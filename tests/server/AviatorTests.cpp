@@ -7,6 +7,7 @@
 
 #include "ServerHarness.h"
 #include "games/Fairness.h"
+#include "games/aviator/AviatorEndpoints.h"
 #include "games/aviator/AviatorGame.h"
 
 namespace servertest {
@@ -86,9 +87,23 @@ public:
                     {{"userid", demoId}, {"amount", amount}, {"period_id", std::to_string(p.id)}, {"flee_condition", flee}},
                     demoToken);
     }
+    HttpReply PanelBet(const Period& p, const std::string& panel, const std::string& amount,
+                       const std::string& flee = "0") const
+    {
+        return Post("Aviator/place_bet",
+                    {{"userid", demoId}, {"amount", amount}, {"period_id", std::to_string(p.id)},
+                     {"flee_condition", flee}, {"panel", panel}},
+                    demoToken);
+    }
     HttpReply CashOut(const Period& p, const std::string& at) const
     {
         return Post("Aviator/cash_out", {{"userid", demoId}, {"cash_at", at}, {"period_id", std::to_string(p.id)}},
+                    demoToken);
+    }
+    HttpReply PanelCashOut(const Period& p, const std::string& panel, const std::string& at) const
+    {
+        return Post("Aviator/cash_out",
+                    {{"userid", demoId}, {"cash_at", at}, {"period_id", std::to_string(p.id)}, {"panel", panel}},
                     demoToken);
     }
     HttpReply Crash(std::int64_t id) const { return Post("Aviator/crash_at", {{"period_id", std::to_string(id)}}); }
@@ -228,11 +243,11 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", std::to_string(p.id + 5)}}, "Unknown period"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", "x"}}, "Unknown period"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "NaN"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "-1"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
         {{{"userid", demoId}, {"amount", "10"}, {"period_id", id}, {"flee_condition", "abc"}},
-         "Enter an automatic cash-out of at least 1.00x, or none"},
+         "Enter an automatic cash-out of at least 1.01x, or none"},
     };
     std::int64_t wallet = Chips();
     for (const Case& c : cases) {
@@ -253,6 +268,201 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
     At(p, 10'000);
     EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at take-off";
     ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, TwoPanelsMakeTwoBetsEachSettledOnItsOwn)
+{
+    // Long enough to cash panel 1 out at 1.50x; panel 2 rides to the crash.
+    Period p = First([](std::int64_t c) { return c > 160 && c < 400; });
+    At(p, 1'000);
+    std::int64_t before = Chips();
+    ASSERT_EQ(Status(PanelBet(p, "1", "10")), "success");
+    HttpReply second = PanelBet(p, "2", "20", "0");
+    ASSERT_EQ(Status(second), "success") << second.body;
+    EXPECT_EQ(second.json.value("panel", ""), "2");
+    EXPECT_EQ(Chips(), before - 3'000);
+
+    // A third bet, on either panel again or on one there is not, is refused
+    // and costs nothing.
+    struct Case {
+        std::string panel, message;
+    };
+    for (const Case& c : {Case{"1", "Bet already placed"}, Case{"2", "Bet already placed"},
+                          Case{"3", "Choose bet panel 1 or 2"}, Case{"0", "Choose bet panel 1 or 2"},
+                          Case{"x", "Choose bet panel 1 or 2"}})
+        EXPECT_EQ(Message(PanelBet(p, c.panel, "10")), c.message) << c.panel;
+    EXPECT_EQ(Message(PanelCashOut(p, "3", "1.5")), "Choose bet panel 1 or 2");
+    EXPECT_EQ(Chips(), before - 3'000);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "2");
+
+    At(p, 16'000);  // 1.50x
+    HttpReply paid = PanelCashOut(p, "1", "1.5");
+    ASSERT_EQ(Status(paid), "success") << paid.body;
+    EXPECT_EQ(paid.json.value("winning", ""), "15");
+    EXPECT_EQ(paid.json.value("panel", ""), "1");
+    EXPECT_EQ(Chips(), before - 3'000 + 1'500) << "panel 2 is still riding";
+
+    At(p, p.crash - p.start + 100);
+    Clock();
+    EXPECT_EQ(Message(PanelCashOut(p, "2", "1.2")),
+              "The flight crashed at " + AviatorGame::MultiplierText(p.crashPoint) + "x");
+    EXPECT_EQ(PanelCashOut(p, "1", "2").json.value("winning", ""), "15") << "panel 1's settlement stands";
+    EXPECT_EQ(QueryText("SELECT payout FROM game_bets WHERE stake = 1000"), "1500");
+    EXPECT_EQ(QueryText("SELECT payout FROM game_bets WHERE stake = 2000"), "0");
+    EXPECT_EQ(Chips(), before - 1'500);
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(Aviator, AnAutomaticCashOutIsOffOrAtLeastOnePointZeroOne)
+{
+    Period p = First([](std::int64_t c) { return c > 120; });
+    At(p, 1'000);
+    struct Case {
+        std::string flee;
+        bool accepted;
+        std::string armed;  // the target kept with the bet, "" for none
+    };
+    const Case cases[] = {
+        {"1.00", false, ""}, {"1", false, ""},   {"0.1", false, ""},  {"0.001", false, ""},
+        {"1.01", true, "1.01"}, {"0", true, ""}, {"0.00", true, ""},
+    };
+    int placed = 0;
+    for (const Case& c : cases) {
+        // Each accepted case uses the next panel of the next period.
+        if (placed == 2) {
+            p = First([](std::int64_t c) { return c > 120; }, p.id + 1);
+            At(p, 1'000);
+            placed = 0;
+        }
+        HttpReply reply = PanelBet(p, std::to_string(placed + 1), "10", c.flee);
+        if (!c.accepted) {
+            EXPECT_EQ(Message(reply), "Enter an automatic cash-out of at least 1.01x, or none") << c.flee;
+            continue;
+        }
+        ASSERT_EQ(Status(reply), "success") << c.flee << reply.body;
+        ++placed;
+        std::string choice = QueryText("SELECT choice FROM game_bets WHERE id = " + std::to_string(
+                                           reply.json.value("bet_id", std::int64_t{0})));
+        EXPECT_EQ(AviatorGame::AutoTarget(choice).has_value(), !c.armed.empty()) << c.flee << choice;
+        if (!c.armed.empty()) {
+            EXPECT_EQ(AviatorGame::MultiplierText(*AviatorGame::AutoTarget(choice)), c.armed);
+        }
+    }
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "3");
+}
+
+TEST(AviatorLive, NamesAreMaskedToTheirFirstAndLastCharacter)
+{
+    struct Case {
+        const char* name;
+        const char* masked;
+    };
+    for (const Case& c : {Case{"Asha Verma", "A***a"}, Case{"Li", "L***"}, Case{"", "***"}, Case{"  ", "***"},
+                          Case{"Ömer", "Ö***r"}, Case{"Zoë", "Z***ë"}, Case{"X", "X***"}})
+        EXPECT_EQ(gameserver::AviatorEndpoints::MaskedName(c.name), c.masked) << c.name;
+}
+
+TEST_F(Aviator, TheLiveListShowsMaskedBetsAsTheyHappenAndNothingBeforeItIsPublic)
+{
+    Period p = First([](std::int64_t c) { return c > 160 && c < 400; });
+    ExecSql("UPDATE users SET name = 'Asha Verma' WHERE id = " + demoId);
+    auto other = NewPlayer("9000000002", "Secret-nine-99");
+    ExecSql("UPDATE users SET name = 'Ravi Kumar', wallet = 100000 WHERE id = " + other.first);
+    At(p, 1'000);
+    const std::string id = std::to_string(p.id);
+    auto live = [&](const std::string& version) {
+        return Post("Aviator/live_bets", {{"period_id", id}, {"version", version}});
+    };
+    HttpReply empty = live("");
+    ASSERT_EQ(Status(empty), "success") << empty.body;
+    EXPECT_TRUE(empty.json["bets"].empty());
+    const std::int64_t v0 = empty.json.value("version", std::int64_t{-1});
+
+    // A request at the current version is held until a bet changes the list.
+    HttpReply held;
+    std::thread watcher([&] { held = live(std::to_string(v0)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Status(PanelBet(p, "1", "10", "1.5")), "success");
+    EXPECT_EQ(Status(Post("Aviator/place_bet",
+                          {{"userid", other.first}, {"amount", "20"}, {"period_id", id}, {"flee_condition", "0"}},
+                          other.second)),
+              "success");
+    watcher.join();
+    ASSERT_EQ(Status(held), "success") << held.body;
+    EXPECT_GT(held.json.value("version", std::int64_t{0}), v0);
+
+    HttpReply open = live("");
+    ASSERT_EQ(open.json["bets"].size(), 2u) << open.body;
+    EXPECT_EQ(open.json["bets"][0].value("name", ""), "R***r") << "largest stake first";
+    EXPECT_EQ(open.json["bets"][0].value("stake", ""), "20");
+    EXPECT_EQ(open.json["bets"][1].value("name", ""), "A***a");
+    for (const auto& bet : open.json["bets"]) {
+        EXPECT_EQ(bet.value("cash_out", "x"), "") << "an open bet shows no target";
+        EXPECT_EQ(bet.value("win", "x"), "");
+    }
+
+    // During the flight: the cash-out shows; nothing says where it crashes.
+    At(p, 16'000);
+    Clock();
+    HttpReply flying = live("");
+    EXPECT_EQ(flying.json["bets"][1].value("cash_out", ""), "1.50") << flying.body;
+    EXPECT_EQ(flying.json["bets"][1].value("win", ""), "15");
+    EXPECT_EQ(flying.json["bets"][0].value("win", "x"), "") << "still riding";
+    const std::string crash = AviatorGame::MultiplierText(p.crashPoint);
+    for (const HttpReply* reply : {&empty, &held, &open, &flying}) {
+        EXPECT_FALSE(reply->json.contains("crash_at")) << reply->body;
+        EXPECT_EQ(reply->body.find(crash), std::string::npos) << reply->body;
+        EXPECT_EQ(reply->body.find("Verma"), std::string::npos);
+        EXPECT_EQ(reply->body.find("Ravi"), std::string::npos);
+        EXPECT_EQ(reply->body.find("900000000"), std::string::npos);
+    }
+
+    At(p, p.crash - p.start + 100);
+    Clock();
+    HttpReply after = live("");
+    EXPECT_EQ(after.json["bets"][0].value("win", ""), "0") << "lost at the crash";
+    EXPECT_EQ(after.json["bets"][0].value("cash_out", "x"), "");
+
+    // The day's top wins carry the cash-out, masked too.
+    HttpReply top = Post("Aviator/top_wins", {});
+    ASSERT_EQ(Status(top), "success") << top.body;
+    ASSERT_EQ(top.json["wins"].size(), 1u);
+    EXPECT_EQ(top.json["wins"][0].value("name", ""), "A***a");
+    EXPECT_EQ(top.json["wins"][0].value("win", ""), "15");
+    EXPECT_EQ(top.json["wins"][0].value("cash_out", ""), "1.50");
+
+    for (const char* bad : {"", "x", "999999"})
+        EXPECT_EQ(Message(Post("Aviator/live_bets", {{"period_id", bad}})), "Unknown period") << bad;
+}
+
+TEST_F(Aviator, AFloodOfLiveWatchersIsRefusedPastTheLimit)
+{
+    ExecSql("INSERT INTO settings(key, value) VALUES('aviator.live_watchers', '2')");
+    Period p = Schedule(1);
+    At(p, 1'000);
+    const std::string id = std::to_string(p.id);
+    std::int64_t version = Post("Aviator/live_bets", {{"period_id", id}}).json.value("version", std::int64_t{-1});
+    std::vector<HttpReply> replies(3);
+    std::vector<std::thread> watchers;
+    for (int i = 0; i < 3; ++i) {
+        watchers.emplace_back([&, i] {
+            replies[i] = Post("Aviator/live_bets", {{"period_id", id}, {"version", std::to_string(version)}});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Status(Bet(p, "10")), "success");  // lets the held ones go
+    for (auto& watcher : watchers)
+        watcher.join();
+    int refused = 0, answered = 0;
+    for (const HttpReply& reply : replies) {
+        if (Message(reply) == "Too many players are watching; please try again shortly")
+            ++refused;
+        else if (Status(reply) == "success" && reply.json["bets"].size() == 1)
+            ++answered;
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(Aviator, FiftyConcurrentBetsFromOnePlayerMakeOneBet)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -94,6 +95,110 @@ TEST_F(DragonTiger, BetsAreTakenOnlyWhileTheServerClockIsInBetting)
         EXPECT_EQ(Chips(), expected) << c.second;
     }
     ExpectLedgerMatchesBalance();
+}
+
+TEST_F(DragonTiger, ACancelWhileBettingIsOpenRefundsTheSplitAndNothingAfter)
+{
+    // Bonus 50, deposit chips 5, winnings 100: a 20-chip stake takes 2 from
+    // the bonus (its 10 %), 5 from the chips and 13 from the winnings.
+    auto set = [&](const char* account, std::int64_t to, std::int64_t from) {
+        ExecSql(std::string("UPDATE users SET ") + account + " = " + std::to_string(to) + " WHERE id = " + demoId);
+        ExecSql(std::string("INSERT INTO ledger(user_id, account, delta, balance_after, reason, created_at) VALUES(")
+                + demoId + ", '" + account + "', " + std::to_string(to - from) + ", " + std::to_string(to)
+                + ", 'test balance', 0)");
+    };
+    Balances start = StoredBalances(demoId);
+    set("bonus", 5'000, start.bonus);
+    set("wallet", 500, start.wallet);
+    set("winning_wallet", 10'000, start.winning);
+    Balances before = StoredBalances(demoId);
+
+    std::int64_t round = NextRoundWon("Dragon");
+    At(round, 6);
+    HttpReply placed = Bet("Dragon", "20");
+    ASSERT_EQ(placed.json.value("status", ""), "success") << placed.body;
+    const std::string betId = std::to_string(placed.json.value("bet_id", std::int64_t{0}));
+    Balances staked = StoredBalances(demoId);
+    EXPECT_EQ(before.bonus - staked.bonus, 200);
+    EXPECT_EQ(before.wallet - staked.wallet, 500);
+    EXPECT_EQ(before.winning - staked.winning, 1'300);
+
+    auto cancel = [&](const std::string& id, const std::string& user, const std::string& token) {
+        return Post("dragon_tiger/cancel_bet", {{"userid", user}, {"bet_id", id}}, token);
+    };
+    // Somebody else's bet, or none at all: refused, nothing moves.
+    auto other = NewPlayer("9000000002", "Secret-nine-99");
+    struct Case {
+        std::string id, user, token, message;
+    };
+    const Case refused[] = {
+        {betId, other.first, other.second, "You have no such bet"},
+        {betId, demoId, other.second, ""},  // acting for someone else: the session's refusal
+        {"999999", demoId, demoToken, "You have no such bet"},
+        {"x", demoId, demoToken, "You have no such bet"},
+        {"", demoId, demoToken, "You have no such bet"},
+    };
+    for (const Case& c : refused) {
+        HttpReply reply = cancel(c.id, c.user, c.token);
+        EXPECT_EQ(reply.json.value("status", ""), "error") << c.id << " " << reply.body;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reply.json.value("message", ""), c.message) << reply.body;
+        }
+    }
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "1");
+
+    At(round, 12);
+    HttpReply done = cancel(betId, demoId, demoToken);
+    ASSERT_EQ(done.json.value("status", ""), "success") << done.body;
+    Balances back = StoredBalances(demoId);
+    EXPECT_EQ(back.bonus, before.bonus) << "each part back where it came from";
+    EXPECT_EQ(back.wallet, before.wallet);
+    EXPECT_EQ(back.winning, before.winning);
+    EXPECT_EQ(done.json.value("winning_wallet", ""), "100") << done.body;
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "0");
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM ledger WHERE bet_id = " + betId), "6") << "three parts out, three back";
+    EXPECT_EQ(cancel(betId, demoId, demoToken).json.value("message", ""), "You have no such bet") << "only once";
+
+    // After betting closes the bet stands, and is settled with the round.
+    HttpReply kept = Bet("Dragon", "10");
+    ASSERT_EQ(kept.json.value("status", ""), "success");
+    At(round, 20.5);
+    HttpReply late = cancel(std::to_string(kept.json.value("bet_id", std::int64_t{0})), demoId, demoToken);
+    EXPECT_EQ(late.json.value("message", ""), "Betting is closed") << late.body;
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "1");
+    ExpectLedgerMatchesBalance();
+}
+
+TEST_F(DragonTiger, TheRoadListsTheLast72ResultsOldestFirstWithTheirCounts)
+{
+    std::int64_t first = nowMs / kRound;
+    HttpReply empty = Post("dragon_tiger/road", {});
+    ASSERT_EQ(empty.json.value("status", ""), "success") << empty.body;
+    // Rounds played one after the other, as a running server sees them.
+    for (std::int64_t round = first; round < first + 80; ++round) {
+        At(round, 19.5);
+        HttpReply before = Post("dragon_tiger/road", {});
+        if (!before.json["results"].empty()) {
+            EXPECT_LT(std::stoll(before.json["results"].back().value("id", "0")), round) << "not before its draw";
+        }
+        At(round, 21);
+        Post("Dragon_tiger/show_card", {});
+    }
+    HttpReply road = Post("dragon_tiger/road", {});
+    ASSERT_EQ(road.json.value("status", ""), "success") << road.body;
+    const auto& results = road.json["results"];
+    ASSERT_EQ(results.size(), 72u);
+    std::map<std::string, std::int64_t> counts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        std::int64_t id = std::stoll(results[i].value("id", "0"));
+        EXPECT_EQ(id, first + 8 + static_cast<std::int64_t>(i)) << "oldest first, the newest last";
+        EXPECT_EQ(results[i].value("win_card", ""), Cards(id).winner) << id;
+        ++counts[results[i].value("win_card", "")];
+    }
+    EXPECT_EQ(road.json.value("dragon", std::int64_t{-1}), counts["Dragon"]);
+    EXPECT_EQ(road.json.value("tiger", std::int64_t{-1}), counts["Tiger"]);
+    EXPECT_EQ(road.json.value("tie", std::int64_t{-1}), counts["Tie"]);
+    EXPECT_GT(counts["Tie"], 0) << "72 rounds hold a tie or more with these seeds";
 }
 
 TEST_F(DragonTiger, BadBetsAreRefusedWithAClearMessageAndNoBalanceChange)

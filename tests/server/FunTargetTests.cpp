@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <thread>
 #include <vector>
@@ -224,6 +226,50 @@ TEST_F(FunTarget, LastTenResultsAreTheEndedRoundsNewestFirst)
         EXPECT_EQ(results[i].value("round_id", 0), round);
         EXPECT_EQ(results[i].value("win_number", ""), std::to_string(Winner(round)));
         EXPECT_FALSE(results[i].value("seed", "").empty());
+    }
+}
+
+TEST_F(FunTarget, HotAndColdCountTheLastHundredEndedRounds)
+{
+    // Rounds played one after the other; the current one is drawn at 55 s
+    // but stays out until its minute ends.
+    const std::int64_t last = kRound + 105;
+    for (std::int64_t round = kRound; round <= last; ++round) {
+        At(57'000, round);
+        Post("fun_target/hot_cold", {});
+    }
+    HttpReply reply = Post("fun_target/hot_cold", {});
+    ASSERT_EQ(reply.json.value("status", ""), "success") << reply.body;
+    const auto& numbers = reply.json["numbers"];
+    ASSERT_EQ(numbers.size(), 100u);
+    std::array<std::int64_t, 10> counts{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        std::int64_t round = last - 1 - static_cast<std::int64_t>(i);
+        EXPECT_EQ(numbers[i].value("round_id", std::int64_t{0}), round) << "newest first, the current one left out";
+        EXPECT_EQ(numbers[i].value("number", ""), std::to_string(Winner(round)));
+        ++counts[static_cast<std::size_t>(Winner(round))];
+    }
+    ASSERT_EQ(reply.json["counts"].size(), 10u);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(reply.json["counts"][static_cast<std::size_t>(n)].get<std::int64_t>(), counts[static_cast<std::size_t>(n)]);
+    // Hot: drawn at least as often as any number not named; cold likewise.
+    auto count = [&](const nlohmann::json& n) { return counts[static_cast<std::size_t>(std::stoi(n.get<std::string>()))]; };
+    ASSERT_EQ(reply.json["hot"].size(), 2u);
+    ASSERT_EQ(reply.json["cold"].size(), 2u);
+    std::int64_t hottest = *std::max_element(counts.begin(), counts.end());
+    std::int64_t coldest = *std::min_element(counts.begin(), counts.end());
+    EXPECT_EQ(count(reply.json["hot"][0]), hottest);
+    EXPECT_EQ(count(reply.json["cold"][0]), coldest);
+    for (int n = 0; n < 10; ++n) {
+        std::string name = std::to_string(n);
+        bool named = name == reply.json["hot"][0] || name == reply.json["hot"][1];
+        if (!named) {
+            EXPECT_LE(counts[static_cast<std::size_t>(n)], count(reply.json["hot"][1])) << n;
+        }
+        bool cold = name == reply.json["cold"][0] || name == reply.json["cold"][1];
+        if (!cold) {
+            EXPECT_GE(counts[static_cast<std::size_t>(n)], count(reply.json["cold"][1])) << n;
+        }
     }
 }
 

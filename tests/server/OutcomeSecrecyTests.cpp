@@ -68,7 +68,7 @@ TEST_P(AviatorDuringBetting, ThePeriodsRecallRowIsTheSameWhateverItsCrashPoint)
                                {"settled", false},
                                {"amount", "1"},
                                {"payout", "0"},
-                               {"bets", {{{"choice", nlohmann::json::object()},
+                               {"bets", {{{"choice", {{"panel", "1"}}},
                                           {"amount", "1"},
                                           {"payout", "0"},
                                           {"stake_from", {{"bonus", "0"}, {"wallet", "1"}, {"winning_wallet", "0"}}},

@@ -41,6 +41,9 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
         return Reply::ServerTrouble();
     if (open == Statement::Result::Done)
         return Reply::Refusal("Betting is closed");
+    if (limits.check)
+        if (auto refusal = limits.check(database))
+            return *refusal;
     if (limits.maxPerRound > 0) {
         Statement staked = database.Prepare(
             "SELECT COALESCE(SUM(stake), 0) FROM game_bets WHERE game = ?1 AND round_id = ?2 AND user_id = ?3");
@@ -80,6 +83,43 @@ std::variant<PlacedBet, Reply> Bets::Place(const ServerContext& server, Database
     if (!link.Run() || !transaction.Commit())
         return Reply::ServerTrouble();
     return PlacedBet{betId, ledgerId, stakeTaken.after};
+}
+
+std::variant<BalanceSet, Reply> Bets::Cancel(const ServerContext& server, Database& database, std::string_view game,
+                                            std::int64_t betId, std::int64_t userId)
+{
+    Transaction transaction(database);
+    if (!transaction.Began())
+        return Reply::ServerTrouble();
+    Statement query = database.Prepare(
+        "SELECT round_id, state, stake_bonus, stake_wallet, stake_winning FROM game_bets "
+        "WHERE id = ?1 AND game = ?2 AND user_id = ?3");
+    query.Bind(1, betId).Bind(2, game).Bind(3, userId);
+    auto step = query.Step();
+    if (step == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (step == Statement::Result::Done)
+        return Reply::Refusal("You have no such bet");
+    std::int64_t roundId = query.Int(0);
+    bool open = query.Text(1) == "open";
+    StakeSplit split{query.Int(2), query.Int(3), query.Int(4)};
+    if (!open)
+        return Reply::Refusal("Betting is closed");
+    auto takes = Rounds::TakesBets(server, database, game, roundId);
+    if (takes == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    if (takes == Statement::Result::Done)
+        return Reply::Refusal("Betting is closed");
+
+    Statement remove = database.Prepare("DELETE FROM game_bets WHERE id = ?1 AND state = 'open'");
+    remove.Bind(1, betId);
+    if (!remove.Run())
+        return Reply::ServerTrouble();
+    auto after = Balances::Refund(database, userId, split, std::string(game) + " bet cancelled", server.Now(),
+                                  LedgerTag{game, roundId, betId});
+    if (!after || !transaction.Commit())
+        return Reply::ServerTrouble();
+    return *after;
 }
 
 Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64_t payout, std::int64_t now)

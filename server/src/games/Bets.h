@@ -12,6 +12,8 @@
  */
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -33,6 +35,9 @@ struct BetLimits {
     std::int64_t maxStake = 0;
     // The most one player may stake in one round, all bets together.
     std::int64_t maxPerRound = 0;
+    // The game's own refusal, looked at under the bet's write lock (so racing
+    // bets see one another); nothing lets the bet through.
+    std::function<std::optional<Reply>(Database&)> check;
 };
 
 struct PlacedBet {
@@ -50,6 +55,15 @@ public:
     static std::variant<PlacedBet, Reply> Place(const ServerContext& server, Database& database, std::string_view game,
                                                 std::int64_t roundId, std::int64_t userId, std::string_view choice,
                                                 std::int64_t stake, const BetLimits& limits);
+
+    // Cancels an open bet of `userId` while its round still takes bets (the
+    // stored round decides, as for placing): the stake goes back to the
+    // balances it came from (the split on the row) and the row goes, in one
+    // transaction; the ledger keeps both movements, tagged with the bet.
+    // Refusals: "You have no such bet" (unknown, another game's or another
+    // player's), "Betting is closed".
+    static std::variant<BalanceSet, Reply> Cancel(const ServerContext& server, Database& database,
+                                                  std::string_view game, std::int64_t betId, std::int64_t userId);
 
     enum class Settled { Now, Already, Failed };
     // Settles one open bet with `payout` (may be 0): crediting it and writing

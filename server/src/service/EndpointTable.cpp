@@ -79,11 +79,14 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},
         {"dragon_tiger/place_bet", &DragonTigerEndpoints::PlaceBet},
+        {"dragon_tiger/cancel_bet", &DragonTigerEndpoints::CancelBet},
         {"dragon_tiger/update_period", &DragonTigerEndpoints::UpdatePeriod},
         {"dragon_tiger/round", &DragonTigerEndpoints::CurrentRound},
+        {"dragon_tiger/road", &DragonTigerEndpoints::Road},
         {"Funtarget/timer", &FunTargetEndpoints::Timer},
         {"Funtarget/show_result", &FunTargetEndpoints::ShowResult},
         {"Funtarget/results", &FunTargetEndpoints::Results},
+        {"fun_target/hot_cold", &FunTargetEndpoints::HotCold},
         {"Funtarget/place_bet", &FunTargetEndpoints::PlaceBet},
         {"Funtarget/total_bets", &FunTargetEndpoints::TotalBets},
         {"Funtarget/win_bets", &FunTargetEndpoints::WinBets},
@@ -91,6 +94,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"Aviator/results", &AviatorEndpoints::Results},
         {"Aviator/place_bet", &AviatorEndpoints::PlaceBet},
         {"Aviator/cash_out", &AviatorEndpoints::CashOut},
+        {"Aviator/top_wins", &AviatorEndpoints::TopWins},
         {"Gateway/check_transaction", &PaymentEndpoints::CheckTransaction},
         {"Wallet/deposit", &PaymentEndpoints::ManualDeposit},
         {"Wallet/withdraw", &PaymentEndpoints::Withdraw},
@@ -113,6 +117,7 @@ const std::unordered_map<std::string_view, HeldEndpointHandler>& HeldHandlers()
 {
     static const std::unordered_map<std::string_view, HeldEndpointHandler> handlers = {
         {"Aviator/crash_at", &AviatorEndpoints::CrashAtHeld},
+        {"Aviator/live_bets", &AviatorEndpoints::LiveBetsHeld},
     };
     return handlers;
 }
@@ -136,7 +141,7 @@ constexpr std::array<std::string_view, 6> kGetPaths = {
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
-constexpr std::array<std::string_view, 22> kStateChangingPaths = {
+constexpr std::array<std::string_view, 23> kStateChangingPaths = {
     "Auth/send_otp",
     "Auth/register",
     "auth/login",
@@ -153,6 +158,7 @@ constexpr std::array<std::string_view, 22> kStateChangingPaths = {
     "promo/spin",
     "tournament/register",
     "dragon_tiger/place_bet",
+    "dragon_tiger/cancel_bet",
     "Aviator/place_bet",
     "Aviator/cash_out",
     "Funtarget/place_bet",

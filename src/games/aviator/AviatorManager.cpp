@@ -19,6 +19,8 @@
 #include <charconv>
 #include <cmath>
 
+static_assert(AviatorManager::kPanels == RocketMover::kPanels);
+
 namespace {
 
 bool IsFailure(const std::string& reply) { return reply.rfind("Error:", 0) == 0; }
@@ -70,7 +72,15 @@ std::shared_ptr<ServerRequestHelper> AviatorManager::Channel(void (AviatorManage
     return channel;
 }
 
-void AviatorManager::SetBetButton(platform::Button* button) { betButton_ = button; }
+std::shared_ptr<ServerRequestHelper> AviatorManager::PanelChannel(
+    void (AviatorManager::*handler)(int, const std::string&), int panel) {
+    auto channel = ServerRequestHelper::Create();
+    channel->OnRequestComplete.Subscribe([self = platform::Handle<AviatorManager>(this), handler,
+                                          panel](const std::string& reply, ServerRequestHelper::Tag) {
+        if (self) (self.Get()->*handler)(panel, reply);
+    });
+    return channel;
+}
 
 void AviatorManager::OnEnable() {
     if (!clockRequest_) {
@@ -78,8 +88,10 @@ void AviatorManager::OnEnable() {
         crashRequest_ = Channel(&AviatorManager::OnCrashReply);
         resultsRequest_ = Channel(&AviatorManager::OnPreResultsReply);
         chipsRequest_ = Channel(&AviatorManager::OnChipsReply);
-        betRequest_ = Channel(&AviatorManager::OnBetReply);
-        cashOutRequest_ = Channel(&AviatorManager::OnCashOutReply);
+        for (int p = 0; p < kPanels; ++p) {
+            betRequests_[p] = PanelChannel(&AviatorManager::OnBetReply, p);
+            cashOutRequests_[p] = PanelChannel(&AviatorManager::OnCashOutReply, p);
+        }
     }
     // A request that was open when the screen went away never answers.
     crashOpen_ = false;
@@ -90,18 +102,21 @@ void AviatorManager::OnEnable() {
     ClearBet();
     HideWin();
 
-    fleincremnt = 0.1f;
-    if (fleeCondition) fleeCondition->SetText("");
-    if (flee) {
-        ShowChild(flee.Get(), 0, true);
-        flee->SetEnabled(true);
+    for (BetPanel& panel : panels) {
+        panel.fleincremnt = 0;
+        if (panel.fleeCondition) panel.fleeCondition->SetText("");
+        if (panel.flee) {
+            ShowChild(panel.flee.Get(), 0, true);
+            panel.flee->SetEnabled(true);
+        }
+        if (panel.guessBtn) {
+            panel.guessBtn->SetEnabled(false);
+            ShowChild(panel.guessBtn.Get(), 1, false);
+        }
+        panel.isBetPlaced = false;
     }
-    if (guessBtn) {
-        guessBtn->SetEnabled(false);
-        ShowChild(guessBtn.Get(), 1, false);
-    }
+    SelectPanel(0);
     Show(starsParticlas, false);
-    isBetPlaced = false;
     crashTarget = 2;
 
     GetDBTime();
@@ -126,9 +141,11 @@ void AviatorManager::OnDisable() {
 }
 
 void AviatorManager::OnDestroy() {
-    for (auto* channel : {&clockRequest_, &crashRequest_, &resultsRequest_, &chipsRequest_, &betRequest_,
-                          &cashOutRequest_})
+    for (auto* channel : {&clockRequest_, &crashRequest_, &resultsRequest_, &chipsRequest_})
         if (*channel) (*channel)->RemoveAllListeners();
+    for (int p = 0; p < kPanels; ++p)
+        for (auto* channel : {&betRequests_[p], &cashOutRequests_[p]})
+            if (*channel) (*channel)->RemoveAllListeners();
 }
 
 void AviatorManager::Update() {
@@ -140,6 +157,7 @@ void AviatorManager::Update() {
         betsClosedEarly_ = true;
         enableAndDisableBet(false);
     }
+    AutoBets();
     if (remiangTime <= 0) {
         startRocket = true;
         StartRocket();
@@ -147,19 +165,22 @@ void AviatorManager::Update() {
 }
 
 void AviatorManager::StartRocket() {
-    ShowChild(guessBtn.Get(), 1, false);
+    for (const BetPanel& panel : panels) ShowChild(panel.guessBtn.Get(), 1, false);
     if (auto* sound = Sound()) sound->PlayAviatorRocketSound();
 
-    if (Rocket) {
-        if (std::optional<float> target = FleeFieldValue())
-            Rocket->SetFleeValue(*target, true);
+    for (int p = 0; p < kPanels && Rocket; ++p) {
+        if (std::optional<float> target = FleeFieldValue(p))
+            Rocket->SetFleeValue(p, *target, true);
         else
-            Rocket->SetFleeValue(0, false);
+            Rocket->SetFleeValue(p, 0, false);
     }
 
     Show(starsParticlas, true);
     enableAndDisableBet(false);
-    if (betTxt && betTxt->text != "0" && isBetPlaced) Show(cashOutBtn, true);
+    for (int p = 0; p < kPanels; ++p) {
+        const BetPanel& panel = panels[p];
+        if (panel.betTxt && panel.betTxt->text != "0" && panel.isBetPlaced) ShowCashOut(p, true);
+    }
 
     Show(starttxt, false);
     Show(idleRocket, false);
@@ -172,9 +193,9 @@ void AviatorManager::StartRocket() {
     Show(bgBar, false);
 }
 
-std::optional<float> AviatorManager::FleeFieldValue() const {
-    if (!fleeCondition) return std::nullopt;
-    std::optional<double> value = ParseDecimal(fleeCondition->GetText());
+std::optional<float> AviatorManager::FleeFieldValue(int panel) const {
+    if (!Valid(panel) || !panels[panel].fleeCondition) return std::nullopt;
+    std::optional<double> value = ParseDecimal(panels[panel].fleeCondition->GetText());
     if (!value || std::fabs(*value) > 3.0e38) return std::nullopt;
     return static_cast<float>(*value);
 }
@@ -205,29 +226,35 @@ void AviatorManager::SetChips() {
     chipsRequest_->SendRequestToServer(Form(), GameAPIs::playchipAPi, this);
 }
 
-void AviatorManager::PlaceBet() {
-    if (betAmount <= 0) return;
-    if (guessBtn) guessBtn->SetEnabled(false);
-    ShowChild(guessBtn.Get(), 1, false);
+void AviatorManager::PlaceBet(int p) {
+    if (!Valid(p)) return;
+    BetPanel& panel = panels[p];
+    if (panel.betAmount <= 0) return;
+    if (panel.guessBtn) panel.guessBtn->SetEnabled(false);
+    ShowChild(panel.guessBtn.Get(), 1, false);
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
-    form.AddField("amount", betAmount);
+    form.AddField("amount", panel.betAmount);
     form.AddField("period_id", peridId);
-    // A field that is empty or holds no number ("." or "-") arms nothing.
-    std::optional<float> target = FleeFieldValue();
+    // A field that is empty or holds no number ("." or "-") arms nothing;
+    // the server decides whether a target is one it takes.
+    std::optional<float> target = FleeFieldValue(p);
     if (target)
-        form.AddField("flee_condition", fleeCondition->GetText());
+        form.AddField("flee_condition", panel.fleeCondition->GetText());
     else
         form.AddField("flee_condition", 0);
-    betRequest_->SendRequestToServer(std::move(form), GameAPIs::aviatorBetApi, this);
+    form.AddField("panel", p + 1);
+    betRequests_[p]->SendRequestToServer(std::move(form), GameAPIs::aviatorBetApi, this);
 }
 
-void AviatorManager::CashOut(float v) {
+void AviatorManager::CashOut(int p, float v) {
+    if (!Valid(p)) return;
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
     form.AddField("cash_at", platform::Format::FloatText(v));
     form.AddField("period_id", peridId);
-    cashOutRequest_->SendRequestToServer(std::move(form), GameAPIs::aviatorCashOutApi, this);
+    form.AddField("panel", p + 1);
+    cashOutRequests_[p]->SendRequestToServer(std::move(form), GameAPIs::aviatorCashOutApi, this);
 }
 
 // ---- Replies.
@@ -248,9 +275,12 @@ void AviatorManager::OnClockReply(const std::string& reply) {
         crashKnownFor_ = 0;
         if (Rocket) Rocket->ForgetCrashPoint();
     }
+    const bool newPeriod = *period != peridId;
     peridId = *period;
     CommitmentStore::Shown("aviator", peridId, record->hash);
-    SetText(hashTxt, record->hash.empty() ? std::string() : "Round " + record->period_id + "  #" + record->hash);
+    hash_ = record->hash;
+    ShowFairness();
+    if (newPeriod && onPeriod) onPeriod(peridId);
     GetCarshTarget();
 
     // With the milliseconds the screen follows the server's flight exactly,
@@ -288,32 +318,43 @@ void AviatorManager::OnCrashReply(const std::string& reply) {
     if (!c || *c <= 0) return;
     crashTarget = static_cast<float>(*c);
     crashKnownFor_ = peridId;
+    if (!record->seed.empty()) {
+        lastCrashed_ = peridId;
+        lastSeed_ = record->seed;
+        lastHash_ = record->hash;
+        ShowFairness();
+    }
     if (Rocket) Rocket->DestroyAT(crashTarget);
 }
 
-void AviatorManager::OnBetReply(const std::string& reply) {
+void AviatorManager::OnBetReply(int p, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<Aviator>(reply);
     if (!record) return;
     if (record->status != "success") {
-        // Nothing was staked: say so, as the other tables do.
-        if (!record->message.empty()) ToastManager::Error(record->message);
+        // Nothing was staked: say so, as the other tables do. A refused
+        // automatic bet also ends the automatic betting.
+        if (panels[p].autoPeriod == peridId) StopAutoBet(p, record->message);
+        else if (!record->message.empty()) ToastManager::Error(record->message);
         return;
     }
+    if (!panels[p].betThisRound && panels[p].autoPeriod == peridId) panels[p].autoBet.Placed();
+    panels[p].betThisRound = true;
     // The commitment shown while betting was open, for VERIFY later.
     if (std::optional<int64_t> period = ParseWhole(record->period_id)) CommitmentStore::KeepShown("aviator", *period);
-    isBetPlaced = true;
-    if (startRocket && Rocket && !Rocket->hitDone) Show(cashOutBtn, true);
+    panels[p].isBetPlaced = true;
+    if (startRocket && Rocket && !Rocket->hitDone) ShowCashOut(p, true);
 }
 
-void AviatorManager::OnCashOutReply(const std::string& reply) {
+void AviatorManager::OnCashOutReply(int p, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<AviatorPreResults>(reply);
     if (!record || record->status != "success") return;
     std::optional<double> w = ParseDecimal(record->winning);
     if (!w) return;
-    if (Rocket && !Rocket->autoCashOut) {
-        Rocket->autoCashOut = true;
+    panels[p].lastWin = static_cast<float>(*w);
+    if (Rocket && !Rocket->flees[p].autoCashOut) {
+        Rocket->flees[p].autoCashOut = true;
         SHowWin(static_cast<float>(*w));
     }
 }
@@ -362,43 +403,160 @@ void AviatorManager::OnChipsReply(const std::string& reply) {
 
 void AviatorManager::SetBetAmount(int amount) {
     if (startRocket) return;
-    betAmount += amount;
-    SetText(betTxt, std::to_string(betAmount));
-    ShowChild(guessBtn.Get(), 1, true);
-    if (guessBtn) guessBtn->SetEnabled(true);
+    BetPanel& panel = panels[selectedPanel];
+    panel.betAmount += amount;
+    SetText(panel.betTxt, std::to_string(panel.betAmount));
+    ShowChild(panel.guessBtn.Get(), 1, true);
+    if (panel.guessBtn) panel.guessBtn->SetEnabled(true);
 }
 
-void AviatorManager::FleeUP() {
-    if (!fleeCondition) return;
-    std::optional<float> x = FleeFieldValue();
-    if (fleeCondition->GetText().empty() || !x) {
-        fleeCondition->SetText(platform::Format::FloatText(fleincremnt));
+void AviatorManager::SelectPanel(int p) {
+    if (!Valid(p)) return;
+    selectedPanel = p;
+    for (int i = 0; i < kPanels; ++i) Show(panels[i].selectedMark, i == p);
+}
+
+namespace {
+
+// The field's target in hundredths, rounded to the nearest (the field holds
+// decimal text, "1.1" is 110).
+std::optional<int> Hundredths(std::optional<float> value) {
+    if (!value || *value < 0 || *value > 1e6f) return std::nullopt;
+    return static_cast<int>(std::lround(*value * 100));
+}
+
+std::string TargetText(int hundredths) { return platform::Format::F2(static_cast<float>(hundredths) / 100.f); }
+
+} // namespace
+
+// The field is off (empty) or a target of at least 1.01: up from off goes to
+// 1.10, a step down below 1.01 turns it off again.
+void AviatorManager::FleeUP(int p) {
+    if (!Valid(p) || !panels[p].fleeCondition) return;
+    BetPanel& panel = panels[p];
+    std::optional<int> x = Hundredths(FleeFieldValue(p));
+    ShowChild(panel.flee.Get(), 0, false);
+    if (x) panel.fleincremnt = static_cast<float>(*x) / 100.f;
+    int next = x && *x >= kLowestTargetHundredths ? *x + 10 : 110;
+    panel.fleeCondition->SetText(TargetText(next));
+}
+
+void AviatorManager::FleeDown(int p) {
+    if (!Valid(p) || !panels[p].fleeCondition) return;
+    BetPanel& panel = panels[p];
+    if (panel.fleeCondition->GetText().empty()) return;
+    std::optional<int> x = Hundredths(FleeFieldValue(p));
+    if (x) panel.fleincremnt = static_cast<float>(*x) / 100.f;
+    int lower = x ? *x - 10 : 0;
+    panel.fleeCondition->SetText(lower < kLowestTargetHundredths ? std::string() : TargetText(lower));
+}
+
+void AviatorManager::DisableFleeEffect(int p) {
+    if (!Valid(p) || !panels[p].flee) return;
+    panels[p].flee->SetEnabled(false);
+    ShowChild(panels[p].flee.Get(), 0, false);
+}
+
+void AviatorManager::ShowCashOut(int p, bool shown) {
+    if (Valid(p)) Show(panels[p].cashOutBtn, shown);
+}
+
+// ---- Automatic betting.
+
+namespace {
+
+std::optional<double> Figure(const platform::Handle<platform::InputField>& field) {
+    if (!field || field->GetText().empty()) return std::nullopt;
+    return AviatorManager::ParseDecimal(field->GetText());
+}
+
+} // namespace
+
+// Once betting is open (half a second in, so the server's period has
+// opened too), each running panel sends its stake once per period.
+void AviatorManager::AutoBets() {
+    if (peridId <= 0 || remiangTime > kBettingSeconds - 0.5f || remiangTime < 1) return;
+    for (int p = 0; p < kPanels; ++p) {
+        BetPanel& panel = panels[p];
+        if (!panel.autoBet.Running() || panel.autoPeriod == peridId || panel.betThisRound) continue;
+        panel.autoPeriod = peridId;
+        if (!panel.autoBet.BetNow(GameAPIs::GetUserPlayChips())) {
+            ShowAutoTab(p);
+            continue;
+        }
+        panel.betAmount = panel.autoBet.Stake();
+        SetText(panel.betTxt, std::to_string(panel.betAmount));
+        PlaceBet(p);
+    }
+}
+
+void AviatorManager::ToggleAutoBet(int p) {
+    if (!Valid(p)) return;
+    if (panels[p].autoBet.Running()) {
+        StopAutoBet(p, "Stopped");
         return;
     }
-    ShowChild(flee.Get(), 0, false);
-    fleincremnt = *x;
-    fleeCondition->SetText(platform::Format::FloatText(*x + 0.1f));
+    autoBetPanel_ = p;
+    SetText(autoTitle, "AUTO BET " + std::to_string(p + 1));
+    SetText(autoStatus, panels[p].betAmount > 0 ? "Stake " + std::to_string(panels[p].betAmount) + " each round"
+                                                : "Stack chips into bet " + std::to_string(p + 1) + " first");
+    Show(autoBetPopup, true);
 }
 
-void AviatorManager::FleeDown() {
-    if (!fleeCondition || fleeCondition->GetText().empty()) return;
-    std::optional<float> x = FleeFieldValue();
-    if (!x) return;
-    fleincremnt = *x;
-    const float lower = *x - 0.1f;
-    fleeCondition->SetText(lower <= 0 ? std::string("0.00") : platform::Format::FloatText(lower));
+void AviatorManager::StartAutoBet() {
+    AutoBet::Stops stops;
+    if (autoRounds && !autoRounds->GetText().empty())
+        stops.rounds = static_cast<int>(ParseWhole(autoRounds->GetText()).value_or(0));
+    stops.balanceBelow = Figure(autoBelow);
+    stops.balanceAbove = Figure(autoAbove);
+    stops.winAbove = Figure(autoWin);
+    if (panels[autoBetPanel_].betAmount <= 0) return;
+    StartAutoBet(autoBetPanel_, stops);
+    CloseAutoBet();
 }
 
-void AviatorManager::DisableFleeEffect() {
-    if (!flee) return;
-    flee->SetEnabled(false);
-    ShowChild(flee.Get(), 0, false);
+void AviatorManager::StartAutoBet(int p, const AutoBet::Stops& stops) {
+    if (!Valid(p)) return;
+    BetPanel& panel = panels[p];
+    panel.autoBet.Start(panel.betAmount, stops);
+    // A bet already sent this period counts as the first round.
+    panel.autoPeriod = panel.betThisRound || startRocket ? peridId : 0;
+    if (panel.betThisRound) panel.autoBet.Placed();
+    ShowAutoTab(p);
+}
+
+void AviatorManager::StopAutoBet(int p, const std::string& why) {
+    if (!Valid(p)) return;
+    panels[p].autoBet.Stop(why);
+    ShowAutoTab(p);
+}
+
+void AviatorManager::CloseAutoBet() { Show(autoBetPopup, false); }
+
+void AviatorManager::ToggleFairness() {
+    showSeed_ = !showSeed_ && lastCrashed_ > 0;
+    ShowFairness();
+}
+
+void AviatorManager::ShowFairness() {
+    if (showSeed_ && lastCrashed_ > 0) {
+        SetText(hashTxt, "Round " + std::to_string(lastCrashed_) + "  seed " + lastSeed_ + "  #" + lastHash_);
+        return;
+    }
+    SetText(hashTxt, hash_.empty() ? std::string() : "Round " + std::to_string(peridId) + "  #" + hash_ +
+                                                          (lastCrashed_ > 0 ? "   (tap: last seed)" : ""));
+}
+
+void AviatorManager::ShowAutoTab(int p) {
+    const AutoBet& bet = panels[p].autoBet;
+    SetText(panels[p].autoTab, bet.Running() ? "STOP " + std::to_string(bet.RoundsPlayed()) : "AUTO");
 }
 
 void AviatorManager::enableAndDisableBet(bool interactable) {
     for (auto& button : chipButtons_)
         if (button) button->interactable = interactable;
-    if (betButton_) betButton_->interactable = interactable;
+    for (BetPanel& panel : panels)
+        if (panel.betButton) panel.betButton->interactable = interactable;
 }
 
 // ---- Rounds.
@@ -407,10 +565,18 @@ void AviatorManager::UpdateGameAPI(float) { GetPreResults(); }
 
 void AviatorManager::ShowIdleState() {
     Show(starsParticlas, false);
-    isBetPlaced = false;
-    betAmount = 0;
+    for (int p = 0; p < kPanels; ++p) {
+        // The round is over: its result may meet a stop condition.
+        if (panels[p].betThisRound)
+            panels[p].autoBet.RoundEnded(panels[p].lastWin, GameAPIs::GetUserPlayChips());
+        panels[p].betThisRound = false;
+        panels[p].lastWin = 0;
+        ShowAutoTab(p);
+        panels[p].isBetPlaced = false;
+        panels[p].betAmount = 0;
+        ShowCashOut(p, false);
+    }
     enableAndDisableBet(true);
-    Show(cashOutBtn, false);
     if (Rocket) SetText(Rocket->distancetxt, "1.00x");
     Show(starttxt, true);
     SetText(timerTxt, "0");
@@ -426,7 +592,9 @@ void AviatorManager::ShowIdleState() {
     Show(bgBar, true);
 }
 
-void AviatorManager::ClearBet() { SetText(betTxt, "0"); }
+void AviatorManager::ClearBet() {
+    for (BetPanel& panel : panels) SetText(panel.betTxt, "0");
+}
 
 void AviatorManager::SHowWin(float w) {
     const std::string text = platform::Format::FloatText(w);

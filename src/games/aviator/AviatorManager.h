@@ -2,9 +2,13 @@
 // AviatorManager: the Aviator screen, a crash game. Each round is a server
 // period: the clock endpoint names the period, the seconds gone in it and,
 // for a flight under way, the server's multiplier. The screen counts the
-// waiting time down itself, lets the player stack chips into one bet with an
-// optional automatic cash-out multiplier, takes off (the flight itself is
-// RocketMover's), sends the cash-out and shows the previous crash points.
+// waiting time down itself, lets the player stack chips into up to two bets,
+// one per bet panel, each with its own optional automatic cash-out and its
+// own cash-out, takes off (the flight itself is RocketMover's), sends the
+// cash-outs and shows the previous crash points. The chip bar stacks into
+// the selected panel. Each panel may bet automatically (AutoBet): the
+// screen sends the panel's stake as an ordinary bet at every period until a
+// stop condition is met or the player stops it.
 //
 // The crash point is never known ahead: the server reveals it only once the
 // flight has crashed by its own clock. The screen asks for it every 2 s, but
@@ -16,11 +20,13 @@
 // Every handler drops transport failures ("Error:") and any reply whose
 // status is not "success"; nothing here shows a toast.
 
+#include "games/aviator/AutoBet.h"
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/Picture.h"
 #include "platform/json/JsonRecord.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,15 +85,38 @@ public:
     static constexpr float kCloseEarlySeconds = 0.25f;
     static constexpr double kWinShownSeconds = 1.5;
 
+    static constexpr int kPanels = 2;
+    // The lowest automatic cash-out target the arrows step to; below it the
+    // field is off.
+    static constexpr int kLowestTargetHundredths = 101;
+
+    // One bet of the period: its stacked amount, its automatic cash-out
+    // field and its bet and cash-out buttons.
+    struct BetPanel {
+        int64_t betAmount = 0;
+        bool isBetPlaced = false;
+        float fleincremnt = 0;  // the last value read from the field
+        platform::Handle<ShineEffect> flee, guessBtn;
+        platform::Handle<platform::Text> betTxt;
+        platform::Handle<platform::InputField> fleeCondition;
+        platform::Handle<platform::Node> cashOutBtn, selectedMark;
+        platform::Handle<platform::Button> betButton;
+        // Automatic betting and this round's bet, for its stop conditions.
+        AutoBet autoBet;
+        platform::Handle<platform::Text> autoTab;
+        int64_t autoPeriod = 0;  // the period the automatic bet went to
+        bool betThisRound = false;
+        float lastWin = 0;
+    };
+
     // State.
     int64_t peridId = 0;
     bool isGameStart = false;
     bool startRocket = false;
     float remiangTime = 0;
-    int64_t betAmount = 0;
-    bool isBetPlaced = false;
     float crashTarget = 2;
-    float fleincremnt = 0.1f;
+    std::array<BetPanel, kPanels> panels{};
+    int selectedPanel = 0;
 
     // Settings (the scene may override the first three).
     float idleTime = 11;
@@ -96,15 +125,19 @@ public:
     float textincrement = 0.2f;
     float htextincrement = 2;
 
-    // Supplied by the scene.
-    platform::Handle<ShineEffect> flee, guessBtn;
+    // Supplied by the scene (and the panels' objects above).
     platform::Handle<platform::Node> starsParticlas;
     NodeTemplate destryEffect;
     platform::Handle<RocketMover> Rocket;
-    platform::Handle<platform::Node> idleRocket, starttxt, cashOutBtn, bgBar;
-    platform::Handle<platform::Text> timerTxt, betTxt, hashTxt;
+    platform::Handle<platform::Node> idleRocket, starttxt, bgBar;
+    platform::Handle<platform::Text> timerTxt, hashTxt;
     platform::Handle<platform::Image> fillerBar;
-    platform::Handle<platform::InputField> fleeCondition;
+    // The automatic betting popup: its four stop fields and its status.
+    platform::Handle<platform::Node> autoBetPopup;
+    platform::Handle<platform::InputField> autoRounds, autoBelow, autoAbove, autoWin;
+    platform::Handle<platform::Text> autoStatus, autoTitle;
+    // Told of every new period (the live list follows it).
+    std::function<void(int64_t)> onPeriod;
     std::vector<platform::Handle<platform::Text>> preResultsTxt;
     platform::Handle<platform::Node> win1, win2;
     platform::Handle<platform::Node> content;
@@ -121,14 +154,28 @@ public:
     void GetCarshTarget();
     void GetPreResults();
     void SetChips();
-    void PlaceBet();
-    void CashOut(float v);
+    void PlaceBet(int panel);
+    void CashOut(int panel, float v);
 
-    // Bound by the scene.
+    // Bound by the scene. Chips stack into the selected panel.
     void SetBetAmount(int amount);
-    void FleeUP();
-    void FleeDown();
-    void DisableFleeEffect();
+    void SelectPanel(int panel);
+    void FleeUP(int panel);
+    void FleeDown(int panel);
+    void DisableFleeEffect(int panel);
+    void ShowCashOut(int panel, bool shown);
+    // The panel's AUTO tab: opens the popup, or stops a running auto-bet.
+    void ToggleAutoBet(int panel);
+    // The popup's START: the stop conditions from its fields, the stake from
+    // the panel.
+    void StartAutoBet();
+    void StartAutoBet(int panel, const AutoBet::Stops& stops);
+    void StopAutoBet(int panel, const std::string& why);
+    void CloseAutoBet();
+    // The small print under the controls: the period's commitment, or on a
+    // tap the last crashed period's seed and hash, to check the one with the
+    // other.
+    void ToggleFairness();
 
     // Used by the flight.
     void UpdateGameAPI(float v);
@@ -138,19 +185,17 @@ public:
     void SHowWin(float w);
     void HideWin();
 
-    // The bet button under guessBtn, made interactable with the chip buttons.
-    void SetBetButton(platform::Button* button);
     // True while a crash-point request is open.
     bool CrashRequestOpen() const { return crashOpen_; }
-    // The automatic cash-out target the field holds; nothing when it is empty
-    // or not a number.
-    std::optional<float> FleeFieldValue() const;
+    // The automatic cash-out target a panel's field holds; nothing when it is
+    // empty or not a number.
+    std::optional<float> FleeFieldValue(int panel) const;
 
     // Replies, public so that the flow reads top to bottom in tests too.
     void OnClockReply(const std::string& reply);
     void OnCrashReply(const std::string& reply);
-    void OnBetReply(const std::string& reply);
-    void OnCashOutReply(const std::string& reply);
+    void OnBetReply(int panel, const std::string& reply);
+    void OnCashOutReply(int panel, const std::string& reply);
     void OnPreResultsReply(const std::string& reply);
     void OnChipsReply(const std::string& reply);
 
@@ -165,13 +210,22 @@ protected:
 
 private:
     std::shared_ptr<ServerRequestHelper> Channel(void (AviatorManager::*handler)(const std::string&));
+    std::shared_ptr<ServerRequestHelper> PanelChannel(void (AviatorManager::*handler)(int, const std::string&),
+                                                      int panel);
+    static bool Valid(int panel) { return panel >= 0 && panel < kPanels; }
     void BuildAxisLabels();
     void enableAndDisableBet(bool interactable);
+    void ShowAutoTab(int panel);
+    void AutoBets();
+    int autoBetPanel_ = 0;
+    void ShowFairness();
+    bool showSeed_ = false;
+    std::string hash_, lastHash_, lastSeed_;
+    int64_t lastCrashed_ = 0;
 
-    std::shared_ptr<ServerRequestHelper> clockRequest_, crashRequest_, resultsRequest_, chipsRequest_, betRequest_,
-        cashOutRequest_;
+    std::shared_ptr<ServerRequestHelper> clockRequest_, crashRequest_, resultsRequest_, chipsRequest_;
+    std::array<std::shared_ptr<ServerRequestHelper>, kPanels> betRequests_, cashOutRequests_;
     std::vector<platform::Handle<platform::Button>> chipButtons_;
-    platform::Handle<platform::Button> betButton_;
     bool crashOpen_ = false;
     bool betsClosedEarly_ = false;
     int64_t crashPeriod_ = 0;      // the period the open request asks about

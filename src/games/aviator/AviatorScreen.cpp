@@ -3,6 +3,7 @@
 #include "games/aviator/AviatorManager.h"
 #include "games/aviator/DrawPath.h"
 #include "games/aviator/ExplosionEffect.h"
+#include "games/aviator/LiveBets.h"
 #include "games/aviator/Rotate.h"
 #include "games/aviator/RocketMover.h"
 #include "games/aviator/ShineEffect.h"
@@ -84,6 +85,83 @@ Node* WinPanel(const UiKit& kit, Node* parent, std::string name, Vec2 position, 
                  UiKit::kPale, true);
     panel->SetActive(false);
     return panel;
+}
+
+// Bet panel `index` (0 or 1): the stacked amount (a tap selects the panel for
+// the chip bar), its bet button with the cash-out button over it, and its
+// automatic cash-out field with its arrows.
+void BuildBetPanel(const UiKit& kit, Node& controls, AviatorManager& manager, RocketMover& rocket, int index) {
+    AviatorManager::BetPanel& panel = manager.panels[index];
+    Node* box = kit.Panel(&controls, "Panel" + std::to_string(index + 1), {-50.f + 660.f * float(index), 0},
+                          {640, 172}, "panel_light");
+    Node* mark = UiKit::Place(box, "Selected", {0, 0}, {648, 180});
+    auto* outline = kit.Picture(mark, "rounded", UiKit::kGold);
+    outline->color = Color::Rgb(0xffe08a, 0.22f);
+    outline->raycastTarget = false;
+    mark->SetAsFirstSibling();
+    panel.selectedMark = mark;
+
+    platform::Button* amount = kit.Button(box, "Amount", "", {-225, -6}, {170, 120}, "button_dark");
+    UiKit::Label(&amount->node(), "Caption", "BET " + std::to_string(index + 1), {0, 34}, {160, 34}, 24,
+                 UiKit::kMuted, true);
+    panel.betTxt = UiKit::Label(&amount->node(), "Value", "0", {0, -14}, {160, 60}, 48, UiKit::kGold, true);
+    amount->onClick.Subscribe([handle = Handle<AviatorManager>(&manager), index] {
+        if (handle) handle->SelectPanel(index);
+    });
+
+    platform::Button* bet = kit.Button(box, "Bet", "BET", {-40, -6}, {180, 120}, "button_green");
+    Node* highlight = UiKit::Place(&bet->node(), "Highlight", {0, 0}, {196, 136});
+    auto* glow = kit.Picture(highlight, "rounded", UiKit::kGold);
+    glow->color = Color::Rgb(0xffe08a, 0.35f);
+    glow->raycastTarget = false;
+    highlight->SetAsLastSibling();
+    auto* betShine = bet->node().AddComponent<ShineEffect>();
+    betShine->picture = kit.Picture("glow");
+    panel.guessBtn = betShine;
+    panel.betButton = bet;
+    OnClick(bet, &manager, [index](AviatorManager& m) {
+        Click();
+        m.SelectPanel(index);
+        m.PlaceBet(index);
+    });
+
+    // Over the bet button, which is closed while it can be shown.
+    platform::Button* cashOut = kit.Button(box, "CashOut", "CASH OUT", {-40, -6}, {180, 120});
+    OnClick(cashOut, &rocket, [index](RocketMover& r) { r.ClickCashOut(index); });
+    cashOut->node().SetActive(false);
+    panel.cashOutBtn = &cashOut->node();
+
+    // A tab on the panel's top edge: automatic betting.
+    platform::Button* autoTab = kit.Button(box, "AutoBet", "AUTO", {-225, 80}, {150, 40}, "button_dark");
+    panel.autoTab = autoTab->node().Find("Label")->GetComponent<Text>();
+    panel.autoTab->fontSizeMax = 22;
+    OnClick(autoTab, &manager, [index](AviatorManager& m) {
+        Click();
+        m.ToggleAutoBet(index);
+    });
+
+    Node* autoCash = UiKit::Place(box, "AutoCashOut", {185, -6}, {250, 150});
+    UiKit::Label(autoCash, "Hint", "AUTO CASH-OUT", {0, 52}, {250, 34}, 22, UiKit::kGold, true);
+    platform::Button* down = kit.Button(autoCash, "Down", "-", {-92, -14}, {64, 64}, "button_dark");
+    platform::InputField* flee = kit.Field(autoCash, "Field", "", "off", {0, -14}, 112,
+                                           platform::InputField::ContentType::DecimalNumber);
+    flee->characterLimit = 8;
+    platform::Button* up = kit.Button(autoCash, "Up", "+", {92, -14}, {64, 64}, "button_dark");
+    auto* fleeShine = autoCash->AddComponent<ShineEffect>();
+    fleeShine->picture = kit.Picture("glow");
+    panel.flee = fleeShine;
+    panel.fleeCondition = flee;
+    OnClick(down, &manager, [index](AviatorManager& m) {
+        Click();
+        m.FleeDown(index);
+    });
+    OnClick(up, &manager, [index](AviatorManager& m) {
+        Click();
+        m.FleeUP(index);
+    });
+    flee->onEndEdit.Subscribe([handle = Handle<AviatorManager>(&manager), index](const std::string&) {
+        if (handle) handle->DisableFleeEffect(index);
+    });
 }
 
 } // namespace
@@ -217,19 +295,20 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     manager->fillerBar = fillImage;
     manager->timerTxt = timer;
 
-    // ---- Controls: chips, the stacked bet, bet, automatic cash-out, cash-out.
+    // ---- Controls: the chip bar, then the two bet panels.
     Node* controls = kit.Panel(screen, "Controls", {0, -372}, {1880, 190}, "panel_dark");
-    Node* chips = UiKit::Place(controls, "Chips", {-560, 0}, {700, 120});
+    Node* chips = UiKit::Place(controls, "Chips", {-660, 0}, {540, 120});
     auto* row = chips->AddComponent<platform::HorizontalLayoutGroup>();
-    row->spacing = 14;
+    row->spacing = 8;
     row->childAlignment = platform::TextAnchor::MiddleCenter;
     manager->content = chips;
     manager->chipTemplate = [](Node& p) {
-        Node* chip = UiKit::Place(&p, "Chip", {0, 0}, {104, 104});
+        // Six fit the bar.
+        Node* chip = UiKit::Place(&p, "Chip", {0, 0}, {82, 82});
         chip->AddComponent<platform::Image>();
-        UiKit::Label(chip, "Label", "", {0, 0}, {100, 40}, 26, UiKit::kInk, true);
+        UiKit::Label(chip, "Label", "", {0, 0}, {78, 36}, 24, UiKit::kInk, true);
         // The chip's value, written over whatever picture the server sends.
-        Text* value = UiKit::Label(chip, "Value", "", {0, 0}, {96, 44}, 28, UiKit::kPale, true);
+        Text* value = UiKit::Label(chip, "Value", "", {0, 0}, {74, 40}, 26, UiKit::kPale, true);
         value->autoSize = true;
         value->fontSizeMin = 14;
         value->fontSizeMax = 28;
@@ -237,61 +316,91 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
         return chip;
     };
     manager->chipPicture = [kit](int amount) { return kit.Picture("chip_" + std::to_string(amount)); };
+    for (int i = 0; i < AviatorManager::kPanels; ++i) BuildBetPanel(kit, *controls, *manager, *rocket, i);
 
-    UiKit::Label(controls, "BetCaption", "BET", {-110, 40}, {200, 40}, 28, UiKit::kMuted, true);
-    Text* betText = UiKit::Label(controls, "BetAmount", "0", {-110, -14}, {220, 70}, 56, UiKit::kGold, true);
-    manager->betTxt = betText;
-
-    platform::Button* bet = kit.Button(controls, "Bet", "BET", {130, 0}, {230, 120}, "button_green");
-    Node* highlight = UiKit::Place(&bet->node(), "Highlight", {0, 0}, {250, 140});
-    auto* glow = kit.Picture(highlight, "rounded", UiKit::kGold);
-    glow->color = Color::Rgb(0xffe08a, 0.35f);
-    glow->raycastTarget = false;
-    highlight->SetAsLastSibling();
-    auto* betShine = bet->node().AddComponent<ShineEffect>();
-    betShine->picture = kit.Picture("glow");
-    manager->guessBtn = betShine;
-    manager->SetBetButton(bet);
-    OnClick(bet, manager, [](AviatorManager& m) {
+    // ---- Automatic betting: the stop conditions of one panel.
+    Node* autoBet = kit.Panel(screen, "AutoBetPopup", {0, 40}, {760, 560}, "panel_dark");
+    manager->autoBetPopup = autoBet;
+    manager->autoTitle = UiKit::Label(autoBet, "Title", "AUTO BET", {0, 230}, {700, 56}, 40, UiKit::kGold, true);
+    manager->autoStatus = UiKit::Label(autoBet, "Status", "", {0, 176}, {700, 40}, 26, UiKit::kPale, true);
+    struct StopField {
+        const char* name;
+        const char* caption;
+        platform::InputField::ContentType type;
+        Handle<platform::InputField> AviatorManager::*field;
+    };
+    const StopField kStops[] = {
+        {"Rounds", "NUMBER OF ROUNDS", platform::InputField::ContentType::IntegerNumber, &AviatorManager::autoRounds},
+        {"Below", "STOP IF BALANCE BELOW", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoBelow},
+        {"Above", "STOP IF BALANCE ABOVE", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoAbove},
+        {"Win", "STOP IF A WIN IS ABOVE", platform::InputField::ContentType::DecimalNumber, &AviatorManager::autoWin},
+    };
+    for (int i = 0; i < 4; ++i) {
+        float y = 110.f - 78.f * float(i);
+        UiKit::Label(autoBet, std::string(kStops[i].name) + "Caption", kStops[i].caption, {-150, y}, {400, 40}, 26,
+                     UiKit::kMuted);
+        platform::InputField* field = kit.Field(autoBet, kStops[i].name, "", "none", {200, y}, 240, kStops[i].type);
+        field->characterLimit = 9;
+        manager->*(kStops[i].field) = field;
+    }
+    platform::Button* start = kit.Button(autoBet, "Start", "START", {-140, -222}, {240, 90}, "button_green");
+    OnClick(start, manager, [](AviatorManager& m) {
         Click();
-        m.PlaceBet();
+        m.StartAutoBet();
     });
-
-    Node* autoCash = kit.Panel(controls, "AutoCashOut", {470, 0}, {420, 150}, "panel_light");
-    UiKit::Label(autoCash, "Hint", "SET AUTO CASH-OUT", {0, 48}, {400, 36}, 24, UiKit::kGold, true);
-    UiKit::Label(autoCash, "Caption", "AUTO", {-150, -22}, {90, 40}, 24, UiKit::kMuted, true);
-    platform::Button* down = kit.Button(autoCash, "Down", "-", {-70, -22}, {70, 70}, "button_dark");
-    platform::InputField* flee = kit.Field(autoCash, "Field", "", "off", {60, -22}, 160,
-                                           platform::InputField::ContentType::DecimalNumber);
-    flee->characterLimit = 8;
-    platform::Button* up = kit.Button(autoCash, "Up", "+", {190, -22}, {70, 70}, "button_dark");
-    auto* fleeShine = autoCash->AddComponent<ShineEffect>();
-    fleeShine->picture = kit.Picture("glow");
-    manager->flee = fleeShine;
-    manager->fleeCondition = flee;
-    OnClick(down, manager, [](AviatorManager& m) {
+    platform::Button* cancel = kit.Button(autoBet, "Cancel", "CANCEL", {140, -222}, {240, 90}, "button_dark");
+    OnClick(cancel, manager, [](AviatorManager& m) {
         Click();
-        m.FleeDown();
+        m.CloseAutoBet();
     });
-    OnClick(up, manager, [](AviatorManager& m) {
-        Click();
-        m.FleeUP();
-    });
-    flee->onEndEdit.Subscribe([handle = Handle<AviatorManager>(manager)](const std::string&) {
-        if (handle) handle->DisableFleeEffect();
-    });
-
-    // Clear of the automatic cash-out's "+" on its left.
-    platform::Button* cashOut = kit.Button(controls, "CashOut", "CASH OUT", {825, 0}, {210, 120});
-    OnClick(cashOut, rocket, [](RocketMover& r) { r.ClickCashOut(); });
-    cashOut->node().SetActive(false);
-    manager->cashOutBtn = &cashOut->node();
+    autoBet->SetActive(false);
 
     // ---- Wins and the small print.
     manager->win1 = WinPanel(kit, screen, "Win1", {60, 150}, {560, 220}, 84);
     manager->win2 = WinPanel(kit, screen, "Win2", {800, -220}, {300, 110}, 44);
     Text* hash = UiKit::Label(screen, "Hash", "", {0, -504}, {1880, 30}, 18, UiKit::kMuted);
     manager->hashTxt = hash;
+    hash->node().AddComponent<platform::Button>()->onClick.Subscribe([handle = Handle<AviatorManager>(manager)] {
+        if (handle) handle->ToggleFairness();
+    });
+
+    // ---- The period's bets as they happen, and the day's top wins, over
+    // the right of the flight when opened from the header.
+    Node* board = kit.Panel(screen, "LiveBets", {690, 40}, {470, 560}, "panel_dark");
+    auto* live = board->AddComponent<LiveBets>();
+    live->title = UiKit::Label(board, "Title", "LIVE BETS", {0, 238}, {440, 44}, 30, UiKit::kGold, true);
+    platform::Button* liveTab = kit.Button(board, "Live", "LIVE", {-110, 186}, {200, 56}, "button_dark");
+    platform::Button* topTab = kit.Button(board, "Top", "TOP WINS", {110, 186}, {200, 56}, "button_dark");
+    OnClick(liveTab, live, [](LiveBets& l) { l.ShowLive(); });
+    OnClick(topTab, live, [](LiveBets& l) { l.ShowTopWins(); });
+    const float columns[4] = {-150, -40, 60, 160};
+    const char* heads[4] = {"PLAYER", "BET", "CASH OUT", "WIN"};
+    for (int c = 0; c < 4; ++c)
+        UiKit::Label(board, std::string("Head") + heads[c], heads[c], {columns[c], 136}, {110, 30}, 18, UiKit::kMuted,
+                     true);
+    for (int r = 0; r < 10; ++r) {
+        LiveBets::Row row;
+        for (int c = 0; c < 4; ++c)
+            row[static_cast<size_t>(c)] =
+                UiKit::Label(board, "Row" + std::to_string(r) + "_" + std::to_string(c), "",
+                             {columns[c], 96.f - 40.f * float(r)}, {110, 34}, 22, c == 3 ? UiKit::kGold : UiKit::kPale,
+                             true);
+        live->rows.push_back(row);
+    }
+    manager->onPeriod = [liveH = Handle<LiveBets>(live)](int64_t period) {
+        if (liveH) liveH->Watch(period);
+    };
+    board->SetActive(false);
+    platform::Button* liveButton = kit.Button(screen, "LiveBetsButton", "LIVE BETS", {300, 480}, {220, 84},
+                                              "button_dark");
+    liveButton->onClick.Subscribe([boardH = Handle<Node>(board), handle = Handle<AviatorManager>(manager)] {
+        Click();
+        if (!boardH) return;
+        boardH->SetActive(!boardH->ActiveSelf());
+        if (handle && boardH->ActiveSelf()) {
+            if (auto* l = boardH->GetComponent<LiveBets>()) l->Watch(handle->peridId);
+        }
+    });
     return manager;
 }
 

@@ -35,15 +35,16 @@ float TwoDecimals(float value) {
 
 } // namespace
 
-void RocketMover::SetFleeValue(float value, bool onFlee) {
-    isSetFlee = onFlee;
-    fleeValue = value < 1 ? 1 : value;
+void RocketMover::SetFleeValue(int panel, float value, bool onFlee) {
+    if (panel < 0 || panel >= kPanels) return;
+    flees[panel].isSetFlee = onFlee;
+    flees[panel].fleeValue = value < 1 ? 1 : value;
 }
 
-void RocketMover::ClickCashOut() {
-    if (!aviatorManager) return;
-    aviatorManager->CashOut(cashOutValue);
-    if (aviatorManager->cashOutBtn) aviatorManager->cashOutBtn->SetActive(false);
+void RocketMover::ClickCashOut(int panel) {
+    if (!aviatorManager || panel < 0 || panel >= kPanels) return;
+    aviatorManager->CashOut(panel, cashOutValue);
+    aviatorManager->ShowCashOut(panel, false);
 }
 
 void RocketMover::DestroyAT(float target) {
@@ -89,7 +90,7 @@ void RocketMover::TakeOff() {
     }
     engine().Tweens().MoveAnchored(node(), target, moveDuration);
 
-    autoCashOut = false;
+    for (Flee& flee : flees) flee.autoCashOut = false;
     cashOutValue = 0;
     if (destryEffect) engine().Destroy(destryEffect.Get());
     destryEffect.Reset();
@@ -115,10 +116,13 @@ void RocketMover::Update() {
     rocketHeight = elapsedTime / kSecondsPerUnit + 1;
     SetText(distancetxt, platform::Format::ZeroZero(rocketHeight) + "x");
 
-    if (aviatorManager && rocketHeight >= fleeValue && !autoCashOut && aviatorManager->isBetPlaced && isSetFlee) {
-        autoCashOut = true;
-        aviatorManager->CashOut(fleeValue);
-        if (aviatorManager->cashOutBtn) aviatorManager->cashOutBtn->SetActive(false);
+    for (int panel = 0; panel < kPanels && aviatorManager; ++panel) {
+        Flee& flee = flees[panel];
+        if (rocketHeight < flee.fleeValue || flee.autoCashOut || !flee.isSetFlee) continue;
+        if (!aviatorManager->panels[panel].isBetPlaced) continue;
+        flee.autoCashOut = true;
+        aviatorManager->CashOut(panel, flee.fleeValue);
+        aviatorManager->ShowCashOut(panel, false);
     }
     cashOutValue = rocketHeight;
 
@@ -161,7 +165,7 @@ void RocketMover::Crash() {
     node().SetActive(false);
     Invoke("HideEffect", 1, [this] { HideEffect(); });
     if (aviatorManager) {
-        if (aviatorManager->cashOutBtn) aviatorManager->cashOutBtn->SetActive(false);
+        for (int panel = 0; panel < kPanels; ++panel) aviatorManager->ShowCashOut(panel, false);
         aviatorManager->UpdateGameAPI(c);
     }
 }

@@ -2,8 +2,8 @@
 // RocketMover: the flight of the Aviator rocket. Showing the rocket starts a
 // flight; every frame the multiplier follows m(t) = 1 + t / 12 with t the
 // seconds since take-off (a joined flight continues from t = 12 (f - 1)),
-// the label shows it, the automatic cash-out fires once when the armed
-// target is reached, and the flight ends when the multiplier reaches the
+// the label shows it, each bet panel's automatic cash-out fires once when
+// its armed target is reached, and the flight ends when the multiplier reaches the
 // crash point. The crash plays the explosion for 1 s, waits 4 s more, resets
 // the screen and asks for the next period's clock.
 //
@@ -16,6 +16,7 @@
 #include "platform/Handle.h"
 #include "platform/Math.h"
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -33,6 +34,15 @@ public:
     // No crash point known for the period yet: the flight goes on until the
     // server's point arrives.
     static constexpr float kUnknown = std::numeric_limits<float>::infinity();
+    static constexpr int kPanels = 2;
+
+    // The automatic cash-out of one bet panel.
+    struct Flee {
+        float fleeValue = 1;    // at least 1
+        bool isSetFlee = false;  // armed
+        // Sent automatically in this flight, or its win panel shown.
+        bool autoCashOut = false;
+    };
 
     platform::Handle<AviatorManager> aviatorManager;
     float rocketHeight = 0;
@@ -41,9 +51,7 @@ public:
     float flyAt = 9.31f;
     float destroyat = 100;
     bool hitDone = false;
-    float fleeValue = 1;
-    bool isSetFlee = false;
-    bool autoCashOut = false;
+    std::array<Flee, kPanels> flees{};
     float cashOutValue = 0;
     platform::Handle<platform::Text> distancetxt;
     platform::Handle<platform::Image> tail;
@@ -54,8 +62,8 @@ public:
     platform::Vec2 initialPosition{}, interpolatedPosition{};
     platform::Handle<platform::Node> destryEffect;
 
-    void SetFleeValue(float value, bool onFlee);
-    void ClickCashOut();
+    void SetFleeValue(int panel, float value, bool onFlee);
+    void ClickCashOut(int panel);
     // The period's crash point. The server names it only once the flight has
     // crashed by its clock, so during a flight it ends the flight at once;
     // before take-off it is where the flight will end.

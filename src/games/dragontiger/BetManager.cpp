@@ -131,17 +131,73 @@ void BetManager::BTN_Bet(const std::string& betCard) {
     form.AddField("userid", GameAPIs::GetUserID());
     form.AddField("card", cardName);
     form.AddField("amount", amount);
-    StartTask(betPlacing(std::move(form)));
     MovePlayerChip();
+    StartTask(betPlacing(std::move(form), PlacedBet{cardName, amount, 0, lastChip_}));
 }
 
-platform::Task<> BetManager::betPlacing(Form form) {
+platform::Task<> BetManager::betPlacing(Form form, PlacedBet bet) {
     auto body = co_await ServerRequest::Post(*this, GameAPIs::placeBettingAPi, std::move(form));
     if (!body) {
         std::cerr << "dragon tiger: the bet request failed\n";
         co_return;
     }
     OnBetReply(*body);
+    auto status = platform::FromJson<UserStatus>(*body);
+    if (status && status->status == "success" && status->bet_id > 0) {
+        bet.betId = status->bet_id;
+        thisRound_.push_back(std::move(bet));
+    }
+}
+
+platform::Text* BetManager::OwnLabel(const std::string& side) const {
+    for (size_t i = 0; i < userSelctedBetCard.size() && i < userBettingTxts.size(); ++i)
+        if (userSelctedBetCard[i].cardNAme == side) return userBettingTxts[i].Get();
+    return nullptr;
+}
+
+void BetManager::PlaceOn(const std::string& side, int value) {
+    const int chosen = amount;
+    amount = value;
+    if (platform::Text* own = OwnLabel(side)) UpdateUserBettingTxt(*own);
+    BTN_Bet(side);
+    amount = chosen;
+}
+
+void BetManager::RepeatLastRound() {
+    if (!DTcontroller::betStart) return;
+    for (const PlacedBet& bet : std::vector<PlacedBet>(lastRound_)) PlaceOn(bet.side, bet.amount);
+}
+
+void BetManager::DoubleBets() {
+    if (!DTcontroller::betStart) return;
+    for (const PlacedBet& bet : std::vector<PlacedBet>(thisRound_)) PlaceOn(bet.side, bet.amount);
+}
+
+void BetManager::UndoLastBet() {
+    if (!DTcontroller::betStart || thisRound_.empty() || cancelOpen_) return;
+    cancelOpen_ = true;
+    StartTask(betCancelling(thisRound_.back()));
+}
+
+platform::Task<> BetManager::betCancelling(PlacedBet bet) {
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    form.AddField("bet_id", bet.betId);
+    auto body = co_await ServerRequest::Post(*this, GameAPIs::baseUrl + kCancelPath, std::move(form));
+    cancelOpen_ = false;
+    if (!body) co_return;
+    auto status = platform::FromJson<UserStatus>(*body);
+    if (!status) co_return;
+    if (status->status != "success") {
+        if (status->status == "error") ShowRefusal(status->message);
+        co_return;
+    }
+    std::erase_if(thisRound_, [&](const PlacedBet& b) { return b.betId == bet.betId; });
+    if (platform::Text* own = OwnLabel(bet.side)) {
+        int left = IntegerOf(own->text) - bet.amount;
+        own->text = left > 0 ? std::to_string(left) : std::string();
+    }
+    if (bet.chip) engine().Destroy(bet.chip.Get());
 }
 
 void BetManager::OnBetReply(const std::string& reply) {
@@ -153,14 +209,18 @@ void BetManager::OnBetReply(const std::string& reply) {
         if (bettingSelectCard) bettingSelectCard->SetActive(true);
     } else if (status->status == "error") {
         if (bettingSelectCard) bettingSelectCard->SetActive(false);
-        if (noBalance) {
-            noBalance->SetActive(true);
-            if (Node* box = noBalance->GetChild(0))
-                if (Node* label = box->GetChild(0))
-                    if (auto* text = label->GetComponent<platform::Text>()) text->text = status->message;
-        }
-        Invoke("HideNoBalane", 2, [this] { HideNoBalane(); });
+        ShowRefusal(status->message);
     }
+}
+
+void BetManager::ShowRefusal(const std::string& message) {
+    if (noBalance) {
+        noBalance->SetActive(true);
+        if (Node* box = noBalance->GetChild(0))
+            if (Node* label = box->GetChild(0))
+                if (auto* text = label->GetComponent<platform::Text>()) text->text = message;
+    }
+    Invoke("HideNoBalane", 2, [this] { HideNoBalane(); });
 }
 
 void BetManager::HideNoBalane() {
@@ -190,6 +250,7 @@ const BetManager::BetCards* BetManager::Side(int cardId) const {
 }
 
 void BetManager::MovePlayerChip() {
+    lastChip_.Reset();
     if (chips.empty()) return;
     auto& rng = engine().Rng();
     const Chip& chip = chips[static_cast<size_t>(rng.Range(0, std::min<int>(4, static_cast<int>(chips.size()))))];
@@ -199,6 +260,7 @@ void BetManager::MovePlayerChip() {
     if (!side || !side->betImage) return;
     target = RandomPointIn(*side->betImage, rng);
     Node* flying = MakeChip(*side->betImage, chip.chipSprite);
+    lastChip_ = flying;
     if (chipStartPonits) flying->SetPosition(chipStartPonits->Position());
     engine().Tweens().Move(*flying, {target.x, target.y, 0}, duration).SetEase(ease);
 }
@@ -213,6 +275,10 @@ void BetManager::UpdateBetTextAmounts(int cardNum, int value) {
 }
 
 void BetManager::ResetBetTexts() {
+    // A new round: what was accepted in the one before is what a repeat
+    // places again (a round without bets keeps the one before it).
+    if (!thisRound_.empty()) lastRound_ = std::move(thisRound_);
+    thisRound_.clear();
     for (auto& label : bettingTexts)
         if (label) label->text = " ";
     for (auto& label : userBettingTxts)

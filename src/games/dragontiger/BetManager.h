@@ -3,7 +3,10 @@
 // play-chip list into the chip bar, lets the player put the chosen chip on
 // Dragon, Tie or Tiger, sends each bet to the server (which alone decides
 // and settles it), flies a chip onto the side, and shows the server's refusal
-// in the `noBalance` panel for 2 s. It also runs the decorative side totals
+// in the `noBalance` panel for 2 s. The bets the server accepted this round
+// can be doubled or taken back one at a time (the server cancels them while
+// betting is open), and last round's bets placed again; each is an ordinary
+// request and the server's answer decides. It also runs the decorative side totals
 // (grown by the dummy players' chips), clears the losing sides at the reveal
 // and streams chips from the winning side to the winners' area. Balances
 // shown on the table come only from the balance labels' wallet reloads.
@@ -56,9 +59,18 @@ public:
     };
     struct UserStatus {
         std::string status, message;
-        std::int64_t round_id = 0;
-        JSON_FIELDS(UserStatus, status, message, round_id)
+        std::int64_t round_id = 0, bet_id = 0;
+        JSON_FIELDS(UserStatus, status, message, round_id, bet_id)
     };
+    // A bet the server accepted: its side, amount and id, and the chip that
+    // flew for it.
+    struct PlacedBet {
+        std::string side;
+        int amount = 0;
+        std::int64_t betId = 0;
+        platform::Handle<platform::Node> chip;
+    };
+    static constexpr const char* kCancelPath = "dragon_tiger/cancel_bet";
     struct Chip {
         platform::PictureRef chipSprite;
         int chipId = 0;
@@ -111,6 +123,13 @@ public:
     void MoveChipsToWinners(platform::Node& image, platform::Vec2 tar, float time);
     void RoundCompleted();
     void HideNoBalane();
+    // Last round's accepted bets again, this round's doubled, the last one
+    // taken back.
+    void RepeatLastRound();
+    void DoubleBets();
+    void UndoLastBet();
+    const std::vector<PlacedBet>& BetsThisRound() const { return thisRound_; }
+    const std::vector<PlacedBet>& BetsLastRound() const { return lastRound_; }
 
     // A flying chip of `picture` under `parent`.
     platform::Node* MakeChip(platform::Node& parent, const platform::PictureRef& picture) const;
@@ -128,11 +147,20 @@ protected:
     void OnDestroy() override;
 
 private:
-    platform::Task<> betPlacing(Form form);
+    platform::Task<> betPlacing(Form form, PlacedBet bet);
+    platform::Task<> betCancelling(PlacedBet bet);
+    // A bet of `value` on `side` as a tap would send it, with its own-amount
+    // label raised and a chip flying.
+    void PlaceOn(const std::string& side, int value);
+    platform::Text* OwnLabel(const std::string& side) const;
+    void ShowRefusal(const std::string& message);
     platform::Task<> GameEndCall();
     const BetCards* Side(int cardId) const;
     void AddTo(platform::Text& label, int value);
 
     std::shared_ptr<ServerRequestHelper> chipRequest_;
+    std::vector<PlacedBet> thisRound_, lastRound_;
+    platform::Handle<platform::Node> lastChip_;
+    bool cancelOpen_ = false;
     platform::SubscriptionId dummySubscription_ = 0, winnerSubscription_ = 0, resetSubscription_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "games/dragontiger/DTcontroller.h"
 #include "games/dragontiger/HideAnimation.h"
 #include "games/dragontiger/Profiles.h"
+#include "games/dragontiger/RoadBoard.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/tween/Animator.h"
@@ -292,6 +293,24 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
     bets->chipSelector = chipBar->AddComponent<ChipSelectedAnimation>();
     for (const char* chip : {kChips[0], kChips[1], kChips[2], kChips[3], kChips[4]})
         bets->chips.push_back({kit.Picture(chip), 0});
+    // Undo, repeat and double, beside the chip bar and under the blocker.
+    Node* tools = UiKit::Place(screen, "BetTools", {735, -430}, {360, 100});
+    struct Tool {
+        const char* name;
+        const char* label;
+        void (BetManager::*action)();
+    };
+    const Tool kTools[] = {{"Undo", "UNDO", &BetManager::UndoLastBet},
+                           {"Repeat", "REPEAT", &BetManager::RepeatLastRound},
+                           {"Double", "x2", &BetManager::DoubleBets}};
+    for (int i = 0; i < 3; ++i) {
+        Button* tool = kit.Button(tools, kTools[i].name, kTools[i].label, {-120.f + 120.f * float(i), 0}, {112, 84},
+                                  "button_dark");
+        tool->onClick.Subscribe([betsH = Handle<BetManager>(bets), action = kTools[i].action] {
+            if (SoundManager::instance) SoundManager::instance->PlayClickSound();
+            if (betsH) (betsH.Get()->*action)();
+        });
+    }
     Node* you = UiKit::Place(screen, "You", {-760, -430}, {140, 140});
     Picture(kit, you, "avatar_7", UiKit::kMuted);
     Caption(you, "Name", "YOU", {0, -82}, {140, 30}, 24, UiKit::kGold, true);
@@ -325,6 +344,33 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
     wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {560, 0}, {420, 84});
     controller->timerTest = Caption(header, "ServerTime", "", {130, 14}, {360, 40}, 28, UiKit::kPale);
     controller->APIName = Caption(header, "Api", "", {130, -26}, {360, 28}, 18, UiKit::kMuted);
+
+    // The road boards, opened from the header over the top of the table.
+    Node* roads = kit.Panel(screen, "Roads", {0, 236}, {1500, 390}, "panel_dark");
+    roads->SetActive(false);
+    Caption(roads, "Title", "ROADS  -  LAST 72 ROUNDS", {-430, 162}, {620, 40}, 26, UiKit::kGold);
+    Text* dragonCount = Caption(roads, "Dragon", "", {230, 162}, {220, 40}, 28, UiKit::kPale, true);
+    Text* tigerCount = Caption(roads, "Tiger", "", {450, 162}, {220, 40}, 28, UiKit::kPale, true);
+    Text* tieCount = Caption(roads, "Tie", "", {640, 162}, {160, 40}, 28, UiKit::kPale, true);
+    Node* bead = UiKit::Place(roads, "BeadPlate", {-432, -34}, {576, 288});
+    Picture(kit, bead, "rounded", Color::Rgb(0xf4f1e8, 0.08f))->color = Color::Rgb(0xf4f1e8, 0.08f);
+    Node* big = UiKit::Place(roads, "BigRoad", {290, 14}, {768, 192});
+    Picture(kit, big, "rounded", Color::Rgb(0xf4f1e8, 0.08f))->color = Color::Rgb(0xf4f1e8, 0.08f);
+    auto* board = roads->AddComponent<RoadBoard>();
+    board->beadPlate = bead;
+    board->bigRoad = big;
+    board->beadCell = 48;
+    board->bigCell = 32;
+    board->dot = kit.Picture("circle");
+    board->ring = kit.Picture("ring");
+    board->dragonCount = dragonCount;
+    board->tigerCount = tigerCount;
+    board->tieCount = tieCount;
+    Button* roadsButton = kit.Button(screen, "RoadsButton", "ROADS", {865, 485}, {150, 70}, "button_dark");
+    roadsButton->onClick.Subscribe([roadsH = Handle<Node>(roads)] {
+        if (SoundManager::instance) SoundManager::instance->PlayClickSound();
+        if (roadsH) roadsH->SetActive(!roadsH->ActiveSelf());
+    });
 
     Node* popups = UiKit::Place(screen, "Popups", {0, 0}, {1920, 1080});
     controller->placeBetPopup = Banner(kit, popups, "PlaceBet", "PLACE YOUR BETS", "button_green");

@@ -82,6 +82,7 @@ platform::Task<> FunTTimeManager::PostServerRequestNumber(FunTTimeManager* self)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) co_return;
     if (!self->wheel) co_return;
+    if (self->spinGameManager) self->spinGameManager->SpinningFor(reply->round_id);
     self->wheel->targetToStopOn = number;
     self->wheel->onClickSpinNow();
 }

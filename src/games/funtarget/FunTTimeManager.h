@@ -44,7 +44,8 @@ public:
 
     struct ResultNum {
         std::string status, number;
-        JSON_FIELDS(ResultNum, status, number)
+        int64_t round_id = 0;
+        JSON_FIELDS(ResultNum, status, number, round_id)
     };
 
     float totalTime = 0;

@@ -3,6 +3,7 @@
 #include "games/funtarget/FunTTimeManager.h"
 #include "games/funtarget/FunTargetCommitment.h"
 #include "games/funtarget/FunTargetCounter.h"
+#include "games/funtarget/HotColdMarks.h"
 #include "games/funtarget/NumberWheel.h"
 #include "games/funtarget/SpinGameManager.h"
 #include "games/funtarget/testMyapi.h"
@@ -49,7 +50,6 @@ Node* BuildParticles(const UiKit& kit, Node* wheel) {
             {name, platform::AnimatedProperty::LocalScale, {{0, {0.4f, 0.4f, 1}}, {0.5f, {1.3f, 1.3f, 1}}, {0.9f, {0.2f, 0.2f, 1}}}, {}});
         burst.tracks.push_back({name, platform::AnimatedProperty::LocalRotation, {{0, {0, 0, 0}}, {0.9f, {0, 0, 180}}}, {}});
     }
-    UiKit::Label(particles, "Win", "WINNER!", {0, -150}, {500, 90}, 64, UiKit::kGold, true);
     particles->AddComponent<platform::Animator>()->AddState(std::move(burst));
     particles->SetActive(false);
     return particles;
@@ -124,7 +124,7 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
 
     // The last ten winning numbers, newest on the left.
     Node* strip = kit.Panel(root, "LastResults", {470, 185}, {900, 120}, "panel_light");
-    UiKit::Label(strip, "Caption", "LAST RESULTS", {0, 38}, {600, 32}, 24, UiKit::kMuted);
+    Text* stripCaption = UiKit::Label(strip, "Caption", "LAST RESULTS", {0, 38}, {800, 32}, 24, UiKit::kMuted);
     for (int i = 0; i < 10; ++i) {
         Node* cell = UiKit::Place(strip, "Result" + std::to_string(i), {-378.f + 84.f * static_cast<float>(i), -14}, {68, 68});
         kit.Picture(cell, "circle", i == 0 ? UiKit::kGold : UiKit::kSlate)->color = i == 0 ? UiKit::kGold : UiKit::kSlate;
@@ -132,8 +132,14 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
         game->LastTenresulttexts.push_back(number);
     }
 
-    // Ten number buttons, each with the chips the player put on it.
+    // Ten number buttons, each with the chips the player put on it and its
+    // hot or cold mark.
     Node* numbers = UiKit::Place(root, "Numbers", {470, -45}, {900, 290});
+    auto* hotCold = numbers->AddComponent<HotColdMarks>();
+    hotCold->caption = stripCaption;
+    game->onResultsReload = [hotColdH = Handle<HotColdMarks>(hotCold)] {
+        if (hotColdH) hotColdH->Load();
+    };
     for (int n = 0; n < 10; ++n) {
         Vec2 at{-344.f + 172.f * static_cast<float>(n % 5), n < 5 ? 72.f : -72.f};
         platform::Button* button =
@@ -148,6 +154,11 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
         plate->raycastTarget = false;
         Text* bet = UiKit::Label(&button->node(), "Bet", "0", {0, -40}, {128, 38}, 28, UiKit::kGold, true);
         game->betShowText.push_back(bet);
+        Node* mark = UiKit::Place(&button->node(), "Mark", {34, 56}, {104, 30});
+        kit.Picture(mark, "rounded", UiKit::kSlate)->raycastTarget = false;
+        UiKit::Label(mark, "Text", "", {0, 0}, {100, 28}, 18, UiKit::kPale, true)->raycastTarget = false;
+        mark->SetActive(false);
+        hotCold->marks.emplace_back(mark);
         button->onClick.Subscribe([gameH, n] {
             if (!gameH) return;
             Sound(&SoundManager::PlayChipBettingSound);
@@ -199,6 +210,10 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
 
     NumberWheel* wheel = BuildWheel(kit, root);
     wheel->spinGameManager = game;
+    // What the server paid for the round just spun; hidden after a loss.
+    Text* banner = UiKit::Label(&wheel->node(), "WinBanner", "", {0, -150}, {620, 90}, 64, UiKit::kGold, true);
+    banner->node().SetActive(false);
+    game->winBanner = banner;
     time->wheel = wheel;
     return root;
 }

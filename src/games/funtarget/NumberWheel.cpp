@@ -77,6 +77,7 @@ platform::Task<> NumberWheel::Spin(NumberWheel* self) {
     if (self->wheelToRotate) self->wheelToRotate->rect.localRotation.z = end;
 
     if (self->winParticles) self->winParticles->SetActive(true);
+    if (self->spinGameManager) self->spinGameManager->ShowRoundWin();
     co_await platform::WaitSeconds(kCelebrationSeconds);
     if (self->winParticles) self->winParticles->SetActive(false);
 

@@ -39,8 +39,8 @@ std::shared_ptr<ServerRequestHelper> Channel(SpinGameManager* owner, Handler han
 void SpinGameManager::OnEnable() { ShowLastResultsFromServer(); }
 
 void SpinGameManager::OnDestroy() {
-    if (betRequest_) betRequest_->RemoveAllListeners();
     if (resultsRequest_) resultsRequest_->RemoveAllListeners();
+    if (winRequest_) winRequest_->RemoveAllListeners();
 }
 
 void SpinGameManager::SelectedBetFun(int bet) { Selectedbet = bet; }
@@ -53,18 +53,30 @@ void SpinGameManager::ShowOutlineBet(int j) {
 
 void SpinGameManager::PlaceBet(int number) {
     if (!FunTTimeManager::isBettingEnable || Selectedbet < kMinimumBet) return;
-    if (!betRequest_) betRequest_ = Channel(this, &SpinGameManager::OnBetReply);
+    // A channel per bet, so that its reply knows which chip to take back.
+    auto channel = ServerRequestHelper::Create();
+    channel->OnRequestComplete.Subscribe([self = platform::Handle<SpinGameManager>(this), number,
+                                          amount = Selectedbet](const std::string& reply, ServerRequestHelper::Tag) {
+        if (self) self->OnBetReply(number, amount, reply);
+    });
     Form form;
     form.AddField("userid", GameAPIs::GetUserID());
     form.AddField("amount", Selectedbet);
     form.AddField("number", number);
-    betRequest_->SendRequestToServer(std::move(form), GameAPIs::funTargetplaceBetApi, this);
+    channel->SendRequestToServer(std::move(form), GameAPIs::funTargetplaceBetApi, this);
 }
 
-void SpinGameManager::OnBetReply(const std::string& reply) {
+void SpinGameManager::OnBetReply(int number, int amount, const std::string& reply) {
     if (IsFailure(reply)) return;
     auto record = platform::FromJson<BetReply>(reply);
-    if (record && record->status != "success" && !record->message.empty()) ToastManager::Error(record->message);
+    if (record && record->status != "success") {
+        if (!record->message.empty()) ToastManager::Error(record->message);
+        // The chip the tap put on the number comes back off it.
+        if (number >= 0 && static_cast<size_t>(number) < betShowText.size() && betShowText[number]) {
+            platform::Text& label = *betShowText[number];
+            label.text = std::to_string(std::max<int64_t>(0, LabelValue(label.text) - amount));
+        }
+    }
     if (record && record->status == "success") {
         // The reply names the round's commitment before its draw; VERIFY
         // checks the round's seed against it later.
@@ -89,6 +101,7 @@ void SpinGameManager::ResetBetTxt() {
 void SpinGameManager::ShowLastResultsFromServer() {
     if (!resultsRequest_) resultsRequest_ = Channel(this, &SpinGameManager::OnLastResults);
     resultsRequest_->SendRequestToServer(Form(), GameAPIs::funTargetLastTenResultsApi, this);
+    if (onResultsReload) onResultsReload();
 }
 
 void SpinGameManager::OnLastResults(const std::string& reply) {
@@ -99,6 +112,32 @@ void SpinGameManager::OnLastResults(const std::string& reply) {
     size_t count = std::min(record->results.size(), LastTenresulttexts.size());
     for (size_t i = 0; i < count; ++i)
         if (LastTenresulttexts[i]) LastTenresulttexts[i]->text = record->results[i].win_number;
+}
+
+void SpinGameManager::ShowRoundWin() {
+    HideRoundWin();
+    if (!winRequest_) winRequest_ = Channel(this, &SpinGameManager::OnWinReply);
+    Form form;
+    form.AddField("userid", GameAPIs::GetUserID());
+    winRequest_->SendRequestToServer(std::move(form), GameAPIs::funTargetWinBetApi, this);
+}
+
+void SpinGameManager::OnWinReply(const std::string& reply) {
+    if (IsFailure(reply)) return;
+    auto record = platform::FromJson<WinReply>(reply);
+    // Only the round just spun, and only a win: a loss shows nothing.
+    if (!record || record->status != "success" || record->round_id != spunRound_ || spunRound_ <= 0) return;
+    const std::string& won = record->win_bets;
+    bool any = won.find_first_not_of("0.") != std::string::npos && won.find('-') == std::string::npos;
+    if (!any || !winBanner) return;
+    winBanner->text = "YOU WON " + won;
+    winBanner->node().SetActive(true);
+    Invoke("HideRoundWin", kWinShownSeconds, [this] { HideRoundWin(); });
+}
+
+void SpinGameManager::HideRoundWin() {
+    CancelInvoke("HideRoundWin");
+    if (winBanner) winBanner->node().SetActive(false);
 }
 
 void SpinGameManager::Home() {

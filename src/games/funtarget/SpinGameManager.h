@@ -5,9 +5,11 @@
 // last results, and closes the screen.
 //
 // A number button calls PlaceBet and BetShowTextFUN. The label rises on the
-// tap, before the server answers, and is not lowered if the bet is refused;
-// the refusal's message shows in a red toast so the player learns why. Every
-// answered bet refreshes the totals labels, whatever the server said.
+// tap, before the server answers, and goes back down by that bet if the
+// server refuses it; the refusal's message shows in a red toast so the
+// player learns why. Every answered bet refreshes the totals labels,
+// whatever the server said. After each spin the win banner shows what the
+// server paid the player for that round, or stays hidden.
 //
 // Scene-supplied: betShowText (ten labels, index = number),
 // LastTenresulttexts (newest first), betOutline (one per chip button),
@@ -49,6 +51,12 @@ public:
         int64_t round_id = 0;
         JSON_FIELDS(BetReply, status, message, hash, round_id)
     };
+    struct WinReply {
+        std::string status, win_bets;
+        int64_t round_id = 0;
+        JSON_FIELDS(WinReply, status, win_bets, round_id)
+    };
+    static constexpr double kWinShownSeconds = 2.5;
 
     int Selectedbet = 0;
 
@@ -58,6 +66,10 @@ public:
     std::vector<platform::Handle<platform::Node>> betOutline;
     std::vector<platform::Handle<FunTargetCounter>> targetCounter;
     std::function<void()> closeGame;
+    // The banner over the wheel: "YOU WON 90" after a winning round.
+    platform::Handle<platform::Text> winBanner;
+    // Called whenever the last results are asked for again.
+    std::function<void()> onResultsReload;
 
     void SelectedBetFun(int bet);
     void ShowOutlineBet(int j);
@@ -66,14 +78,20 @@ public:
     void ResetBetTxt();
     void ShowLastResultsFromServer();
     void Home();
+    // The round the wheel is turning to; then the banner for it.
+    void SpinningFor(int64_t roundId) { spunRound_ = roundId; }
+    void ShowRoundWin();
+    void HideRoundWin();
 
 protected:
     void OnEnable() override;
     void OnDestroy() override;
 
 private:
-    void OnBetReply(const std::string& reply);
+    void OnBetReply(int number, int amount, const std::string& reply);
     void OnLastResults(const std::string& reply);
+    void OnWinReply(const std::string& reply);
 
-    std::shared_ptr<ServerRequestHelper> betRequest_, resultsRequest_;
+    std::shared_ptr<ServerRequestHelper> resultsRequest_, winRequest_;
+    int64_t spunRound_ = 0;
 };

@@ -122,9 +122,9 @@ TEST(AviatorBets, ChipsStackUntilTakeOffAndTheBetSendsTheTotal) {
     press(0);
     press(0);
     press(1);
-    EXPECT_EQ(f.manager->betTxt->text, "70");
-    EXPECT_TRUE(f.Shown("Controls/Bet/Highlight"));
-    f.Click("Controls/Bet");
+    EXPECT_EQ(f.manager->panels[0].betTxt->text, "70");
+    EXPECT_TRUE(f.Shown("Controls/Panel1/Bet/Highlight"));
+    f.Click("Controls/Panel1/Bet");
     f.Frames(1);
     auto bets = f.SentTo(GameAPIs::aviatorBetApi);
     ASSERT_EQ(bets.size(), 1u);
@@ -132,15 +132,15 @@ TEST(AviatorBets, ChipsStackUntilTakeOffAndTheBetSendsTheTotal) {
     EXPECT_EQ(*bets[0]->FindField("amount"), "70");
     EXPECT_EQ(*bets[0]->FindField("period_id"), "31");
     EXPECT_EQ(*bets[0]->FindField("flee_condition"), "0");
-    EXPECT_FALSE(f.Shown("Controls/Bet/Highlight"));
+    EXPECT_FALSE(f.Shown("Controls/Panel1/Bet/Highlight"));
 
     f.RunFor(8.1);
     ASSERT_TRUE(f.manager->startRocket);
     press(2);
-    EXPECT_EQ(f.manager->betTxt->text, "70") << "a chip after take-off changes nothing";
+    EXPECT_EQ(f.manager->panels[0].betTxt->text, "70") << "a chip after take-off changes nothing";
     EXPECT_FALSE(chips->GetChild(0)->GetComponent<platform::Button>()->interactable);
-    EXPECT_FALSE(f.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable);
-    EXPECT_FALSE(f.Shown("Controls/CashOut")) << "the bet was never accepted";
+    EXPECT_FALSE(f.screen->Find("Controls/Panel1/Bet")->GetComponent<platform::Button>()->interactable);
+    EXPECT_FALSE(f.Shown("Controls/Panel1/CashOut")) << "the bet was never accepted";
 }
 
 TEST(AviatorBets, ARefusedBetShowsTheServersMessageAndNoCashOut) {
@@ -152,41 +152,116 @@ TEST(AviatorBets, ARefusedBetShowsTheServersMessageAndNoCashOut) {
     f.screen->Find("Controls/Chips")->GetChild(1)->GetComponent<platform::Button>()->onClick.Invoke();
     f.transport->QueueReplyFor(GameAPIs::aviatorBetApi,
                                AviatorFixture::Json(R"({"status":"error","message":"Not enough chips"})"));
-    f.Click("Controls/Bet");
+    f.Click("Controls/Panel1/Bet");
     f.Frames(3);
     EXPECT_TRUE(f.toasts.Shown());
     EXPECT_EQ(f.toasts.Text(), "Not enough chips");
     EXPECT_FALSE(f.toasts.IsSuccess());
-    EXPECT_FALSE(f.manager->isBetPlaced);
+    EXPECT_FALSE(f.manager->panels[0].isBetPlaced);
     f.RunFor(8.1);
     ASSERT_TRUE(f.manager->startRocket);
-    EXPECT_FALSE(f.Shown("Controls/CashOut"));
+    EXPECT_FALSE(f.Shown("Controls/Panel1/CashOut"));
 }
 
-TEST(AviatorBets, TheAutomaticCashOutArrowsStepByATenth) {
+TEST(AviatorBets, TheAutomaticCashOutIsOffOrAtLeastOnePointZeroOne) {
     struct Case {
         const char* start;
         bool up;
-        const char* shown;
+        const char* shown;  // "" is off
     };
     const Case cases[] = {
-        {"", true, "0.1"}, {"1.5", true, "1.6"}, {"2", true, "2.1"},     {"0.1", false, "0.00"},
-        {"1.5", false, "1.4"}, {"", false, ""},  {".", true, "0.1"},
+        {"", true, "1.10"},    {"1.5", true, "1.60"},  {"2", true, "2.10"},  {"1.01", true, "1.11"},
+        {"0.1", true, "1.10"}, {".", true, "1.10"},    {"1.5", false, "1.40"}, {"1.11", false, "1.01"},
+        {"1.10", false, ""},   {"1.05", false, ""},    {"0.1", false, ""},   {"", false, ""},
     };
     for (const Case& c : cases) {
         AviatorFixture f;
         f.Open();
-        f.manager->fleeCondition->SetText(c.start);
+        f.manager->panels[0].fleeCondition->SetText(c.start);
         if (c.up)
-            f.Click("Controls/AutoCashOut/Up");
+            f.Click("Controls/Panel1/AutoCashOut/Up");
         else
-            f.Click("Controls/AutoCashOut/Down");
-        EXPECT_EQ(f.manager->fleeCondition->GetText(), c.shown) << c.start << (c.up ? " up" : " down");
+            f.Click("Controls/Panel1/AutoCashOut/Down");
+        EXPECT_EQ(f.manager->panels[0].fleeCondition->GetText(), c.shown) << c.start << (c.up ? " up" : " down");
+        EXPECT_EQ(f.manager->panels[1].fleeCondition->GetText(), "") << "the other panel's field is its own";
     }
+    // Off is reachable again from any target, and the way back up is open.
     AviatorFixture f;
     f.Open();
-    f.manager->fleeCondition->SetText("1.5x");
-    EXPECT_EQ(f.manager->fleeCondition->GetText(), "1.5") << "the field takes decimals only";
+    for (int i = 0; i < 3; ++i) f.Click("Controls/Panel1/AutoCashOut/Up");
+    EXPECT_EQ(f.manager->panels[0].fleeCondition->GetText(), "1.30");
+    for (int i = 0; i < 3; ++i) f.Click("Controls/Panel1/AutoCashOut/Down");
+    EXPECT_EQ(f.manager->panels[0].fleeCondition->GetText(), "") << "off";
+    f.Click("Controls/Panel1/AutoCashOut/Up");
+    EXPECT_EQ(f.manager->panels[0].fleeCondition->GetText(), "1.10");
+    f.manager->panels[0].fleeCondition->SetText("1.5x");
+    EXPECT_EQ(f.manager->panels[0].fleeCondition->GetText(), "1.5") << "the field takes decimals only";
+}
+
+TEST(AviatorCashOut, TwoPanelsBetAndCashOutEachOnItsOwn) {
+    AviatorFixture f;
+    f.Open();
+    ASSERT_TRUE(f.Answer(GameAPIs::playchipAPi, AviatorFixture::Chips({10, 50})));
+    f.ReceiveClock(AviatorFixture::Clock("3", "12"));
+    Node* chips = f.screen->Find("Controls/Chips");
+    ASSERT_EQ(chips->ChildCount(), 2);
+    auto press = [&](int chip) { chips->GetChild(chip)->GetComponent<platform::Button>()->onClick.Invoke(); };
+    // Chips stack into the selected panel: 10 on panel 1, then 50 + 50 on 2.
+    press(0);
+    f.Click("Controls/Panel2/Amount");
+    EXPECT_FALSE(f.Shown("Controls/Panel1/Selected"));
+    EXPECT_TRUE(f.Shown("Controls/Panel2/Selected"));
+    press(1);
+    press(1);
+    EXPECT_EQ(f.manager->panels[0].betTxt->text, "10");
+    EXPECT_EQ(f.manager->panels[1].betTxt->text, "100");
+    f.Click("Controls/Panel2/AutoCashOut/Up");  // 1.10
+    f.Click("Controls/Panel2/AutoCashOut/Up");  // 1.20
+    f.Click("Controls/Panel1/Bet");
+    f.Click("Controls/Panel2/Bet");
+    auto bets = f.SentTo(GameAPIs::aviatorBetApi);
+    ASSERT_EQ(bets.size(), 2u);
+    EXPECT_EQ(*bets[0]->FindField("panel"), "1");
+    EXPECT_EQ(*bets[0]->FindField("amount"), "10");
+    EXPECT_EQ(*bets[0]->FindField("flee_condition"), "0");
+    EXPECT_EQ(*bets[1]->FindField("panel"), "2");
+    EXPECT_EQ(*bets[1]->FindField("amount"), "100");
+    EXPECT_EQ(*bets[1]->FindField("flee_condition"), "1.20");
+    for (const char* panel : {"1", "2"}) {
+        std::string body = std::string(R"({"status":"success","panel":")") + panel + R"(","period_id":"12"})";
+        ASSERT_TRUE(f.Answer(GameAPIs::aviatorBetApi, AviatorFixture::Json(body)));
+    }
+    f.Frames(2);
+    EXPECT_TRUE(f.manager->panels[0].isBetPlaced);
+    EXPECT_TRUE(f.manager->panels[1].isBetPlaced);
+
+    ASSERT_TRUE(f.Until([&] { return f.manager->startRocket; }, 60 * 8));
+    EXPECT_TRUE(f.Shown("Controls/Panel1/CashOut"));
+    EXPECT_TRUE(f.Shown("Controls/Panel2/CashOut"));
+    // Panel 2's automatic cash-out at 1.20x (2.4 s in) leaves panel 1 riding.
+    f.RunFor(2.5);
+    auto outs = f.SentTo(GameAPIs::aviatorCashOutApi);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(*outs[0]->FindField("panel"), "2");
+    EXPECT_EQ(*outs[0]->FindField("cash_at"), "1.2");
+    EXPECT_FALSE(f.Shown("Controls/Panel2/CashOut"));
+    EXPECT_TRUE(f.Shown("Controls/Panel1/CashOut"));
+    ASSERT_TRUE(f.Answer(GameAPIs::aviatorCashOutApi, AviatorFixture::Winning("120")));
+    f.Frames(2);
+    EXPECT_FALSE(f.Shown("Win1")) << "an automatic cash-out shows no win panel";
+
+    f.RunFor(3.5);  // about 1.50x
+    f.Click("Controls/Panel1/CashOut");
+    outs = f.SentTo(GameAPIs::aviatorCashOutApi);
+    ASSERT_EQ(outs.size(), 2u);
+    EXPECT_EQ(*outs[1]->FindField("panel"), "1");
+    auto asked = AviatorManager::ParseDecimal(*outs[1]->FindField("cash_at"));
+    ASSERT_TRUE(asked);
+    EXPECT_NEAR(*asked, 1.5, 0.03);
+    ASSERT_TRUE(f.Answer(GameAPIs::aviatorCashOutApi, AviatorFixture::Winning("15")));
+    f.Frames(2);
+    EXPECT_TRUE(f.Shown("Win1"));
+    EXPECT_EQ(f.TextAt("Win1/Amount")->text, "15");
 }
 
 TEST(AviatorCashOut, AManualCashOutShowsTheWinForOneAndAHalfSeconds) {
@@ -196,13 +271,13 @@ TEST(AviatorCashOut, AManualCashOutShowsTheWinForOneAndAHalfSeconds) {
     f.Open();
     f.ReceiveClock(AviatorFixture::Clock("5", "12"));
     f.manager->SetBetAmount(10);
-    f.Click("Controls/Bet");
+    f.Click("Controls/Panel1/Bet");
     f.Frames(3);
-    EXPECT_TRUE(f.manager->isBetPlaced);
+    EXPECT_TRUE(f.manager->panels[0].isBetPlaced);
     f.RunFor(5 + 6);  // take-off, then about 1.50x
-    ASSERT_TRUE(f.Shown("Controls/CashOut"));
-    f.Click("Controls/CashOut");
-    EXPECT_FALSE(f.Shown("Controls/CashOut"));
+    ASSERT_TRUE(f.Shown("Controls/Panel1/CashOut"));
+    f.Click("Controls/Panel1/CashOut");
+    EXPECT_FALSE(f.Shown("Controls/Panel1/CashOut"));
     auto outs = f.SentTo(GameAPIs::aviatorCashOutApi);
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(*outs[0]->FindField("period_id"), "12");
@@ -226,9 +301,9 @@ TEST(AviatorCashOut, AnAutomaticCashOutBelowOneSendsOneOnTheFirstFrameAndShowsNo
     f.transport->QueueReplyFor(GameAPIs::aviatorBetApi, AviatorFixture::Json(R"({"status":"success"})"));
     f.Open();
     f.ReceiveClock(AviatorFixture::Clock("8", "12"));
-    f.manager->fleeCondition->SetText("0.5");
+    f.manager->panels[0].fleeCondition->SetText("0.5");
     f.manager->SetBetAmount(50);
-    f.Click("Controls/Bet");
+    f.Click("Controls/Panel1/Bet");
     f.Frames(3);
     EXPECT_EQ(*f.SentTo(GameAPIs::aviatorBetApi)[0]->FindField("flee_condition"), "0.5");
     ASSERT_TRUE(f.Until([&] { return f.manager->startRocket; }, 200));
@@ -236,7 +311,7 @@ TEST(AviatorCashOut, AnAutomaticCashOutBelowOneSendsOneOnTheFirstFrameAndShowsNo
     auto outs = f.SentTo(GameAPIs::aviatorCashOutApi);
     ASSERT_EQ(outs.size(), 1u) << "on the flight's first frame";
     EXPECT_EQ(*outs[0]->FindField("cash_at"), "1");
-    EXPECT_FALSE(f.Shown("Controls/CashOut"));
+    EXPECT_FALSE(f.Shown("Controls/Panel1/CashOut"));
     ASSERT_TRUE(f.Answer(GameAPIs::aviatorCashOutApi, AviatorFixture::Winning("50")));
     f.Frames(2);
     EXPECT_FALSE(f.Shown("Win1"));
@@ -363,9 +438,9 @@ TEST(AviatorBets, AnAcceptedBetKeepsThePeriodsCommitmentForVerify) {
                                         hash + R"("})"));
     EXPECT_FALSE(CommitmentStore::Kept("aviator", 12).has_value()) << "kept only once the player bets";
     f.manager->SetBetAmount(10);
-    f.Click("Controls/Bet");
+    f.Click("Controls/Panel1/Bet");
     f.Frames(3);
-    ASSERT_TRUE(f.manager->isBetPlaced);
+    ASSERT_TRUE(f.manager->panels[0].isBetPlaced);
     EXPECT_EQ(CommitmentStore::Kept("aviator", 12), hash);
 }
 

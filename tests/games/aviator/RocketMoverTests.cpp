@@ -101,7 +101,7 @@ TEST(RocketMover, AfterTheCrashTheScreenReturnsToIdleAndAsksForTheClock) {
     f.RunFor(4);
     EXPECT_TRUE(f.Shown("Flight/IdleRocket"));
     EXPECT_TRUE(f.Shown("Flight/Waiting/StartText"));
-    EXPECT_EQ(f.manager->betTxt->text, "0");
+    EXPECT_EQ(f.manager->panels[0].betTxt->text, "0");
     EXPECT_EQ(f.screen->Find("Flight/HAxis/LineH")->rect.anchoredPosition.x, 0);
     EXPECT_EQ(f.rocket->tail->fillAmount, 0);
     EXPECT_EQ(f.Count(GameAPIs::aviatorGameStartApi), clocks + 1);

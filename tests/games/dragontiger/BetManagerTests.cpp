@@ -35,6 +35,7 @@ struct Betting : TableFixture {
     std::vector<platform::Handle<ChipMover>> players;
     void Choose(int chip) { At("ChipBar/Content")->GetChild(chip)->GetComponent<platform::Button>()->onClick.Invoke(); }
     void BetOn(const std::string& side) { At("Sides/" + side)->GetComponent<platform::Button>()->onClick.Invoke(); }
+    void Click(const std::string& path) { At(path)->GetComponent<platform::Button>()->onClick.Invoke(); }
     size_t Bets() const { return SentTo(GameAPIs::placeBettingAPi).size(); }
 };
 
@@ -262,3 +263,96 @@ TEST(BetManager, AnAcceptedBetKeepsTheCommitmentTheTableShowedForThatRound) {
 
 }  // namespace
 }  // namespace dttest
+
+namespace dttest {
+namespace {
+
+TEST(BetManager, UndoDoubleAndRepeatSendTheBetsTheServerAccepted) {
+    Betting f;
+    f.OpenBetting();
+    const std::string cancelUrl = GameAPIs::baseUrl + BetManager::kCancelPath;
+    auto accept = [&](int id) {
+        f.transport->QueueReplyFor(GameAPIs::placeBettingAPi,
+                                   HttpResponse::Success(R"({"status":"success","round_id":41,"bet_id":)" +
+                                                         std::to_string(id) + "}"));
+    };
+    auto sentBets = [&](size_t from) {
+        std::vector<std::string> out;
+        auto sent = f.SentTo(GameAPIs::placeBettingAPi);
+        for (size_t i = from; i < sent.size(); ++i) out.push_back(sent[i]->EncodedFields());
+        return out;
+    };
+    f.Click("BetTools/Undo");
+    f.Click("BetTools/Double");
+    f.Click("BetTools/Repeat");
+    f.Settle();
+    EXPECT_EQ(f.Bets(), 0u) << "nothing accepted yet, nothing to send";
+    EXPECT_TRUE(f.SentTo(cancelUrl).empty());
+
+    accept(11);
+    f.Choose(5);  // 30
+    f.BetOn("Dragon");
+    f.transport->QueueReplyFor(GameAPIs::placeBettingAPi,
+                               HttpResponse::Success(R"({"status":"error","message":"Not enough chips"})"));
+    f.Choose(4);  // 5, refused: never doubled or repeated
+    f.BetOn("Tiger");
+    accept(12);
+    f.BetOn("Tie");
+    f.Settle();
+
+    accept(13);
+    accept(14);
+    f.Click("BetTools/Double");
+    f.Settle();
+    EXPECT_EQ(sentBets(3), (std::vector<std::string>{"userid=7&card=Dragon&amount=30", "userid=7&card=Tie&amount=5"}));
+    EXPECT_EQ(f.Text("Sides/Dragon/Mine/Amount"), "60");
+    EXPECT_EQ(f.Text("Sides/Tie/Mine/Amount"), "10");
+    EXPECT_EQ(f.At("Sides/Tie/Chips")->ChildCount(), 2);
+
+    // Undo takes back the last accepted bet, then the one before it.
+    f.transport->QueueReplyFor(cancelUrl, HttpResponse::Success(R"({"status":"success","bet_id":14})"));
+    f.Click("BetTools/Undo");
+    f.Settle();
+    auto cancels = f.SentTo(cancelUrl);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0]->EncodedFields(), "userid=7&bet_id=14");
+    EXPECT_EQ(f.Text("Sides/Tie/Mine/Amount"), "5");
+    f.RunFor(0.6);
+    EXPECT_EQ(f.At("Sides/Tie/Chips")->ChildCount(), 1) << "its chip goes too";
+    f.transport->QueueReplyFor(cancelUrl,
+                               HttpResponse::Success(R"({"status":"error","message":"Betting is closed"})"));
+    f.Click("BetTools/Undo");
+    f.Settle();
+    ASSERT_EQ(f.SentTo(cancelUrl).size(), 2u);
+    EXPECT_EQ(f.SentTo(cancelUrl)[1]->EncodedFields(), "userid=7&bet_id=13");
+    EXPECT_TRUE(f.Shown("NoBalance")) << "the server's refusal";
+    EXPECT_EQ(f.Text("NoBalance/Box/Message"), "Betting is closed");
+    EXPECT_EQ(f.Text("Sides/Dragon/Mine/Amount"), "60") << "a refused cancel leaves the bet";
+
+    // The next round repeats what stood at the end of this one.
+    DTcontroller::starCall.Invoke();
+    DTcontroller::betStart = true;
+    size_t before = f.Bets();
+    accept(21);
+    accept(22);
+    accept(23);
+    f.Click("BetTools/Repeat");
+    f.Settle();
+    EXPECT_EQ(sentBets(before), (std::vector<std::string>{"userid=7&card=Dragon&amount=30",
+                                                          "userid=7&card=Tie&amount=5",
+                                                          "userid=7&card=Dragon&amount=30"}));
+    EXPECT_EQ(f.Text("Sides/Dragon/Mine/Amount"), "60");
+
+    // Closed betting sends nothing.
+    DTcontroller::betStart = false;
+    before = f.Bets();
+    f.bets->RepeatLastRound();
+    f.bets->DoubleBets();
+    f.bets->UndoLastBet();
+    f.Settle();
+    EXPECT_EQ(f.Bets(), before);
+    EXPECT_EQ(f.SentTo(cancelUrl).size(), 2u);
+}
+
+} // namespace
+} // namespace dttest

@@ -76,7 +76,7 @@ TEST(SpinGameManager, BetTappedInTheLastFiveSecondsIsNotSentButItsLabelStillRise
     EXPECT_EQ(f.BetLabel(6), "10");
 }
 
-TEST(SpinGameManager, RefusedBetShowsTheServersMessageKeepsTheLabelAndRefreshesTheTotals) {
+TEST(SpinGameManager, RefusedBetShowsTheServersMessageTakesItsChipBackAndRefreshesTheTotals) {
     FunTargetFixture f;
     f.Open();
     f.Settle();
@@ -92,7 +92,7 @@ TEST(SpinGameManager, RefusedBetShowsTheServersMessageKeepsTheLabelAndRefreshesT
     EXPECT_TRUE(f.toasts.Shown());
     EXPECT_EQ(f.toasts.Text(), "Betting is closed");
     EXPECT_FALSE(f.toasts.IsSuccess());
-    EXPECT_EQ(f.BetLabel(1), "10");
+    EXPECT_EQ(f.BetLabel(1), "0") << "the refused chip comes back off the number";
     EXPECT_EQ(f.SentTo(GameAPIs::funTargetTotalBetApi).size(), totalsBefore + 2);
     EXPECT_EQ(f.SentTo(GameAPIs::funTargetWinBetApi).size(), winsBefore + 1);
     for (const auto* sent : f.SentTo(GameAPIs::funTargetWinBetApi)) EXPECT_EQ(*sent->FindField("userid"), "42");

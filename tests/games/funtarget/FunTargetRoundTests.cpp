@@ -175,3 +175,48 @@ TEST(FunTTimeManager, ClosedScreenStopsListeningForRoundStarts) {
 
 } // namespace
 } // namespace funtargettest
+
+namespace funtargettest {
+namespace {
+
+TEST(SpinGameManager, TheBannerSaysWhatThePlayerWonInTheRoundSpunOrNothing) {
+    struct Case {
+        const char* reply;
+        const char* shown;  // nullptr: the banner stays hidden
+    };
+    const Case cases[] = {
+        {R"({"status":"success","win_bets":"90","round_id":7})", "YOU WON 90"},
+        {R"({"status":"success","win_bets":"12.5","round_id":7})", "YOU WON 12.5"},
+        {R"({"status":"success","win_bets":"0","round_id":7})", nullptr},
+        {R"({"status":"success","win_bets":"90","round_id":6})", nullptr},  // an older round's win
+        {R"({"status":"error","message":"Please log in"})", nullptr},
+    };
+    for (const Case& c : cases) {
+        FunTargetFixture f;
+        f.ReplyClock("10:15:58");
+        f.transport->QueueReplyFor(GameAPIs::funTargetFinalresultApi,
+                                   FunTargetFixture::Json(R"({"status":"success","number":"3","round_id":7})"));
+        f.Open();
+        f.Settle();
+        Node* banner = f.screenRoot->Find("Wheel/WinBanner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_FALSE(banner->ActiveSelf());
+        f.RunFor(2.2);
+        ASSERT_TRUE(f.wheel->spinning);
+        size_t asked = f.SentTo(GameAPIs::funTargetWinBetApi).size();
+        f.transport->QueueReplyFor(GameAPIs::funTargetWinBetApi, FunTargetFixture::Json(c.reply));
+        f.RunFor(f.wheel->duration + 0.1);
+        f.Settle();
+        EXPECT_EQ(f.SentTo(GameAPIs::funTargetWinBetApi).size(), asked + 1) << "asked when the wheel stops";
+        EXPECT_EQ(banner->ActiveSelf(), c.shown != nullptr) << c.reply;
+        if (c.shown) {
+            EXPECT_EQ(f.TextAt("Wheel/WinBanner"), c.shown);
+            f.RunFor(SpinGameManager::kWinShownSeconds + 0.1);
+            EXPECT_FALSE(banner->ActiveSelf());
+        }
+        EXPECT_EQ(f.screenRoot->Find("Wheel")->Find("Win"), nullptr) << "no \"WINNER!\" of its own";
+    }
+}
+
+} // namespace
+} // namespace funtargettest

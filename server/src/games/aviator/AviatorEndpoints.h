@@ -15,6 +15,9 @@
  * server's multiplier), once; `Aviator/results` lists the last crash points.
  */
 
+#include <string>
+#include <string_view>
+
 #include "http/Reply.h"
 
 namespace gameserver {
@@ -38,6 +41,22 @@ public:
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
     static Reply CashOut(const ServerContext& server, Database& database, const Form& form);
+
+    // Our own: the period's bets as they happen (masked names, stakes,
+    // cash-outs, wins), held until the list changes past the `version` the
+    // client has. Changes are looked for every 250 ms, so a burst of them
+    // reaches the watchers in one answer; at most kLongestHoldMs held.
+    static void LiveBetsHeld(const ServerContext& server, Database& database, const Form& form, HeldReply reply);
+    static Reply LiveBets(const ServerContext& server, Database& database, const Form& form);
+    static constexpr std::int64_t kLiveBatchMs = 250;
+    static constexpr int kLiveListed = 50;
+    // Held live-bet requests beyond this many (the setting
+    // `aviator.live_watchers`) are refused.
+    static constexpr int kMostWatchers = 10'000;
+    // Our own: the day's ten biggest Aviator wins.
+    static Reply TopWins(const ServerContext& server, Database& database, const Form& form);
+    // "Asha" -> "A***a", "Li" -> "L***", "" -> "***".
+    static std::string MaskedName(std::string_view name);
 };
 
 }  // namespace gameserver

@@ -330,13 +330,33 @@ std::optional<std::int64_t> AviatorGame::CashedOutAt(std::string_view choice)
     return ParseMultiplier(record["cash_out"].get<std::string>());
 }
 
-BetLimits AviatorGame::Limits(Database& database, std::int64_t stake)
+int AviatorGame::PanelOf(std::string_view choice)
+{
+    Reply::Json record = Reply::Json::parse(choice, nullptr, false);
+    if (record.is_object() && record.contains("panel") && record["panel"] == "2")
+        return 2;
+    return 1;
+}
+
+BetLimits AviatorGame::Limits(Database& database, std::int64_t periodId, std::int64_t userId, int panel)
 {
     BetLimits limits;
     limits.minStake = GameSettings::Integer(database, "aviator.min_bet", 1) * Money::kHundredthsPerChip;
     limits.maxStake = GameSettings::Integer(database, "aviator.max_bet", 10'000) * Money::kHundredthsPerChip;
-    // One bet a period: a second one would pass this only with a stake of 0.
-    limits.maxPerRound = stake;
+    limits.check = [periodId, userId, panel](Database& locked) -> std::optional<Reply> {
+        Statement query = locked.Prepare(
+            "SELECT choice FROM game_bets WHERE game = 'aviator' AND round_id = ?1 AND user_id = ?2");
+        query.Bind(1, periodId).Bind(2, userId);
+        for (;;) {
+            auto step = query.Step();
+            if (step == Statement::Result::Done)
+                return std::nullopt;
+            if (step == Statement::Result::Error)
+                return Reply::ServerTrouble();
+            if (PanelOf(query.Text(0)) == panel)
+                return Reply::Refusal("Bet already placed");
+        }
+    };
     return limits;
 }
 

@@ -14,8 +14,10 @@
  * crash point and the seed stay secret until the crash.
  *
  * Bets live in the shared round tables (game "aviator", round id = period
- * id). A bet's choice is a small JSON object: "auto" (the automatic cash-out
- * armed with the bet, text such as "1.50") and, once cashed out, "cash_out".
+ * id). A player has up to two bets a period, one per bet panel, each settled
+ * on its own. A bet's choice is a small JSON object: "panel" ("1" or "2";
+ * absent is 1), "auto" (the automatic cash-out armed with the bet, text such
+ * as "1.50", at least 1.01) and, once cashed out, "cash_out".
  * A bet pays stake × its cash-out multiplier, rounded down to the hundredth;
  * an armed bet is cashed out at exactly its target when the flight reaches
  * it before the crash, by whoever comes first (the runner, a request or the
@@ -62,6 +64,9 @@ public:
     // every period it missed.
     static constexpr std::int64_t kReplayWindowMs = 10 * 60'000;
     static constexpr int kPreviousResults = 20;
+    static constexpr int kPanels = 2;
+    // The lowest automatic cash-out target, in hundredths.
+    static constexpr std::int64_t kLowestTarget = 101;
 
     // Multipliers in hundredths.
     static std::int64_t MultiplierAt(const AviatorPeriod& period, std::int64_t now);
@@ -92,8 +97,12 @@ public:
                                  std::int64_t multiplier, std::int64_t now);
     static std::optional<std::int64_t> AutoTarget(std::string_view choice);
     static std::optional<std::int64_t> CashedOutAt(std::string_view choice);
+    // The bet panel a choice was placed from (1 when it names none).
+    static int PanelOf(std::string_view choice);
 
-    static BetLimits Limits(Database& database, std::int64_t stake);
+    // Per bet; the panel check (one bet per panel and period) runs under the
+    // bet's write lock.
+    static BetLimits Limits(Database& database, std::int64_t periodId, std::int64_t userId, int panel);
 };
 
 }  // namespace gameserver

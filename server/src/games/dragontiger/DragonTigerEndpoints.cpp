@@ -1,5 +1,6 @@
 #include "games/dragontiger/DragonTigerEndpoints.h"
 
+#include <charconv>
 #include <ctime>
 #include <string>
 
@@ -72,6 +73,29 @@ Reply DragonTigerEndpoints::Results(const ServerContext& server, Database& datab
         .With("hash", now.hash);
 }
 
+Reply DragonTigerEndpoints::Road(const ServerContext& server, Database& database, const Form&)
+{
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    auto rounds = Rounds::LatestDrawn(database, DragonTigerGame::kName, kRoadRounds);
+    if (!rounds)
+        return Reply::ServerTrouble();
+    Reply::Json results = Reply::Json::array();
+    std::int64_t dragon = 0, tiger = 0, tie = 0;
+    for (auto round = rounds->rbegin(); round != rounds->rend(); ++round) {
+        DragonTigerResult result;
+        if (!DragonTigerGame::ParseResult(*round->result, result))
+            continue;
+        (result.winner == "Dragon" ? dragon : result.winner == "Tiger" ? tiger : tie) += 1;
+        results.push_back({{"id", std::to_string(round->id)}, {"win_card", result.winner}});
+    }
+    return Reply::Success("Road loaded")
+        .With("results", std::move(results))
+        .With("dragon", dragon)
+        .With("tiger", tiger)
+        .With("tie", tie);
+}
+
 Reply DragonTigerEndpoints::ShowCard(const ServerContext& server, Database& database, const Form&)
 {
     if (!RoundRunner::CatchUp(server, database, Game()))
@@ -136,6 +160,27 @@ Reply DragonTigerEndpoints::PlaceBet(const ServerContext& server, Database& data
         .With("bet_id", bet.id)
         .With("round_id", id);
     return Balances::Name(reply, bet.balances);
+}
+
+Reply DragonTigerEndpoints::CancelBet(const ServerContext& server, Database& database, const Form& form)
+{
+    auto acting = Players::ActingFor(server, database, form, "userid");
+    if (auto* refusal = std::get_if<Reply>(&acting))
+        return *refusal;
+    const Player& player = std::get<Player>(acting);
+    const std::string* text = form.Find("bet_id");
+    std::int64_t betId = 0;
+    if (!text || text->empty() || text->size() > 18
+        || std::from_chars(text->data(), text->data() + text->size(), betId).ptr != text->data() + text->size()
+        || betId <= 0)
+        return Reply::Refusal("You have no such bet");
+    if (!RoundRunner::CatchUp(server, database, Game()))
+        return Reply::ServerTrouble();
+    auto cancelled = Bets::Cancel(server, database, DragonTigerGame::kName, betId, player.id);
+    if (auto* refusal = std::get_if<Reply>(&cancelled))
+        return *refusal;
+    Reply reply = Reply::Success("Bet cancelled").With("bet_id", betId);
+    return Balances::Name(reply, std::get<BalanceSet>(cancelled));
 }
 
 Reply DragonTigerEndpoints::UpdatePeriod(const ServerContext&, Database&, const Form&)

@@ -22,11 +22,18 @@ public:
     // How many previous results the strip is sent (it has 10 slots and
     // needs one more).
     static constexpr int kPreviousResults = 20;
+    // The rounds the road boards show.
+    static constexpr int kRoadRounds = 72;
 
     static Reply Timer(const ServerContext& server, Database& database, const Form& form);
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
     static Reply ShowCard(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
+    // Our own: takes back one of the player's bets while betting is open.
+    static Reply CancelBet(const ServerContext& server, Database& database, const Form& form);
+    // Our own: the last 72 results, oldest first, with their round ids and
+    // the Dragon, Tiger and Tie counts among them.
+    static Reply Road(const ServerContext& server, Database& database, const Form& form);
     static Reply UpdatePeriod(const ServerContext& server, Database& database, const Form& form);
     // Our own: the current round's id, phase and commitment.
     static Reply CurrentRound(const ServerContext& server, Database& database, const Form& form);

@@ -1,5 +1,7 @@
 #include "games/funtarget/FunTargetEndpoints.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -100,6 +102,52 @@ Reply FunTargetEndpoints::Results(const ServerContext& server, Database& databas
         results.push_back(std::move(entry));
     }
     return Reply::Success("Results loaded").With("results", std::move(results));
+}
+
+Reply FunTargetEndpoints::HotCold(const ServerContext& server, Database& database, const Form&)
+{
+    if (!CatchUp(server, database))
+        return Reply::ServerTrouble();
+    auto rounds = Rounds::LatestDrawn(database, Game().Name(), kHotColdRounds + 1);
+    if (!rounds)
+        return Reply::ServerTrouble();
+    std::int64_t now = server.NowMilliseconds();
+    Reply::Json numbers = Reply::Json::array();
+    std::array<std::int64_t, 10> counts{};
+    for (const Round& round : *rounds) {
+        // The current round's number stays hidden until its minute ends.
+        if (round.endsAt > now || numbers.size() == static_cast<std::size_t>(kHotColdRounds))
+            continue;
+        const std::string& number = *round.result;
+        if (number.size() != 1 || number[0] < '0' || number[0] > '9')
+            continue;
+        ++counts[static_cast<std::size_t>(number[0] - '0')];
+        numbers.push_back({{"round_id", round.id}, {"number", number}});
+    }
+    // Most drawn first for hot, least drawn first for cold; a tie goes to the
+    // smaller number. Nothing is hot or cold before any round has ended.
+    std::array<int, 10> order{};
+    for (int i = 0; i < 10; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return counts[static_cast<std::size_t>(a)] > counts[static_cast<std::size_t>(b)];
+    });
+    Reply::Json hot = Reply::Json::array(), cold = Reply::Json::array();
+    if (!numbers.empty()) {
+        for (int i = 0; i < kHotColdShown; ++i)
+            hot.push_back(std::to_string(order[static_cast<std::size_t>(i)]));
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return counts[static_cast<std::size_t>(a)] < counts[static_cast<std::size_t>(b)]
+                || (counts[static_cast<std::size_t>(a)] == counts[static_cast<std::size_t>(b)] && a < b);
+        });
+        for (int i = 0; i < kHotColdShown; ++i)
+            cold.push_back(std::to_string(order[static_cast<std::size_t>(i)]));
+    }
+    return Reply::Success("Numbers loaded")
+        .With("numbers", std::move(numbers))
+        .With("counts", Reply::Json(counts))
+        .With("hot", std::move(hot))
+        .With("cold", std::move(cold));
 }
 
 Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& database, const Form& form)

@@ -33,10 +33,16 @@ struct ServerContext;
 class FunTargetEndpoints {
 public:
     static constexpr int kLastResults = 10;
+    // The rounds hot and cold numbers are counted over, and how many of each.
+    static constexpr int kHotColdRounds = 100;
+    static constexpr int kHotColdShown = 2;
 
     static Reply Timer(const ServerContext& server, Database& database, const Form& form);
     static Reply ShowResult(const ServerContext& server, Database& database, const Form& form);
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
+    // Our own: the numbers of the last 100 ended rounds with their counts and
+    // the hot and cold ones among them.
+    static Reply HotCold(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
     static Reply TotalBets(const ServerContext& server, Database& database, const Form& form);
     static Reply WinBets(const ServerContext& server, Database& database, const Form& form);
