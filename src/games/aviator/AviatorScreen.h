@@ -11,11 +11,12 @@
 //     Trail, Rocket (RocketMover), Target, IdleRocket (with its DrawPath),
 //     Multiplier, Waiting/{StartText,BgBar,FillerBar,Timer}
 //   Controls/Chips                          the chip buttons (from the server)
-//   Controls/{BetCaption,BetAmount}         the stacked bet
-//   Controls/Bet                            the bet button (ShineEffect;
-//                                           Label, Highlight)
-//   Controls/AutoCashOut/{Hint,Down,Field,Up}   the automatic cash-out
-//   Controls/CashOut                        the cash-out button
+//   Controls/Panel<n>, n = 1, 2             a bet panel each: BetAmount (the
+//                                           stacked bet), Bet (ShineEffect;
+//                                           Label, Highlight), AutoCashOut/
+//                                           {Down,Field,Up}, CashOut, AutoBet
+//   AutoBetPopup                            a panel's automatic betting
+//   LiveBets, LiveBetsButton                the period's bets and the day's top wins
 //   Win1, Win2                              the win panels (Amount first)
 //   Hash                                    the period's commitment
 

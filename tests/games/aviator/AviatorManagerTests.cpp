@@ -66,10 +66,10 @@ TEST(AviatorClock, TheMillisecondsPlaceTheWaitAndTheFlightAndBetsCloseAQuarterSe
         g.Open();
         g.ReceiveClock(AviatorFixture::Clock("9", "9", "0", "9600"));
         EXPECT_NEAR(g.manager->remiangTime, 0.4, 2.5 / 60);
-        EXPECT_TRUE(g.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable);
+        EXPECT_TRUE(g.screen->Find("Controls/Panel1/Bet")->GetComponent<platform::Button>()->interactable);
         g.RunFor(0.2);
         EXPECT_FALSE(g.manager->startRocket);
-        EXPECT_FALSE(g.screen->Find("Controls/Bet")->GetComponent<platform::Button>()->interactable)
+        EXPECT_FALSE(g.screen->Find("Controls/Panel1/Bet")->GetComponent<platform::Button>()->interactable)
             << "bets close a quarter second before take-off";
         g.RunFor(0.2);
         EXPECT_TRUE(g.manager->startRocket);
