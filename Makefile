@@ -10,10 +10,11 @@ NAME       ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
+WEB_BUILD  ?= build-web
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run run-server test test-fast test-asan soak bench fuzz install-desktop clean
+.PHONY: deps configure build run run-server test test-fast test-asan soak bench fuzz install-desktop clean web
 
 deps:
 	@scripts/install-deps
@@ -29,6 +30,11 @@ $(BENCH_BUILD)/build.ninja:
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The browser client (emscripten) in $(WEB_BUILD)/play, which the game
+# server serves at /play/.
+web: deps
+	@scripts/build-web $(WEB_BUILD) $(JOBS)
 
 run: build
 	@scripts/run-app $(BUILD) $(ARGS)
@@ -85,4 +91,4 @@ install-desktop: build
 	@echo "installed $(DESKTOP_DIR)/tablestakes.desktop"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

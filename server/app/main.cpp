@@ -1,7 +1,13 @@
 // The standalone reference game server: reads an optional TOML config, applies
 // the command-line overrides and serves until SIGINT or SIGTERM.
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,32 @@ const char* kUsage =
     "player, and every SMS (one-time codes) printed on this console.\n"
     "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
     "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
+
+// The browser client's address, and the ones a phone on the same network
+// can open when the server listens beyond loopback.
+void PrintPlayAddresses(const gameserver::ServerConfig& config, const std::string& base)
+{
+    std::printf("gameserver: the browser client is at %splay/ (files from %s)\n", base.c_str(), config.webClientDir.c_str());
+    std::string port = base.substr(base.rfind(':') + 1);
+    if (!port.empty() && port.back() == '/')
+        port.pop_back();
+    if (config.host != "0.0.0.0" && config.host != "::") {
+        if (config.host.rfind("127.", 0) == 0 || config.host == "localhost" || config.host == "::1")
+            std::printf("gameserver: phones reach it when the server listens on the network: --host 0.0.0.0\n");
+        return;
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return;
+    for (ifaddrs* item = list; item; item = item->ifa_next) {
+        if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || (item->ifa_flags & IFF_LOOPBACK))
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
+        std::printf("gameserver: on a phone on this network open http://%s:%s/play/\n", text, port.c_str());
+    }
+    freeifaddrs(list);
+}
 
 std::string DefaultDataDir()
 {
@@ -112,6 +144,11 @@ int main(int argc, char** argv)
 
     if (isAdmin)
         return gameserver::RunAdmin(config, admin, stdout, stderr);
+#ifdef GAMESERVER_CHECKOUT_WEB_DIR
+    // Started from the checkout it was built in: its browser client, when built.
+    if (config.webClientDir.empty() && std::filesystem::is_directory(GAMESERVER_CHECKOUT_WEB_DIR))
+        config.webClientDir = GAMESERVER_CHECKOUT_WEB_DIR;
+#endif
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;
@@ -125,6 +162,8 @@ int main(int argc, char** argv)
     if (!server)
         return 1;
     std::printf("gameserver: listening on %s (Ctrl+C to stop)\n", server->BaseAddress().c_str());
+    if (!config.webClientDir.empty())
+        PrintPlayAddresses(config, server->BaseAddress());
     std::fflush(stdout);
 
     int received = 0;

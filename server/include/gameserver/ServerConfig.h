@@ -149,6 +149,11 @@ struct ServerConfig {
     // address); empty keeps the page off. The admin commands need none.
     std::string operatorPassword;
 
+    // `[web] folder`: the browser client's built files, served at "play/";
+    // empty serves none (the gameserver started from a checkout takes that
+    // checkout's build-web/play).
+    std::string webClientDir;
+
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 

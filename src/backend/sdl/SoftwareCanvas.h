@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+namespace platform {
+class Picture;
+}
+
 namespace backend {
 
 // A premultiplied 0xAARRGGBB picture of w x h pixels inside a one-pixel
@@ -123,5 +127,9 @@ private:
 
 // Premultiplied 0xAARRGGBB from straight RGBA bytes.
 uint32_t Premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+// Area-averaged resample of a picture's straight RGBA bytes to w x h, with
+// alpha weighting so edges of transparent pictures keep their colour.
+void ResamplePicture(const platform::Picture& from, int w, int h, std::vector<uint8_t>& out);
 
 } // namespace backend

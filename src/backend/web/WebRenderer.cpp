@@ -1,0 +1,294 @@
+#include "backend/web/WebRenderer.h"
+
+#include "platform/ui/Image.h"
+#include "platform/ui/TextAnchor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace web {
+
+using backend::PixelRect;
+using backend::Sprite;
+using backend::Tint;
+using platform::Affine;
+using platform::DrawItem;
+using platform::Rect;
+using platform::Vec2;
+
+namespace {
+
+bool AxisAligned(const Affine& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
+
+Tint TintOf(platform::Color c) {
+    auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    return Tint::Of(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+// Whether a point lies inside a polygon (even-odd rule).
+bool Inside(const std::vector<Vec2>& polygon, float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Vec2 &a = polygon[i], &b = polygon[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+constexpr int kMaxSide = 4096;
+
+} // namespace
+
+WebRenderer::WebRenderer(Vec2 referenceSize) : reference_(referenceSize) {}
+
+void WebRenderer::Resize(int width, int height) {
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height), 0xff000000u);
+    scaleX_ = float(width) / reference_.x;
+    scaleY_ = float(height) / reference_.y;
+    for (auto& text : texts_) text.scaledW = text.scaledH = 0;
+}
+
+PixelRect WebRenderer::ClipOf(const DrawItem& item) const {
+    PixelRect all{0, 0, width_, height_};
+    if (!item.clipped) return all;
+    Vec2 a = ToOutput({item.clip.min.x, item.clip.max.y}), b = ToOutput({item.clip.max.x, item.clip.min.y});
+    return all.Intersect({int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))});
+}
+
+void WebRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
+    if (width_ == 0) return;
+    ++frame_;
+    if (frame_ % 600 == 0) Sweep();
+    canvas_.Target(pixels_.data(), width_, width_, height_);
+    PixelRect all{0, 0, width_, height_};
+    canvas_.Clip(all);
+    canvas_.Fill(all, TintOf({clear.r, clear.g, clear.b, 1}));
+    for (const DrawItem& item : list.Items()) {
+        canvas_.Clip(ClipOf(item));
+        if (item.kind == DrawItem::Kind::Image) DrawImage(item);
+        else DrawText(item, list.TextOf(item));
+    }
+    canvas_.Flush();
+}
+
+const Sprite* WebRenderer::SpriteFor(const platform::PictureRef& picture, int w, int h) {
+    uint64_t key = std::hash<const void*>{}(picture.get()) ^ (uint64_t(uint32_t(w)) << 32) ^ (uint64_t(uint32_t(h)) << 12);
+    uint32_t version = picture ? picture->Version() : 0;
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) {
+        SpriteEntry& e = it->second;
+        if (e.sprite.w == w && e.sprite.h == h && e.picture.lock() == picture && e.version == version) {
+            e.lastUsed = frame_;
+            return &e.sprite;
+        }
+        sprites_.erase(it);
+    }
+    SpriteEntry& e = sprites_[key];
+    e.picture = picture;
+    e.version = version;
+    e.lastUsed = frame_;
+    Sprite& sprite = e.sprite;
+    sprite.w = w;
+    sprite.h = h;
+    sprite.pixels.assign(size_t(w + 2) * size_t(h + 2), 0);
+    sprite.opaque = true;
+    if (picture) backend::ResamplePicture(*picture, w, h, resample_);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = sprite.pixels.data() + size_t(y + 1) * size_t(sprite.Stride()) + 1;
+        for (int x = 0; x < w; ++x) {
+            if (!picture) {
+                row[x] = 0xffffffff;
+                continue;
+            }
+            const uint8_t* p = resample_.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            row[x] = backend::Premultiply(p[0], p[1], p[2], p[3]);
+            sprite.opaque = sprite.opaque && p[3] == 255;
+        }
+    }
+    sprite.FindSolidRuns();
+    return &sprite;
+}
+
+void WebRenderer::Sweep() {
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        bool gone = it->second.picture.expired() && it->second.sprite.w > 0;
+        if (gone || it->second.lastUsed + 600 < frame_) it = sprites_.erase(it);
+        else ++it;
+    }
+}
+
+void WebRenderer::DrawImage(const DrawItem& item) {
+    Tint tint = TintOf(item.color);
+    if (tint.a == 0) return;
+    Rect r = item.local;
+    if (item.preserveAspect && item.picture && item.picture->Width() > 0 && item.picture->Height() > 0) {
+        float aspect = float(item.picture->Width()) / float(item.picture->Height());
+        Vec2 size = r.Size(), c = r.Center();
+        if (size.x / std::max(size.y, 1e-6f) > aspect) size.x = size.y * aspect;
+        else size.y = size.x / aspect;
+        r = {c - size * 0.5f, c + size * 0.5f};
+    }
+    Vec2 size = r.Size();
+    if (size.x <= 0 || size.y <= 0) return;
+    if (item.fillMethod == platform::Image::FillMethod::None ||
+        (item.fillAmount >= 1 && item.fillMethod != platform::Image::FillMethod::Radial360)) {
+        DrawPicture(item, r, tint);
+        return;
+    }
+    DrawFill(item, r, tint);
+}
+
+void WebRenderer::DrawPicture(const DrawItem& item, const Rect& local, Tint tint) {
+    const Affine& m = item.world;
+    if (AxisAligned(m)) {
+        Vec2 a = ToOutput(m.Apply({local.min.x, local.max.y})), b = ToOutput(m.Apply({local.max.x, local.min.y}));
+        int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+        if (!item.picture) {
+            canvas_.Fill({x, y, int(std::lround(b.x)), int(std::lround(b.y))}, tint);
+            return;
+        }
+        int w = int(std::lround(b.x - a.x)), h = int(std::lround(b.y - a.y));
+        if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return;
+        if (const Sprite* sprite = SpriteFor(item.picture, w, h)) canvas_.Blit(*sprite, x, y, tint);
+        return;
+    }
+    Vec2 size = local.Size();
+    int w = int(std::lround(std::hypot(m.a, m.b) * size.x * scaleX_));
+    int h = int(std::lround(std::hypot(m.c, m.d) * size.y * scaleY_));
+    if (w <= 0 || h <= 0 || m.Determinant() == 0 || w > kMaxSide || h > kMaxSide) return;
+    const Sprite* sprite = SpriteFor(item.picture, w, h);
+    if (!sprite) return;
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    auto texel = [&](double ox, double oy, double& u, double& v) {
+        double wx = (ox + 0.5) / scaleX_ - m.tx;
+        double wy = reference_.y - (oy + 0.5) / scaleY_ - m.ty;
+        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
+        u = (lx - local.min.x) * w / size.x - 0.5;
+        v = (local.max.y - ly) * h / size.y - 0.5;
+    };
+    backend::InverseMap map;
+    double u1, v1;
+    texel(0, 0, map.u0, map.v0);
+    texel(1, 0, u1, v1);
+    map.ux = u1 - map.u0;
+    map.vx = v1 - map.v0;
+    texel(0, 1, u1, v1);
+    map.uy = u1 - map.u0;
+    map.vy = v1 - map.v0;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
+        Vec2 p = ToOutput(m.Apply(corner));
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    PixelRect bounds{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1, int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
+    canvas_.Turned(*sprite, map, bounds, tint);
+}
+
+// A partial fill: the picture at its drawn size with everything outside the
+// fill polygon made transparent (pixel centres decide).
+void WebRenderer::DrawFill(const DrawItem& item, const Rect& local, Tint tint) {
+    const Affine& m = item.world;
+    if (!AxisAligned(m)) return;
+    platform::Image::FillShape(local, item.fillMethod, item.fillOrigin, item.fillClockwise, item.fillAmount, shape_);
+    if (shape_.size() < 3) return;
+    Vec2 a = ToOutput(m.Apply({local.min.x, local.max.y})), b = ToOutput(m.Apply({local.max.x, local.min.y}));
+    int x = int(std::lround(a.x)), y = int(std::lround(a.y));
+    int w = int(std::lround(b.x - a.x)), h = int(std::lround(b.y - a.y));
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return;
+    const Sprite* sprite = SpriteFor(item.picture, w, h);
+    if (!sprite) return;
+    // The polygon in sprite pixels (y down).
+    Vec2 size = local.Size();
+    for (Vec2& p : shape_) p = {(p.x - local.min.x) / size.x * float(w), (local.max.y - p.y) / size.y * float(h)};
+    cut_.w = w;
+    cut_.h = h;
+    cut_.opaque = false;
+    cut_.pixels.assign(sprite->pixels.size(), 0);
+    for (int py = 0; py < h; ++py) {
+        const uint32_t* from = sprite->Row(py);
+        uint32_t* to = cut_.pixels.data() + size_t(py + 1) * size_t(cut_.Stride()) + 1;
+        for (int px = 0; px < w; ++px)
+            if (Inside(shape_, float(px) + 0.5f, float(py) + 0.5f)) to[px] = from[px];
+    }
+    cut_.FindSolidRuns();
+    canvas_.Blit(cut_, x, y, tint);
+    canvas_.Flush();
+}
+
+const WebRenderer::CachedText* WebRenderer::TextFor(std::string_view text, int size, bool bold, int wrap) {
+    uint64_t key = std::hash<std::string_view>{}(text) ^ (uint64_t(size) << 40) ^ (uint64_t(bold) << 39) ^
+                   (uint64_t(static_cast<uint32_t>(wrap)) << 20);
+    auto found = textIndex_.find(key);
+    if (found != textIndex_.end()) {
+        auto& t = *found->second;
+        if (t.size == size && t.bold == bold && t.wrap == wrap && t.text == text) {
+            texts_.splice(texts_.begin(), texts_, found->second);
+            return &t;
+        }
+        canvas_.Flush();
+        texts_.erase(found->second);
+        textIndex_.erase(found);
+    }
+    TextMask mask = text_.Render(text, size, bold, wrap);
+    if (mask.w == 0) return nullptr;
+    while (texts_.size() >= kTextCacheLimit) {
+        canvas_.Flush();
+        textIndex_.erase(texts_.back().key);
+        texts_.pop_back();
+    }
+    texts_.push_front(CachedText{key, std::string(text), size, wrap, bold, std::move(mask), {}, 0, 0});
+    textIndex_[key] = texts_.begin();
+    return &texts_.front();
+}
+
+void WebRenderer::DrawText(const DrawItem& item, std::string_view text) {
+    Tint tint = TintOf(item.color);
+    if (tint.a == 0 || text.empty() || item.fontSize <= 0) return;
+    const Affine& m = item.world;
+    if (!AxisAligned(m)) return;
+    Vec2 box = item.local.Size();
+    int wrap = 0;
+    if (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f)
+        wrap = std::max(1, static_cast<int>(std::floor(box.x)));
+    const CachedText* t = TextFor(text, item.fontSize, item.bold, wrap);
+    if (!t) return;
+    float across = platform::AnchorAcross(item.alignment), down = platform::AnchorDown(item.alignment);
+    float x0 = item.local.min.x + (box.x - float(t->mask.w)) * across;
+    float top = item.local.max.y - (box.y - float(t->mask.h)) * down;
+    Rect quad{{std::round(x0), std::round(top) - float(t->mask.h)}, {std::round(x0) + float(t->mask.w), std::round(top)}};
+    Vec2 a = ToOutput(m.Apply({quad.min.x, quad.max.y})), b = ToOutput(m.Apply({quad.max.x, quad.min.y}));
+    const uint8_t* coverage = t->mask.coverage.data();
+    int w = t->mask.w, h = t->mask.h;
+    if (std::abs(m.a * scaleX_ - 1) > 1e-3f || std::abs(m.d * scaleY_ - 1) > 1e-3f) {
+        w = int(std::lround(b.x - a.x));
+        h = int(std::lround(b.y - a.y));
+        if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return;
+        if (t->scaledW != w || t->scaledH != h) {
+            // Area average when shrinking, nearest source when enlarging.
+            t->scaled.assign(size_t(w) * size_t(h), 0);
+            const int sw = t->mask.w, sh = t->mask.h;
+            for (int y = 0; y < h; ++y) {
+                int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+                for (int x = 0; x < w; ++x) {
+                    int xs0 = x * sw / w, xs1 = std::max(xs0 + 1, (x + 1) * sw / w);
+                    unsigned sum = 0, n = 0;
+                    for (int sy = y0; sy < y1; ++sy)
+                        for (int sx = xs0; sx < xs1; ++sx, ++n) sum += t->mask.coverage[size_t(sy) * size_t(sw) + size_t(sx)];
+                    t->scaled[size_t(y) * size_t(w) + size_t(x)] = uint8_t(sum / n);
+                }
+            }
+            t->scaledW = w;
+            t->scaledH = h;
+        }
+        coverage = t->scaled.data();
+    }
+    canvas_.Mask(coverage, w, h, w, int(std::lround(a.x)), int(std::lround(a.y)), tint);
+}
+
+} // namespace web
