@@ -45,6 +45,10 @@ void LoginManager::Awake() {
         if (*field) (*field)->contentType = platform::InputField::ContentType::IntegerNumber;
     platform::PreferenceStore* prefs = Prefs();
     if (!prefs || prefs->GetInt(GameAPIs::login_Done) != 1) return;
+    if (GameAPIs::GetUserPassword().empty() && !GameAPIs::GetSessionToken().empty()) {
+        StartTask(ResumeSession(this));
+        return;
+    }
     Form form;
     form.AddField("phone", GameAPIs::GetUserPhone());
     form.AddField("password", GameAPIs::GetUserPassword());
@@ -135,6 +139,28 @@ platform::Task<> LoginManager::Authenticate(LoginManager* self, std::string apiU
     GameAPIs::bankAcountNumber = reply->data.bank_acc;
     GameAPIs::bankIFSEID = reply->data.bank_ifsc;
     std::string label = "ID:" + reply->data.id;
+    if (self->userIdTxt) self->userIdTxt->text = label;
+    if (self->userIdTxtinShop) self->userIdTxtinShop->text = label;
+    loginSuccess.Invoke();
+}
+
+platform::Task<> LoginManager::ResumeSession(LoginManager* self) {
+    Form form;
+    form.AddField("userid", std::to_string(GameAPIs::GetUserID()));
+    std::optional<std::string> body = co_await ServerRequest::Post(*self, GameAPIs::walatandchipsAPi, std::move(form));
+    // No answer: the session is kept for the next start; the form stays.
+    if (!body) co_return;
+    std::optional<UserData> reply = platform::FromJson<UserData>(*body);
+    platform::PreferenceStore* prefs = Prefs();
+    if (!reply || !prefs) co_return;
+    if (reply->status != "success") {
+        prefs->SetInt(GameAPIs::login_Done, 0);
+        GameAPIs::SetSessionToken("");
+        ToastManager::Error(reply->message.empty() ? std::string(kLoginFailed) : reply->message);
+        co_return;
+    }
+    Show(self->loginUI, false);
+    std::string label = "ID:" + std::to_string(GameAPIs::GetUserID());
     if (self->userIdTxt) self->userIdTxt->text = label;
     if (self->userIdTxtinShop) self->userIdTxtinShop->text = label;
     loginSuccess.Invoke();

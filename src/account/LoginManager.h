@@ -109,6 +109,10 @@ public:
     static platform::Task<> RegisterUserOnServer(LoginManager* self, std::string apiUrl, Form form);
     static platform::Task<> GetFromServerForget(LoginManager* self, std::string apiUrl, Form form);
     static platform::Task<> LogoutCall(LoginManager* self, std::string apiURL, Form form);
+    // A start with the session token but no stored password (the browser
+    // keeps only the token): the wallet read checks the token; a refused one
+    // ends the session and the login form asks again, with the server's words.
+    static platform::Task<> ResumeSession(LoginManager* self);
 
     // "Basic " and the Base64 of the credential's ISO-8859-1 bytes; a
     // character outside ISO-8859-1 becomes "?".

@@ -22,7 +22,7 @@ EM_JS(char*, web_setting, (const char* name), {
     return webNewString(value === undefined || value === null ? "" : String(value));
 });
 
-EM_JS(char*, web_origin, (), { return webNewString(window.location.origin); });
+EM_JS(char*, web_origin, (), { return webNewString(window.location.origin + "/"); });
 
 EM_JS(void, web_fail, (const char* message), {
     const text = UTF8ToString(message);

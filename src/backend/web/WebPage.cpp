@@ -3,13 +3,17 @@
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Key.h"
 #include "platform/ui/LayoutSystem.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 
 namespace web {
@@ -32,8 +36,9 @@ EM_JS(void, web_fit_canvas, (double aspect, int maxW, int maxH, float* out), {
     canvas.style.left = Math.floor((vw - w) / 2) + "px";
     canvas.style.top = Math.floor((vh - h) / 2) + "px";
     const dpr = window.devicePixelRatio || 1;
-    const scale = Math.min(dpr, maxW / w, maxH / h);
-    const bw = Math.max(1, Math.round(w * scale)), bh = Math.max(1, Math.round(h * scale));
+    // At most the reference resolution, which a fitted canvas reaches whole.
+    const full = w * dpr >= maxW || h * dpr >= maxH;
+    const bw = full ? maxW : Math.max(1, Math.round(w * dpr)), bh = full ? maxH : Math.max(1, Math.round(h * dpr));
     if (canvas.width !== bw || canvas.height !== bh) {
         canvas.width = bw;
         canvas.height = bh;
@@ -150,6 +155,13 @@ EMSCRIPTEN_KEEPALIVE void web_key(int code) {
 EMSCRIPTEN_KEEPALIVE void web_invalidate() {
     if (current) current->Invalidate();
 }
+// The caller frees the reply.
+EMSCRIPTEN_KEEPALIVE char* web_probe(const char* path) {
+    std::string reply = current && path ? current->Probe(path) : std::string("{\"found\":false}");
+    char* out = static_cast<char*>(std::malloc(reply.size() + 1));
+    std::memcpy(out, reply.c_str(), reply.size() + 1);
+    return out;
+}
 }
 
 WebPage::WebPage(platform::Vec2 referenceSize) : reference_(referenceSize), renderer_(referenceSize) {}
@@ -202,6 +214,33 @@ void WebPage::DrawFrame() {
         rgba_[i] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
     }
     web_present(rgba_.data(), renderer_.Width(), renderer_.Height());
+}
+
+std::string WebPage::Probe(std::string_view path) const {
+    platform::Node* node = engine_ ? engine_->Find(path) : nullptr;
+    if (!node) return "{\"found\":false}";
+    platform::Rect r = node->WorldBounds();
+    std::string text;
+    if (const auto* field = node->GetComponent<platform::InputField>()) text = field->GetText();
+    else if (const auto* t = node->GetComponentInChildren<platform::Text>(true)) text = t->text;
+    platform::JsonWriter json;
+    json.BeginObject();
+    json.Key("found");
+    json.Bool(true);
+    json.Key("active");
+    json.Bool(node->ActiveInHierarchy());
+    json.Key("x");
+    json.Double(r.min.x * cssW_ / reference_.x);
+    json.Key("y");
+    json.Double((reference_.y - r.max.y) * cssH_ / reference_.y);
+    json.Key("w");
+    json.Double(r.Size().x * cssW_ / reference_.x);
+    json.Key("h");
+    json.Double(r.Size().y * cssH_ / reference_.y);
+    json.Key("text");
+    json.String(text);
+    json.EndObject();
+    return json.Take();
 }
 
 platform::Vec2 WebPage::CssToReference(float x, float y) const {

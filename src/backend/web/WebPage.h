@@ -52,6 +52,10 @@ public:
     void Invalidate() { pacer_.ForceNext(); }
 
     platform::Vec2 CssToReference(float x, float y) const;
+    // What a node of the scene looks like to the page, for the browser tests:
+    // {"found","active","x","y","w","h","text"}, the rectangle in css pixels
+    // of the canvas, the text as UiDriver reads it.
+    std::string Probe(std::string_view path) const;
 
 private:
     void DrawFrame();

@@ -1,0 +1,224 @@
+// The browser client as a player meets it: Debian's Chromium, driven by
+// playwright-core, in a phone's shape (844x390 landscape, touch, DPR 3),
+// against a development game server that serves the client at /play/.
+//
+// usage: node player.mjs --gameserver BIN --app BIN --web-build DIR --out DIR
+// Exit 77 (skipped) when Chromium, playwright-core or emscripten are missing.
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { compareFrames, decodePng } from "./png.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../..");
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, word, i, all) => (word.startsWith("--") ? [...pairs, [word.slice(2), all[i + 1]]] : pairs), []));
+const SKIP = 77;
+
+function skip(why) {
+  console.log("skipped: " + why);
+  process.exit(SKIP);
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(":")) {
+    for (const name of ["chromium", "chromium-browser"]) if (existsSync(join(dir, name))) return join(dir, name);
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+if (!chromiumPath) skip("no chromium on PATH (Debian package chromium; or set CHROMIUM)");
+let chromium;
+try {
+  ({ chromium } = await import("playwright-core"));
+} catch {
+  skip("npm playwright-core is not installed in tests/web (scripts/install-deps installs it)");
+}
+const webBuild = resolve(args["web-build"] || join(root, "build-web"));
+const built = spawnSync(join(root, "scripts/build-web"), [webBuild, process.env.WEB_JOBS || "2"], { stdio: "inherit" });
+if (built.status === 3) skip("emscripten is missing (Debian package emscripten)");
+if (built.status !== 0) throw new Error("the web build failed");
+
+const out = resolve(args.out || join(root, "build/web-shots"));
+mkdirSync(out, { recursive: true });
+const work = mkdtempSync(join(tmpdir(), "web-player-"));
+
+// --- the game server -------------------------------------------------------
+const SEED = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+let serverLog = "";
+const exchanges = [];
+function startServer(dataDir) {
+  const config = join(work, "server.toml");
+  writeFileSync(config, `[development]\nenabled = true\nseed = "${SEED}"\n[web]\nfolder = "${webBuild}/play"\n`);
+  const child = spawn(args.gameserver, ["--config", config, "--data-dir", dataDir, "--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  return new Promise((ready, fail) => {
+    const take = (chunk) => {
+      serverLog += chunk.toString();
+      const m = serverLog.match(/listening on (http:\/\/[^ ]+\/)/);
+      if (m) ready({ child, base: m[1] });
+    };
+    child.stdout.on("data", take);
+    child.stderr.on("data", take);
+    child.on("exit", (code) => fail(new Error("the game server ended (" + code + "):\n" + serverLog)));
+  });
+}
+// The newest code the server's development SMS carried.
+function lastCode() {
+  const codes = [...serverLog.matchAll(/Table Stakes: (\d{6}) is your code/g)];
+  return codes.length ? codes[codes.length - 1][1] : null;
+}
+
+// --- checks ----------------------------------------------------------------
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  if (!ok) ++failures;
+  return ok;
+}
+
+async function until(what, test, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// --- the page --------------------------------------------------------------
+async function probe(page, path) {
+  return page.evaluate((p) => {
+    if (typeof Module === "undefined" || !Module._web_probe) return { found: false };
+    const name = webNewString(p);
+    const reply = Module._web_probe(name);
+    const text = UTF8ToString(reply);
+    Module._free(name);
+    Module._free(reply);
+    return JSON.parse(text);
+  }, path);
+}
+const shown = async (page, path) => { const n = await probe(page, path); return n.found && n.active ? n : null; };
+
+async function tap(page, path) {
+  const node = await until(path + " to show", () => shown(page, path));
+  const box = await page.locator("#canvas").boundingBox();
+  await page.touchscreen.tap(box.x + node.x + node.w / 2, box.y + node.y + node.h / 2);
+  await page.waitForTimeout(150);
+}
+
+async function type(page, path, text) {
+  await tap(page, path);
+  await until("the phone keyboard's field", () => page.evaluate(() => document.activeElement && document.activeElement.id === "text-input"), 5);
+  await page.keyboard.type(text);
+  await until(path + " to hold the text", async () => (await probe(page, path)).text === text, 5);
+}
+
+async function frame(page) {
+  const url = await page.evaluate(() => document.getElementById("canvas").toDataURL("image/png"));
+  return Buffer.from(url.slice(url.indexOf(",") + 1), "base64");
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: join(out, name + ".png") });
+}
+
+// The desktop renderer's frame of the login screen, at the size the phone's
+// canvas has (1920x1080 at DPR 3 in 844x390).
+function desktopLoginFrame(base) {
+  const file = join(out, "desktop-login.png");
+  const run = spawnSync(args.app, ["--base-url", base, "--data-dir", join(work, "desktop"), "--width", "1920", "--height", "1080",
+                                   "--screenshot", file, "--after", "3"],
+                        { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
+  if (run.status !== 0) throw new Error("the desktop screenshot failed: " + run.stderr);
+  return readFileSync(file);
+}
+
+const kLogin = "Main/Loading/LoginPanel/LoginForm/";
+const kRegister = "Main/Loading/Register/Panel/";
+const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
+
+const server = await startServer(join(work, "server"));
+const launchArgs = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--no-first-run", "--disable-quic"];
+const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
+try {
+  const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => console.log("page error: " + e.message));
+  page.on("console", (m) => console.log("page: " + m.text()));
+  page.on("requestfinished", async (r) => exchanges.push(r.method() + " " + r.url() + " " + ((await r.response())?.status() ?? "-")));
+  page.on("requestfailed", (r) => exchanges.push(r.method() + " " + r.url() + " failed: " + r.failure()?.errorText));
+  const play = server.base + "play/";
+
+  // The login screen, and the desktop's frame of it.
+  await page.goto(play);
+  await until("the first frame", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
+  await until("the login form", () => shown(page, kLogin + "Login"));
+  await page.waitForTimeout(1500);
+  await shot(page, "1-login");
+  const web = decodePng(await frame(page));
+  const desktop = decodePng(desktopLoginFrame(server.base));
+  const diff = compareFrames(web, desktop);
+  check(diff.sameSize, `the canvas is drawn at the desktop frame's size (${web.width}x${web.height})`);
+  if (diff.sameSize)
+    check(diff.meanDifference < 4 && diff.farShare < 0.02,
+          `the login frame matches the desktop's (mean difference ${diff.meanDifference.toFixed(2)}, ${(diff.farShare * 100).toFixed(2)} % of pixels far off)`);
+
+  // A new player registers with the code the server sent and reaches the lobby.
+  const phone = "9" + String(Date.now()).slice(-9);
+  await tap(page, kLogin + "Register");
+  await type(page, kRegister + "Name", "Asha");
+  await type(page, kRegister + "Phone", phone);
+  await tap(page, kRegister + "GetCode");
+  const code = await until("the code's SMS", async () => lastCode());
+  await type(page, kRegister + "Code", code);
+  await type(page, kRegister + "Password", "s3cret&#pw");
+  await tap(page, kRegister + "Submit");
+  await until("the lobby", () => menuShown(page), 30);
+  await until("the game icons", () => shown(page, "Main/Menu/GameRow/DragonTiger"), 10);
+  await shot(page, "2-lobby");
+  check((await probe(page, "Main/Menu/Header/PlayerName")).text === "Asha", "the lobby shows the new player's name");
+  const stored = await page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
+  check(!stored.includes("s3cret&#pw"), "the password is nowhere in the browser's storage");
+  check(stored.includes("ts.session"), "the session token is kept");
+
+  // A reload keeps the player logged in.
+  await page.reload();
+  await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
+  check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
+  await shot(page, "3-reloaded");
+
+  // A token the server refuses at reload: the login form asks again, saying why.
+  await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
+  await page.reload();
+  await until("the first frame", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
+  const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
+  check(asked && !(await menuShown(page)), "a refused token brings the login form back");
+  await page.waitForTimeout(300);
+  await shot(page, "4-token-refused");
+
+  // A page whose program file is missing says so instead of staying blank.
+  const bare = await context.newPage();
+  await bare.route("**/*.wasm", (route) => route.fulfill({ status: 404, body: "" }));
+  await bare.goto(play);
+  const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
+  check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
+  await bare.screenshot({ path: join(out, "5-no-wasm.png") });
+} catch (error) {
+  ++failures;
+  console.log("FAIL " + error.message);
+  for (const p of browser.contexts().flatMap((c) => c.pages())) await p.screenshot({ path: join(out, "failure.png") }).catch(() => {});
+  console.log("the page's last requests:\n" + exchanges.slice(-8).join("\n"));
+  console.log("the server said:\n" + serverLog.split("\n").slice(-15).join("\n"));
+} finally {
+  await browser.close();
+  server.child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} check(s) failed; screenshots in ${out}` : `all checks passed; screenshots in ${out}`);
+process.exit(failures ? 1 : 0);
