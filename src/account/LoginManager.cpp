@@ -146,11 +146,11 @@ platform::Task<> LoginManager::Authenticate(LoginManager* self, std::string apiU
 
 platform::Task<> LoginManager::ResumeSession(LoginManager* self) {
     Form form;
-    form.AddField("userid", std::to_string(GameAPIs::GetUserID()));
+    form.AddField("phone", GameAPIs::GetUserPhone());
     std::optional<std::string> body = co_await ServerRequest::Post(*self, GameAPIs::walatandchipsAPi, std::move(form));
     // No answer: the session is kept for the next start; the form stays.
     if (!body) co_return;
-    std::optional<UserData> reply = platform::FromJson<UserData>(*body);
+    std::optional<StatusReply> reply = platform::FromJson<StatusReply>(*body);
     platform::PreferenceStore* prefs = Prefs();
     if (!reply || !prefs) co_return;
     if (reply->status != "success") {

@@ -97,6 +97,12 @@ public:
         platform::JsonValue token;
         JSON_FIELDS(UserData, status, message, data, token)
     };
+    // Any reply, read for its outcome only.
+    struct StatusReply {
+        std::string status;
+        std::string message;
+        JSON_FIELDS(StatusReply, status, message)
+    };
 
     void SetOTPfromServer(const std::string& Otp, const std::string& phone);
     void BTN_Login();

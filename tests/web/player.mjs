@@ -91,6 +91,7 @@ async function until(what, test, seconds = 20) {
 }
 
 // --- the page --------------------------------------------------------------
+// A page in the middle of loading has no scene yet.
 async function probe(page, path) {
   return page.evaluate((p) => {
     if (typeof Module === "undefined" || !Module._web_probe) return { found: false };
@@ -100,7 +101,7 @@ async function probe(page, path) {
     Module._free(name);
     Module._free(reply);
     return JSON.parse(text);
-  }, path);
+  }, path).catch(() => ({ found: false }));
 }
 const shown = async (page, path) => { const n = await probe(page, path); return n.found && n.active ? n : null; };
 
@@ -147,7 +148,8 @@ const launchArgs = ["--disable-gpu", "--disable-background-networking", "--disab
                     "--no-first-run", "--disable-quic"];
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 try {
-  const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const phoneShape = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const context = await browser.newContext(phoneShape);
   const page = await context.newPage();
   page.on("pageerror", (e) => console.log("page error: " + e.message));
   page.on("console", (m) => console.log("page: " + m.text()));
@@ -202,13 +204,24 @@ try {
   await page.waitForTimeout(300);
   await shot(page, "4-token-refused");
 
-  // A page whose program file is missing says so instead of staying blank.
-  const bare = await context.newPage();
+  // A second start without the network: the service worker's shell brings
+  // the login screen.
+  await context.setOffline(true);
+  await page.reload();
+  check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
+        "offline, a second start still reaches the login screen");
+  await shot(page, "5-offline");
+  await context.setOffline(false);
+
+  // A page whose program file is missing says so instead of staying blank
+  // (a fresh browser, so no service worker has the file).
+  const fresh = await browser.newContext({ ...phoneShape, serviceWorkers: "block" });
+  const bare = await fresh.newPage();
   await bare.route("**/*.wasm", (route) => route.fulfill({ status: 404, body: "" }));
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "5-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "6-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);

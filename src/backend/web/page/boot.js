@@ -22,9 +22,10 @@
     showProblem: show,
     onFirstFrame: () => { started = true; },
     onAbort: (what) => {
+      console.error("the game stopped: " + String(what));
       show(started
         ? "The game stopped because of an error. Reload the page to continue; your balance is kept on the server."
-        : "The game could not be loaded (" + String(what || "download failed") + "). Check the connection and reload the page.");
+        : "The game could not be loaded. Check the connection and reload the page.");
     },
     printErr: (text) => console.warn(text),
   };
