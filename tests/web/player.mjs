@@ -4,12 +4,13 @@
 //
 // usage: node player.mjs --gameserver BIN --app BIN --web-build DIR --out DIR
 // Exit 77 (skipped) when Chromium, playwright-core or emscripten are missing.
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { compareFrames, decodePng } from "./png.mjs";
+import { findChromium, launchArgs, phoneShape, probe, shown, startServer, tap, type, until } from "./driver.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
@@ -20,14 +21,6 @@ const SKIP = 77;
 function skip(why) {
   console.log("skipped: " + why);
   process.exit(SKIP);
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(":")) {
-    for (const name of ["chromium", "chromium-browser"]) if (existsSync(join(dir, name))) return join(dir, name);
-  }
-  return null;
 }
 
 const chromiumPath = findChromium();
@@ -48,27 +41,10 @@ mkdirSync(out, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "web-player-"));
 
 // --- the game server -------------------------------------------------------
-const SEED = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-let serverLog = "";
 const exchanges = [];
-function startServer(dataDir) {
-  const config = join(work, "server.toml");
-  writeFileSync(config, `[development]\nenabled = true\nseed = "${SEED}"\n[web]\nfolder = "${webBuild}/play"\n`);
-  const child = spawn(args.gameserver, ["--config", config, "--data-dir", dataDir, "--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
-  return new Promise((ready, fail) => {
-    const take = (chunk) => {
-      serverLog += chunk.toString();
-      const m = serverLog.match(/listening on (http:\/\/[^ ]+\/)/);
-      if (m) ready({ child, base: m[1] });
-    };
-    child.stdout.on("data", take);
-    child.stderr.on("data", take);
-    child.on("exit", (code) => fail(new Error("the game server ended (" + code + "):\n" + serverLog)));
-  });
-}
 // The newest code the server's development SMS carried.
 function lastCode() {
-  const codes = [...serverLog.matchAll(/Table Stakes: (\d{6}) is your code/g)];
+  const codes = [...server.log().matchAll(/Table Stakes: (\d{6}) is your code/g)];
   return codes.length ? codes[codes.length - 1][1] : null;
 }
 
@@ -78,45 +54,6 @@ function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
   if (!ok) ++failures;
   return ok;
-}
-
-async function until(what, test, seconds = 20) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) throw new Error("timed out waiting for " + what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// --- the page --------------------------------------------------------------
-// A page in the middle of loading has no scene yet.
-async function probe(page, path) {
-  return page.evaluate((p) => {
-    if (typeof Module === "undefined" || !Module._web_probe) return { found: false };
-    const name = webNewString(p);
-    const reply = Module._web_probe(name);
-    const text = UTF8ToString(reply);
-    Module._free(name);
-    Module._free(reply);
-    return JSON.parse(text);
-  }, path).catch(() => ({ found: false }));
-}
-const shown = async (page, path) => { const n = await probe(page, path); return n.found && n.active ? n : null; };
-
-async function tap(page, path) {
-  const node = await until(path + " to show", () => shown(page, path));
-  const box = await page.locator("#canvas").boundingBox();
-  await page.touchscreen.tap(box.x + node.x + node.w / 2, box.y + node.y + node.h / 2);
-  await page.waitForTimeout(150);
-}
-
-async function type(page, path, text) {
-  await tap(page, path);
-  await until("the phone keyboard's field", () => page.evaluate(() => document.activeElement && document.activeElement.id === "text-input"), 5);
-  await page.keyboard.type(text);
-  await until(path + " to hold the text", async () => (await probe(page, path)).text === text, 5);
 }
 
 async function frame(page) {
@@ -143,12 +80,9 @@ const kLogin = "Main/Loading/LoginPanel/LoginForm/";
 const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
 
-const server = await startServer(join(work, "server"));
-const launchArgs = ["--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--no-first-run", "--disable-quic"];
+const server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 try {
-  const phoneShape = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
   const context = await browser.newContext(phoneShape);
   const page = await context.newPage();
   page.on("pageerror", (e) => console.log("page error: " + e.message));
@@ -227,7 +161,7 @@ try {
   console.log("FAIL " + error.message);
   for (const p of browser.contexts().flatMap((c) => c.pages())) await p.screenshot({ path: join(out, "failure.png") }).catch(() => {});
   console.log("the page's last requests:\n" + exchanges.slice(-8).join("\n"));
-  console.log("the server said:\n" + serverLog.split("\n").slice(-15).join("\n"));
+  console.log("the server said:\n" + server.log().split("\n").slice(-15).join("\n"));
 } finally {
   await browser.close();
   server.child.kill("SIGTERM");

@@ -37,10 +37,19 @@ std::string Setting(const char* name) {
     return text;
 }
 
+// The time each frame took (milliseconds), the last few hundred, for the
+// page's figures.
+EM_JS(void, web_frame_took, (double ms), {
+    const times = Module.webFrameMs || (Module.webFrameMs = []);
+    times.push(ms);
+    if (times.length > 600) times.shift();
+});
+
 EM_BOOL OnAnimationFrame(double now, void*) {
     double dt = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
     app->Frame(dt > 0.25 ? 0.25 : dt);
+    web_frame_took(emscripten_get_now() - now);
     return EM_TRUE;
 }
 
