@@ -3,8 +3,8 @@
 //   web_wasm_gzip_bytes   what the page downloads before its first frame, gzip
 //   web_first_frame_ms    navigation to the first drawn login frame, empty
 //                         cache, CPU throttled x4
-//   web_frame_ms          median frame of the Dragon Tiger table while chips
-//                         fly, CPU throttled x4
+//   web_frame_ms          median drawn frame of the Dragon Tiger table over a
+//                         round (chips fly while bets are open), CPU throttled x4
 //   web_idle_cpu_percent  main-thread busy time of the page idle in the lobby
 // usage: node figures.mjs --gameserver BIN [--web-build DIR]; prints
 // "figure: <name> <value> <unit>" lines, or says why it cannot.
@@ -92,7 +92,8 @@ try {
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   await page.waitForTimeout(1000);
   await page.evaluate(() => { Module.webFrameMs = []; });
-  await page.waitForTimeout(5000);
+  // A whole round, so a betting phase is in it whenever the table opened.
+  await page.waitForTimeout(31000);
   const frames = await page.evaluate(() => Module.webFrameMs);
   figure("web_frame_ms", median(frames).toFixed(2), "ms");
 } finally {

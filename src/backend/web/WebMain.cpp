@@ -2,6 +2,7 @@
 // the browser drive its frames. A start that fails says why on the page.
 
 #include "backend/web/WebApp.h"
+#include "backend/web/WebPage.h"
 #include "gameserver/ServerConfig.h"
 
 #include <emscripten.h>
@@ -37,19 +38,20 @@ std::string Setting(const char* name) {
     return text;
 }
 
-// The time each frame took (milliseconds), the last few hundred, for the
-// page's figures.
+// The time each drawn frame took (milliseconds), the last few thousand, for
+// the page's figures; frames that looked like the last one are not drawn.
 EM_JS(void, web_frame_took, (double ms), {
     const times = Module.webFrameMs || (Module.webFrameMs = []);
     times.push(ms);
-    if (times.length > 600) times.shift();
+    if (times.length > 4000) times.shift();
 });
 
 EM_BOOL OnAnimationFrame(double now, void*) {
     double dt = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
+    uint64_t drawn = app->Page().Presented();
     app->Frame(dt > 0.25 ? 0.25 : dt);
-    web_frame_took(emscripten_get_now() - now);
+    if (app->Page().Presented() != drawn) web_frame_took(emscripten_get_now() - now);
     return EM_TRUE;
 }
 

@@ -49,12 +49,12 @@ EM_JS(void, web_fit_canvas, (double aspect, int maxW, int maxH, float* out), {
     HEAPF32[(out >> 2) + 3] = bh;
 });
 
-EM_JS(void, web_present, (const void* rgba, int w, int h), {
+EM_JS(void, web_present, (const void* rgba, int w, int h, int x0, int y0, int x1, int y1), {
     const canvas = document.getElementById("canvas");
     if (canvas.width !== w || canvas.height !== h) return;
     Module.webContext = Module.webContext || canvas.getContext("2d", { alpha: false });
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
-    Module.webContext.putImageData(image, 0, 0);
+    Module.webContext.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     if (!Module.webFirstFrame) {
         Module.webFirstFrame = performance.now();
         document.body.dataset.firstFrame = "1";
@@ -205,15 +205,19 @@ void WebPage::DrawFrame() {
     if (engine_) platform::CollectDrawList(*engine_, drawList_);
     else drawList_.Clear();
     if (!pacer_.NeedsPresent(drawList_)) return;
-    renderer_.Draw(drawList_, platform::Color::Rgb(0x0b0c10));
+    backend::PixelRect dirty = renderer_.Draw(drawList_, platform::Color::Rgb(0x0b0c10));
+    if (dirty.Empty()) return;
     const auto& px = renderer_.Pixels();
     rgba_.resize(px.size());
     // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
-    for (size_t i = 0; i < px.size(); ++i) {
-        uint32_t p = px[i];
-        rgba_[i] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
+    for (int y = dirty.y0; y < dirty.y1; ++y) {
+        size_t row = size_t(y) * size_t(w);
+        for (int x = dirty.x0; x < dirty.x1; ++x) {
+            uint32_t p = px[row + size_t(x)];
+            rgba_[row + size_t(x)] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
+        }
     }
-    web_present(rgba_.data(), renderer_.Width(), renderer_.Height());
+    web_present(rgba_.data(), w, h, dirty.x0, dirty.y0, dirty.x1, dirty.y1);
 }
 
 std::string WebPage::Probe(std::string_view path) const {

@@ -49,7 +49,10 @@ public:
     void Text(const std::string& text);
     void Key(int code);
     // The page was resized or shown again.
-    void Invalidate() { pacer_.ForceNext(); }
+    void Invalidate() {
+        pacer_.ForceNext();
+        renderer_.ForgetLastFrame();
+    }
 
     platform::Vec2 CssToReference(float x, float y) const;
     // What a node of the scene looks like to the page, for the browser tests:

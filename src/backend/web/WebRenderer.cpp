@@ -1,5 +1,6 @@
 #include "backend/web/WebRenderer.h"
 
+#include "platform/ui/FramePacer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextAnchor.h"
 
@@ -52,6 +53,7 @@ void WebRenderer::Resize(int width, int height) {
     scaleX_ = float(width) / reference_.x;
     scaleY_ = float(height) / reference_.y;
     for (auto& text : texts_) text.scaledW = text.scaledH = 0;
+    lastTraces_.clear();
 }
 
 PixelRect WebRenderer::ClipOf(const DrawItem& item) const {
@@ -61,20 +63,73 @@ PixelRect WebRenderer::ClipOf(const DrawItem& item) const {
     return all.Intersect({int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x)), int(std::ceil(b.y))});
 }
 
-void WebRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
-    if (width_ == 0) return;
+PixelRect WebRenderer::Draw(const platform::DrawList& list, platform::Color clear) {
+    if (width_ == 0) return {};
     ++frame_;
     if (frame_ % 600 == 0) Sweep();
     canvas_.Target(pixels_.data(), width_, width_, height_);
-    PixelRect all{0, 0, width_, height_};
-    canvas_.Clip(all);
-    canvas_.Fill(all, TintOf({clear.r, clear.g, clear.b, 1}));
-    for (const DrawItem& item : list.Items()) {
-        canvas_.Clip(ClipOf(item));
+    TraceItems(list);
+    PixelRect dirty = PlanFrame();
+    lastTraces_ = traces_;
+    if (dirty.Empty()) return dirty;
+    canvas_.Clip(dirty);
+    canvas_.Fill(dirty, TintOf({clear.r, clear.g, clear.b, 1}));
+    const auto& items = list.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (traces_[i].bounds.Intersect(dirty).Empty()) continue;
+        const DrawItem& item = items[i];
+        canvas_.Clip(ClipOf(item).Intersect(dirty));
         if (item.kind == DrawItem::Kind::Image) DrawImage(item);
         else DrawText(item, list.TextOf(item));
     }
     canvas_.Flush();
+    return dirty;
+}
+
+void WebRenderer::TraceItems(const platform::DrawList& list) {
+    traces_.resize(list.Items().size());
+    for (size_t i = 0; i < list.Items().size(); ++i) {
+        const DrawItem& item = list.Items()[i];
+        traces_[i].digest = platform::FramePacer::ItemDigest(list, item);
+        Rect local = item.local;
+        if (item.kind == DrawItem::Kind::Text) {
+            const CachedText* t = nullptr;
+            Rect quad;
+            if (PlaceText(item, list.TextOf(item), t, quad))
+                local = {{std::min(local.min.x, quad.min.x), std::min(local.min.y, quad.min.y)},
+                         {std::max(local.max.x, quad.max.x), std::max(local.max.y, quad.max.y)}};
+        }
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
+            Vec2 p = ToOutput(item.world.Apply(corner));
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        PixelRect bounds{int(std::floor(x0)) - 2, int(std::floor(y0)) - 2, int(std::ceil(x1)) + 2, int(std::ceil(y1)) + 2};
+        traces_[i].bounds = bounds.Intersect(ClipOf(item));
+    }
+}
+
+// What to draw: everything when the list changed shape or most of it
+// changed, else the box around the items that changed (where they were and
+// where they are).
+PixelRect WebRenderer::PlanFrame() {
+    const PixelRect all{0, 0, width_, height_};
+    if (lastTraces_.size() != traces_.size()) return all;
+    PixelRect dirty;
+    bool any = false;
+    auto add = [&](const PixelRect& r) {
+        if (r.Empty()) return;
+        dirty = any ? PixelRect{std::min(dirty.x0, r.x0), std::min(dirty.y0, r.y0), std::max(dirty.x1, r.x1),
+                                std::max(dirty.y1, r.y1)}
+                    : r;
+        any = true;
+    };
+    for (size_t i = 0; i < traces_.size(); ++i)
+        if (traces_[i].digest != lastTraces_[i].digest) add(lastTraces_[i].bounds), add(traces_[i].bounds);
+    if (!any) return {};
+    dirty = dirty.Intersect(all);
+    long long area = (long long)(dirty.x1 - dirty.x0) * (dirty.y1 - dirty.y0);
+    return area * 2 > (long long)width_ * height_ ? all : dirty;
 }
 
 const Sprite* WebRenderer::SpriteFor(const platform::PictureRef& picture, int w, int h) {
@@ -247,21 +302,31 @@ const WebRenderer::CachedText* WebRenderer::TextFor(std::string_view text, int s
     return &texts_.front();
 }
 
-void WebRenderer::DrawText(const DrawItem& item, std::string_view text) {
-    Tint tint = TintOf(item.color);
-    if (tint.a == 0 || text.empty() || item.fontSize <= 0) return;
-    const Affine& m = item.world;
-    if (!AxisAligned(m)) return;
+// Where a text's mask lands in the item's local space (it may overflow the
+// item's box), and the mask.
+bool WebRenderer::PlaceText(const DrawItem& item, std::string_view text, const CachedText*& t, Rect& quad) {
+    if (text.empty() || item.fontSize <= 0) return false;
     Vec2 box = item.local.Size();
     int wrap = 0;
     if (text.find('\n') != std::string_view::npos || MeasureText(text, float(item.fontSize), item.bold).x > box.x + 0.5f)
         wrap = std::max(1, static_cast<int>(std::floor(box.x)));
-    const CachedText* t = TextFor(text, item.fontSize, item.bold, wrap);
-    if (!t) return;
+    t = TextFor(text, item.fontSize, item.bold, wrap);
+    if (!t) return false;
     float across = platform::AnchorAcross(item.alignment), down = platform::AnchorDown(item.alignment);
     float x0 = item.local.min.x + (box.x - float(t->mask.w)) * across;
     float top = item.local.max.y - (box.y - float(t->mask.h)) * down;
-    Rect quad{{std::round(x0), std::round(top) - float(t->mask.h)}, {std::round(x0) + float(t->mask.w), std::round(top)}};
+    quad = Rect{{std::round(x0), std::round(top) - float(t->mask.h)}, {std::round(x0) + float(t->mask.w), std::round(top)}};
+    return true;
+}
+
+void WebRenderer::DrawText(const DrawItem& item, std::string_view text) {
+    Tint tint = TintOf(item.color);
+    if (tint.a == 0) return;
+    const Affine& m = item.world;
+    if (!AxisAligned(m)) return;
+    const CachedText* t = nullptr;
+    Rect quad;
+    if (!PlaceText(item, text, t, quad)) return;
     Vec2 a = ToOutput(m.Apply({quad.min.x, quad.max.y})), b = ToOutput(m.Apply({quad.max.x, quad.min.y}));
     const uint8_t* coverage = t->mask.coverage.data();
     int w = t->mask.w, h = t->mask.h;

@@ -6,6 +6,10 @@
 // ones drawn by inverse mapping, partial fills cut by the fill polygon, and
 // texts rasterised at their reference size and scaled with the frame, as
 // the desktop does. Caches are keyed by picture and dropped once it is gone.
+//
+// A frame is drawn again only where the list differs from the last one (each
+// item's digest and the pixels it can reach), unless that is most of it;
+// Draw says which part changed so the page copies only that.
 
 #include "backend/sdl/SoftwareCanvas.h"
 #include "backend/web/TextRaster.h"
@@ -31,7 +35,10 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
-    void Draw(const platform::DrawList& list, platform::Color clear);
+    // Returns the part of the frame drawn (empty: nothing changed).
+    backend::PixelRect Draw(const platform::DrawList& list, platform::Color clear);
+    // The next frame is drawn whole.
+    void ForgetLastFrame() { lastTraces_.clear(); }
     platform::Vec2 MeasureText(std::string_view text, float size, bool bold) { return text_.Measure(text, size, bold); }
 
     static constexpr size_t kTextCacheLimit = 512;
@@ -52,6 +59,14 @@ private:
         mutable std::vector<uint8_t> scaled;
         mutable int scaledW = 0, scaledH = 0;
     };
+
+    struct ItemTrace {
+        uint64_t digest = 0;
+        backend::PixelRect bounds;
+    };
+    void TraceItems(const platform::DrawList& list);
+    backend::PixelRect PlanFrame();
+    bool PlaceText(const platform::DrawItem& item, std::string_view text, const CachedText*& cached, platform::Rect& quad);
 
     platform::Vec2 ToOutput(platform::Vec2 world) const {
         return {world.x * scaleX_, (reference_.y - world.y) * scaleY_};
@@ -78,6 +93,7 @@ private:
     std::vector<uint8_t> resample_;
     std::vector<platform::Vec2> shape_;
     backend::Sprite cut_;
+    std::vector<ItemTrace> traces_, lastTraces_;
 };
 
 } // namespace web
