@@ -123,11 +123,29 @@ try {
   check(!stored.includes("s3cret&#pw"), "the password is nowhere in the browser's storage");
   check(stored.includes("ts.session"), "the session token is kept");
 
+  // A pack through the sandbox gateway: its page opens in a tab of its own,
+  // Pay sends the link back, and the game's tab credits the chips.
+  const balance = async () => (await probe(page, "Main/Menu/Header/Balance/Amount")).text;
+  await tap(page, "Main/Menu/BottomBar/Shop");
+  await tap(page, "Main/Menu/Shop/Panel/Packs/Pack1");
+  await tap(page, "Main/Menu/Shop/Panel/Buy");
+  const [gateway] = await Promise.all([context.waitForEvent("page"), tap(page, "Main/Menu/PayMethods/Panel/Methods/Method0")]);
+  await gateway.waitForLoadState();
+  await gateway.screenshot({ path: join(out, "3-gateway.png") });
+  await gateway.click("#pay");
+  check(await until("the credit", async () => (await balance()) === "550", 20).catch(() => false),
+        "after Pay on the gateway's page the game's tab shows 550 chips");
+  check(/Payment successful: 550 chips added/.test((await probe(page, "Services/ErrorMessage/Text")).text),
+        "the game says the payment arrived");
+  await shot(page, "4-credited");
+  const back = await until("the gateway tab's note", () => gateway.evaluate(() => document.body.dataset.problem).catch(() => "closed"), 10).catch(() => "");
+  check(back === "closed" || /back in the game/.test(back), "the gateway's tab hands the player back to the game");
+
   // A reload keeps the player logged in.
   await page.reload();
   await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
   check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
-  await shot(page, "3-reloaded");
+  await shot(page, "5-reloaded");
 
   // A token the server refuses at reload: the login form asks again, saying why.
   await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
@@ -136,7 +154,7 @@ try {
   const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
   check(asked && !(await menuShown(page)), "a refused token brings the login form back");
   await page.waitForTimeout(300);
-  await shot(page, "4-token-refused");
+  await shot(page, "6-token-refused");
 
   // A second start without the network: the service worker's shell brings
   // the login screen.
@@ -144,7 +162,7 @@ try {
   await page.reload();
   check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
         "offline, a second start still reaches the login screen");
-  await shot(page, "5-offline");
+  await shot(page, "7-offline");
   await context.setOffline(false);
 
   // A page whose program file is missing says so instead of staying blank
@@ -155,7 +173,7 @@ try {
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "6-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "8-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);

@@ -13,9 +13,11 @@ namespace {
 
 WebHost* current = nullptr;
 
+// The tab's name tells our server's pages to send their links back under
+// /play/# (see boot.js, which hands them to this tab).
 EM_JS(int, web_open_tab, (const char* url), {
-    const opened = window.open(UTF8ToString(url), "_blank", "noopener");
-    return opened === null ? 0 : 1;
+    window.open(UTF8ToString(url), "tablestakes-web", "noopener");
+    return 1;
 });
 
 EM_JS(int, web_share, (const char* text, const char* title), {
