@@ -141,11 +141,39 @@ try {
   const back = await until("the gateway tab's note", () => gateway.evaluate(() => document.body.dataset.problem).catch(() => "closed"), 10).catch(() => "");
   check(back === "closed" || /back in the game/.test(back), "the gateway's tab hands the player back to the game");
 
+  // A Dragon Tiger round (development seed, the server's clock): 10 on Dragon
+  // and 10 on Tiger while bets are open, then the payout of the winning side.
+  const kTable = "Games/DragonTiger/";
+  await tap(page, "Main/Menu/GameRow/DragonTiger");
+  await tap(page, "Main/Menu/Game0/Panel/Play");
+  await until("the table's balance", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 30);
+  await until("bets to open", async () => !(await shown(page, kTable + "Blocker")) && (await shown(page, kTable + "Sides/Dragon")), 45);
+  await page.waitForTimeout(500);
+  await tap(page, kTable + "ChipBar/Content/ChipButton");
+  await tap(page, kTable + "Sides/Dragon");
+  await tap(page, kTable + "Sides/Tiger");
+  const staked = await until("the stakes", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "530", 10).catch(() => false);
+  check(staked, "the two bets of 10 leave 530 chips");
+  await shot(page, "5-dragon-tiger-bets");
+  check((await page.evaluate(() => Module._web_redraw_difference())) === 0, "what the partial redraws left is the whole frame, pixel for pixel");
+  const winner = await until("the round's winner", async () => {
+    for (const side of ["DragonWin", "TigerWin", "TieWin"]) if (await shown(page, kTable + side)) return side;
+    return null;
+  }, 45);
+  await shot(page, "6-dragon-tiger-result");
+  if (winner === "TieWin") {
+    console.log("note: the round was a tie");
+  } else {
+    check(await until("the payout", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 20).catch(() => false),
+          `${winner === "DragonWin" ? "Dragon" : "Tiger"} won and paid 20: the balance is 550 again`);
+  }
+  await tap(page, kTable + "Back");
+
   // A reload keeps the player logged in.
   await page.reload();
   await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
   check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
-  await shot(page, "5-reloaded");
+  await shot(page, "7-reloaded");
 
   // A token the server refuses at reload: the login form asks again, saying why.
   await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
@@ -154,7 +182,7 @@ try {
   const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
   check(asked && !(await menuShown(page)), "a refused token brings the login form back");
   await page.waitForTimeout(300);
-  await shot(page, "6-token-refused");
+  await shot(page, "8-token-refused");
 
   // A second start without the network: the service worker's shell brings
   // the login screen.
@@ -162,7 +190,7 @@ try {
   await page.reload();
   check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
         "offline, a second start still reaches the login screen");
-  await shot(page, "7-offline");
+  await shot(page, "9-offline");
   await context.setOffline(false);
 
   // A page whose program file is missing says so instead of staying blank
@@ -173,7 +201,7 @@ try {
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "8-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "10-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);

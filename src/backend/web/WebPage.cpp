@@ -155,6 +155,7 @@ EMSCRIPTEN_KEEPALIVE void web_key(int code) {
 EMSCRIPTEN_KEEPALIVE void web_invalidate() {
     if (current) current->Invalidate();
 }
+EMSCRIPTEN_KEEPALIVE int web_redraw_difference() { return current ? current->RedrawDifference() : -1; }
 // The caller frees the reply.
 EMSCRIPTEN_KEEPALIVE char* web_probe(const char* path) {
     std::string reply = current && path ? current->Probe(path) : std::string("{\"found\":false}");
@@ -245,6 +246,16 @@ std::string WebPage::Probe(std::string_view path) const {
     json.String(text);
     json.EndObject();
     return json.Take();
+}
+
+int WebPage::RedrawDifference() {
+    std::vector<uint32_t> before = renderer_.Pixels();
+    renderer_.ForgetLastFrame();
+    renderer_.Draw(drawList_, platform::Color::Rgb(0x0b0c10));
+    const auto& after = renderer_.Pixels();
+    int differing = 0;
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i) differing += (before[i] != after[i]) ? 1 : 0;
+    return differing;
 }
 
 platform::Vec2 WebPage::CssToReference(float x, float y) const {

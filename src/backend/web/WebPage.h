@@ -59,6 +59,9 @@ public:
     // {"found","active","x","y","w","h","text"}, the rectangle in css pixels
     // of the canvas, the text as UiDriver reads it.
     std::string Probe(std::string_view path) const;
+    // Draws the last frame again whole and counts the pixels that differ
+    // from what the partial redraws left (0 when they are exact).
+    int RedrawDifference();
 
 private:
     void DrawFrame();
