@@ -37,7 +37,8 @@ web: deps
 	@scripts/build-web $(WEB_BUILD) $(JOBS)
 
 run: build
-	@scripts/run-app $(BUILD) $(ARGS)
+	@scripts/build-web $(WEB_BUILD) $(JOBS) || [ $$? -eq 3 ]
+	@scripts/run-app $(BUILD) --serve-lan $(ARGS)
 
 run-server: build
 	$(BUILD)/server/gameserver $(ARGS)

@@ -1,11 +1,6 @@
 // The standalone reference game server: reads an optional TOML config, applies
 // the command-line overrides and serves until SIGINT or SIGTERM.
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
@@ -16,6 +11,7 @@
 
 #include "gameserver/Admin.h"
 #include "gameserver/EmbeddedServer.h"
+#include "gameserver/PlayAddresses.h"
 
 namespace {
 
@@ -29,30 +25,16 @@ const char* kUsage =
     "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
     "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
 
-// The browser client's address, and the ones a phone on the same network
-// can open when the server listens beyond loopback.
-void PrintPlayAddresses(const gameserver::ServerConfig& config, const std::string& base)
+// Where the browser client opens: here, and on phones of the same network
+// when the server listens on every address.
+void PrintPlayAddresses(const gameserver::ServerConfig& config, std::uint16_t port)
 {
-    std::printf("gameserver: the browser client is at %splay/ (files from %s)\n", base.c_str(), config.webClientDir.c_str());
-    std::string port = base.substr(base.rfind(':') + 1);
-    if (!port.empty() && port.back() == '/')
-        port.pop_back();
-    if (config.host != "0.0.0.0" && config.host != "::") {
-        if (config.host.rfind("127.", 0) == 0 || config.host == "localhost" || config.host == "::1")
-            std::printf("gameserver: phones reach it when the server listens on the network: --host 0.0.0.0\n");
-        return;
-    }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return;
-    for (ifaddrs* item = list; item; item = item->ifa_next) {
-        if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || (item->ifa_flags & IFF_LOOPBACK))
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
-        std::printf("gameserver: on a phone on this network open http://%s:%s/play/\n", text, port.c_str());
-    }
-    freeifaddrs(list);
+    auto addresses = gameserver::PlayAddresses(config.host, port);
+    std::printf("gameserver: the browser client is at %s (files from %s)\n", addresses[0].c_str(), config.webClientDir.c_str());
+    for (size_t i = 1; i < addresses.size(); ++i)
+        std::printf("gameserver: on a phone on this network open %s\n", addresses[i].c_str());
+    if (addresses.size() == 1 && (config.host.rfind("127.", 0) == 0 || config.host == "localhost" || config.host == "::1"))
+        std::printf("gameserver: phones reach it when the server listens on the network: --host 0.0.0.0\n");
 }
 
 std::string DefaultDataDir()
@@ -163,7 +145,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("gameserver: listening on %s (Ctrl+C to stop)\n", server->BaseAddress().c_str());
     if (!config.webClientDir.empty())
-        PrintPlayAddresses(config, server->BaseAddress());
+        PrintPlayAddresses(config, server->Port());
     std::fflush(stdout);
 
     int received = 0;
