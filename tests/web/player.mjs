@@ -169,11 +169,37 @@ try {
   }
   await tap(page, kTable + "Back");
 
+  // Aviator: a bet of 10 while bets are open, cashed out by hand once the
+  // rocket flies (tried again in the next round when bets were closed or the
+  // rocket crashed first, for up to two minutes).
+  const kAviator = "Games/Aviator/";
+  const aviatorBalance = async () => Number((await probe(page, kAviator + "Header/Balance/Amount")).text);
+  await tap(page, "Main/Menu/GameRow/Aviator");
+  await tap(page, "Main/Menu/Game1/Panel/Play");
+  await until("the Aviator balance", async () => (await aviatorBalance()) > 0, 20);
+  let cashedOut = false;
+  for (const end = Date.now() + 120000; Date.now() < end && !cashedOut;) {
+    const start = await aviatorBalance();
+    await tap(page, kAviator + "Controls/Chips/Chip");
+    await tap(page, kAviator + "Controls/Bet");
+    const placed = await until("the bet", async () => (await aviatorBalance()) === start - 10, 5).catch(() => false);
+    if (!placed) {
+      await page.waitForTimeout(2000);
+      continue;
+    }
+    await until("the flight", () => shown(page, kAviator + "Controls/CashOut"), 60);
+    await tap(page, kAviator + "Controls/CashOut");
+    await shot(page, "7-aviator-cash-out");
+    cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 10, 15).catch(() => false);
+  }
+  check(cashedOut, "an Aviator bet cashed out by hand is paid out into the balance");
+  await tap(page, kAviator + "Back");
+
   // A reload keeps the player logged in.
   await page.reload();
   await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
   check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
-  await shot(page, "7-reloaded");
+  await shot(page, "8-reloaded");
 
   // A token the server refuses at reload: the login form asks again, saying why.
   await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
@@ -182,7 +208,7 @@ try {
   const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
   check(asked && !(await menuShown(page)), "a refused token brings the login form back");
   await page.waitForTimeout(300);
-  await shot(page, "8-token-refused");
+  await shot(page, "9-token-refused");
 
   // A second start without the network: the service worker's shell brings
   // the login screen.
@@ -190,7 +216,7 @@ try {
   await page.reload();
   check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
         "offline, a second start still reaches the login screen");
-  await shot(page, "9-offline");
+  await shot(page, "10-offline");
   await context.setOffline(false);
 
   // A page whose program file is missing says so instead of staying blank
@@ -201,7 +227,7 @@ try {
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "10-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "11-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);
