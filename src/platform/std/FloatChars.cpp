@@ -2,6 +2,7 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,9 @@ std::from_chars_result ParseWith(const char* first, const char* last, T& value, 
     std::string text(first, n);
     errno = 0;
     T parsed = parse(text.c_str());
-    if (errno == ERANGE) return {first + n, std::errc::result_out_of_range};
+    // The C library reports underflow for subnormal results too; those the
+    // standard parser takes as they are.
+    if (errno == ERANGE && !(std::isfinite(parsed) && parsed != 0)) return {first + n, std::errc::result_out_of_range};
     value = parsed;
     return {first + n, std::errc()};
 }
