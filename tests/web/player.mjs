@@ -111,6 +111,11 @@ try {
   await type(page, kRegister + "Name", "Asha");
   await type(page, kRegister + "Phone", phone);
   await tap(page, kRegister + "GetCode");
+  const sound = await page.evaluate(() => {
+    const audio = Module.webAudio;
+    return { running: !!audio.context && audio.context.state === "running", clips: audio.buffers.size };
+  });
+  check(sound.running && sound.clips > 0, `the first touch started Web Audio and the clicks play through it (${JSON.stringify(sound)})`);
   const code = await until("the code's SMS", async () => lastCode());
   await type(page, kRegister + "Code", code);
   await type(page, kRegister + "Password", "s3cret&#pw");

@@ -7,11 +7,11 @@
 #include "backend/web/FetchTransport.h"
 #include "backend/web/LocalStoragePreferenceStore.h"
 #include "backend/web/TokenOnlyCredentialStore.h"
+#include "backend/web/WebAudioDevice.h"
 #include "backend/web/WebClipboard.h"
 #include "backend/web/WebHost.h"
 #include "backend/web/WebPage.h"
 #include "net/GameAPIs.h"
-#include "platform/audio/NullAudioDevice.h"
 #include "platform/http/HttpClient.h"
 #include "platform/picture/PictureCodec.h"
 #include "platform/rooms/InProcessRoomClient.h"
@@ -50,7 +50,7 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
     clipboard_ = std::make_unique<WebClipboard>();
     services.clipboard = clipboard_.get();
 
-    audio_ = std::make_unique<platform::NullAudioDevice>();
+    audio_ = std::make_unique<WebAudioDevice>();
     services.audio = audio_.get();
     engine_->AddPump([this] { audio_->Advance(engine_->Time().unscaledDeltaTime); });
 

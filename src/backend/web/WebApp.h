@@ -1,8 +1,8 @@
 #pragma once
 // WebApp: the client assembled for the browser, as the desktop program
 // assembles it, with the page's services: Fetch for HTTP, localStorage for
-// preferences and the session token, the browser host, the page's canvas and
-// input. The base address is the page's own origin unless the page names
+// preferences and the session token, Web Audio, the browser host, the page's
+// canvas and input. The base address is the page's own origin unless the page names
 // another. Frames are driven by the browser (requestAnimationFrame).
 
 #include "platform/Engine.h"
@@ -14,7 +14,6 @@
 namespace platform {
 class HttpClient;
 class PreferenceStore;
-class NullAudioDevice;
 class RoomHub;
 class RoomService;
 }
@@ -27,6 +26,7 @@ namespace web {
 class WebPage;
 class WebHost;
 class WebClipboard;
+class WebAudioDevice;
 
 struct WebSettings {
     std::string baseUrl;
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<platform::PreferenceStore> prefs_;
     std::unique_ptr<WebClipboard> clipboard_;
     std::unique_ptr<WebHost> host_;
-    std::unique_ptr<platform::NullAudioDevice> audio_;
+    std::unique_ptr<WebAudioDevice> audio_;
     std::unique_ptr<platform::RoomHub> roomHub_;
     std::unique_ptr<platform::RoomService> rooms_;
     std::shared_ptr<art::ArtLibrary> art_;
