@@ -200,11 +200,43 @@ try {
   check(cashedOut, "an Aviator bet cashed out by hand is paid out into the balance");
   await tap(page, kAviator + "Back");
 
+  // Rummy (a four-seat table, the rooms inside the page): the deal, then a
+  // turn: a card from the closed pile, dragged onto the open pile.
+  const kRummy = "Rummy/RummyTable/";
+  const hand = async () => (await probe(page, kRummy + "CardHolder")).children || [];
+  await tap(page, "Main/Menu/GameRow/Rummy");
+  await tap(page, "Main/Menu/Game3/Panel/FourPlayers");
+  const dealt = await until("the deal", async () => ((await hand()).length === 13 ? hand() : null), 30).catch(() => null);
+  check(!!dealt, "Rummy deals 13 cards");
+  if (dealt) {
+    await page.waitForTimeout(1500);
+    await tap(page, kRummy + "PickCardBtn");
+    const picked = await until("the picked card", async () => (await hand()).find((c) => !dealt.includes(c)), 10).catch(() => null);
+    check(!!picked, "a card comes from the closed pile");
+    await shot(page, "8-rummy-picked");
+    if (picked) {
+      await page.waitForTimeout(1000);  // the card has landed in the row
+      const box = await page.locator("#canvas").boundingBox();
+      const card = await probe(page, kRummy + "CardHolder/" + picked), pile = await probe(page, kRummy + "OpenPile");
+      // The visible part of the card: a long row may run past the screen's edge.
+      const left = Math.max(card.x, 0), right = Math.min(card.x + card.w, box.width);
+      await page.mouse.move(box.x + (left + right) / 2, box.y + card.y + card.h / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + pile.x + pile.w / 2, box.y + pile.y + pile.h / 2, { steps: 12 });
+      await page.mouse.up();
+      const played = await until("the discard", async () => ((await probe(page, kRummy + "OpenPile")).children || []).includes(picked), 10)
+        .catch(() => false);
+      check(played && (await hand()).length === 13, "dragged onto the open pile, the card ends the turn");
+      await shot(page, "9-rummy-turn");
+    }
+  }
+  await page.goto(play);
+
   // A reload keeps the player logged in.
   await page.reload();
   await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
   check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
-  await shot(page, "8-reloaded");
+  await shot(page, "10-reloaded");
 
   // A token the server refuses at reload: the login form asks again, saying why.
   await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
@@ -213,7 +245,7 @@ try {
   const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
   check(asked && !(await menuShown(page)), "a refused token brings the login form back");
   await page.waitForTimeout(300);
-  await shot(page, "9-token-refused");
+  await shot(page, "11-token-refused");
 
   // A second start without the network: the service worker's shell brings
   // the login screen.
@@ -221,7 +253,7 @@ try {
   await page.reload();
   check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
         "offline, a second start still reaches the login screen");
-  await shot(page, "10-offline");
+  await shot(page, "12-offline");
   await context.setOffline(false);
 
   // A page whose program file is missing says so instead of staying blank
@@ -232,7 +264,7 @@ try {
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "11-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "13-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);

@@ -244,6 +244,11 @@ std::string WebPage::Probe(std::string_view path) const {
     json.Double(r.Size().y * cssH_ / reference_.y);
     json.Key("text");
     json.String(text);
+    json.Key("children");
+    json.BeginArray();
+    for (const auto& child : node->Children())
+        if (child->ActiveSelf() && !child->IsDestroyed()) json.String(child->Name());
+    json.EndArray();
     json.EndObject();
     return json.Take();
 }

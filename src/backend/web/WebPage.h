@@ -56,8 +56,9 @@ public:
 
     platform::Vec2 CssToReference(float x, float y) const;
     // What a node of the scene looks like to the page, for the browser tests:
-    // {"found","active","x","y","w","h","text"}, the rectangle in css pixels
-    // of the canvas, the text as UiDriver reads it.
+    // {"found","active","x","y","w","h","text","children"}, the rectangle in
+    // css pixels of the canvas, the text as UiDriver reads it, the names of
+    // the active children.
     std::string Probe(std::string_view path) const;
     // Draws the last frame again whole and counts the pixels that differ
     // from what the partial redraws left (0 when they are exact).
