@@ -22,11 +22,11 @@ export function findChromium() {
 
 // Starts `gameserver` in development mode on a free port, serving the web
 // build's client; resolves to { child, base, log() }.
-export function startServer(gameserver, work, webBuild, dataDir) {
+export function startServer(gameserver, work, webBuild, dataDir, port = 0) {
   let text = "";
   const config = join(work, "server.toml");
   writeFileSync(config, `[development]\nenabled = true\nseed = "${SEED}"\n[web]\nfolder = "${webBuild}/play"\n`);
-  const child = spawn(gameserver, ["--config", config, "--data-dir", dataDir, "--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(gameserver, ["--config", config, "--data-dir", dataDir, "--port", String(port)], { stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((ready, fail) => {
     let started = false;
     const take = (chunk) => {

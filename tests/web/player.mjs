@@ -80,7 +80,7 @@ const kLogin = "Main/Loading/LoginPanel/LoginForm/";
 const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
 
-const server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
+let server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 try {
   const context = await browser.newContext(phoneShape);
@@ -231,12 +231,31 @@ try {
     }
   }
   await page.goto(play);
+  await until("the lobby", () => menuShown(page), 20);
+
+  // The server goes away mid-game: the page says so and nothing is lost;
+  // back on the same address, the game goes on with the same chips.
+  const port = Number(new URL(server.base).port);
+  const chips = (await probe(page, "Main/Menu/Header/Balance/Amount")).text;
+  server.child.kill("SIGKILL");
+  await new Promise((r) => server.child.once("exit", r));
+  await tap(page, "Main/Menu/BottomBar/Shop");
+  const noticed = await until("the connection notice", () => page.evaluate(() => !document.getElementById("connection").hidden), 20)
+    .catch(() => false);
+  check(noticed, "with the server gone the page says the connection is lost and the chips are kept");
+  await shot(page, "10-server-gone");
+  server = await startServer(args.gameserver, work, webBuild, join(work, "server"), port);
+  await tap(page, "Main/Menu/BottomBar/Home");
+  await tap(page, "Main/Menu/BottomBar/Shop");
+  const recovered = await until("the notice to go", () => page.evaluate(() => document.getElementById("connection").hidden), 20).catch(() => false);
+  check(recovered && (await probe(page, "Main/Menu/Header/Balance/Amount")).text === chips, `the server back, the notice goes and the balance is still ${chips}`);
+  await tap(page, "Main/Menu/BottomBar/Home").catch(() => {});
 
   // A reload keeps the player logged in.
   await page.reload();
   await until("the first frame after the reload", () => page.evaluate(() => document.body.dataset.firstFrame === "1"));
   check(await until("the lobby after the reload", () => menuShown(page), 20).catch(() => false), "after a reload the player is still logged in");
-  await shot(page, "10-reloaded");
+  await shot(page, "11-reloaded");
 
   // A token the server refuses at reload: the login form asks again, saying why.
   await page.evaluate(() => localStorage.setItem("ts.session", "not-a-session"));
@@ -245,7 +264,7 @@ try {
   const asked = await until("the login form", () => shown(page, kLogin + "Login"), 20).catch(() => null);
   check(asked && !(await menuShown(page)), "a refused token brings the login form back");
   await page.waitForTimeout(300);
-  await shot(page, "11-token-refused");
+  await shot(page, "12-token-refused");
 
   // A second start without the network: the service worker's shell brings
   // the login screen.
@@ -253,7 +272,7 @@ try {
   await page.reload();
   check(await until("the login form offline", () => shown(page, kLogin + "Login"), 20).catch(() => false),
         "offline, a second start still reaches the login screen");
-  await shot(page, "12-offline");
+  await shot(page, "13-offline");
   await context.setOffline(false);
 
   // A page whose program file is missing says so instead of staying blank
@@ -264,7 +283,7 @@ try {
   await bare.goto(play);
   const problem = await until("the problem message", () => bare.evaluate(() => document.body.dataset.problem), 20).catch(() => "");
   check(/could not be loaded/.test(problem), "without the program file the page says it could not be loaded");
-  await bare.screenshot({ path: join(out, "13-no-wasm.png") });
+  await bare.screenshot({ path: join(out, "14-no-wasm.png") });
 } catch (error) {
   ++failures;
   console.log("FAIL " + error.message);

@@ -61,6 +61,13 @@ EM_JS(void, web_fetch_cancel, (double id), {
     }
 });
 
+// The page's notice that the game server cannot be reached: shown by a
+// request that got no answer, taken away by the next one that did.
+EM_JS(void, web_connection_notice, (int lost), {
+    const notice = document.getElementById("connection");
+    if (notice) notice.hidden = !lost;
+});
+
 extern "C" EMSCRIPTEN_KEEPALIVE void web_fetch_done(double id, int status, const char* body, int length, const char* error,
                                                     const char* headers) {
     if (current)
@@ -138,6 +145,7 @@ void FetchTransport::Finished(platform::RequestId id, int status, std::string bo
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
     platform::HttpResponse response;
+    web_connection_notice(status == 0 ? 1 : 0);
     if (status == 0) {
         response = platform::HttpResponse::Failure(platform::HttpOutcome::ConnectionError, error);
     } else if (body.size() > it->second.maxReplyBytes) {

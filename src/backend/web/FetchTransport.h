@@ -6,6 +6,8 @@
 // Start, none after Cancel). Forms go URL-encoded or as multipart bodies
 // built here; a reply larger than the request's cap fails. file:// and any
 // address other than http(s) are refused, as in the browser they would be.
+// While requests get no answer the page says that the server cannot be
+// reached (and that nothing is lost), until one is answered again.
 
 #include "platform/http/HttpTransport.h"
 
