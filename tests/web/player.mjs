@@ -116,7 +116,14 @@ try {
     return { running: !!audio.context && audio.context.state === "running", clips: audio.buffers.size };
   });
   check(sound.running && sound.clips > 0, `the first touch started Web Audio and the clicks play through it (${JSON.stringify(sound)})`);
-  const code = await until("the code's SMS", async () => lastCode());
+  // The development banner shows the SMS, as on the desktop.
+  const banner = await until("the SMS banner", async () => {
+    const b = await shown(page, "SmsBanner/Banner/Text");
+    return b && /(\d{6}) is your code/.test(b.text) ? b : null;
+  }, 15);
+  await shot(page, "2-sms-banner");
+  const code = banner.text.match(/(\d{6}) is your code/)[1];
+  check(code === lastCode(), `the banner shows the code the server sent (${code})`);
   await type(page, kRegister + "Code", code);
   await type(page, kRegister + "Password", "s3cret&#pw");
   await tap(page, kRegister + "Submit");
@@ -152,26 +159,36 @@ try {
   await tap(page, "Main/Menu/GameRow/DragonTiger");
   await tap(page, "Main/Menu/Game0/Panel/Play");
   await until("the table's balance", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 30);
-  await until("bets to open", async () => !(await shown(page, kTable + "Blocker")) && (await shown(page, kTable + "Sides/Dragon")), 45);
-  await page.waitForTimeout(500);
-  await tap(page, kTable + "ChipBar/Content/ChipButton");
-  await tap(page, kTable + "Sides/Dragon");
-  await tap(page, kTable + "Sides/Tiger");
-  const staked = await until("the stakes", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "530", 10).catch(() => false);
-  check(staked, "the two bets of 10 leave 530 chips");
-  await shot(page, "5-dragon-tiger-bets");
-  check((await page.evaluate(() => Module._web_redraw_difference())) === 0, "what the partial redraws left is the whole frame, pixel for pixel");
-  const winner = await until("the round's winner", async () => {
-    for (const side of ["DragonWin", "TigerWin", "TieWin"]) if (await shown(page, kTable + side)) return side;
-    return null;
-  }, 45);
-  await shot(page, "6-dragon-tiger-result");
-  if (winner === "TieWin") {
-    console.log("note: the round was a tie");
-  } else {
-    check(await until("the payout", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 20).catch(() => false),
-          `${winner === "DragonWin" ? "Dragon" : "Tiger"} won and paid 20: the balance is 550 again`);
+  const tableBalance = async () => Number((await probe(page, kTable + "Header/Balance/Amount")).text);
+  // A tie pays neither side (and has no win animation): then the next round.
+  let paid = null;
+  for (let round = 0; round < 3 && !paid; ++round) {
+    await until("bets to open", async () => !(await shown(page, kTable + "Blocker")) && (await shown(page, kTable + "Sides/Dragon")), 45);
+    await page.waitForTimeout(500);
+    const before = await tableBalance();
+    await tap(page, kTable + "ChipBar/Content/ChipButton");
+    await tap(page, kTable + "Sides/Dragon");
+    await tap(page, kTable + "Sides/Tiger");
+    const staked = await until("the stakes", async () => (await tableBalance()) === before - 20, 10).catch(() => false);
+    check(staked, `the two bets of 10 leave ${before - 20} chips`);
+    if (round === 0) {
+      await shot(page, "5-dragon-tiger-bets");
+      check((await page.evaluate(() => Module._web_redraw_difference())) === 0,
+            "what the partial redraws left is the whole frame, pixel for pixel");
+    }
+    const winner = await until("the round's winner", async () => {
+      for (const side of ["DragonWin", "TigerWin"]) if (await shown(page, kTable + side)) return side;
+      return null;
+    }, 30).catch(() => null);
+    if (!winner) {
+      console.log("note: the round was a tie; betting again");
+      continue;
+    }
+    await shot(page, "6-dragon-tiger-result");
+    paid = await until("the payout", async () => (await tableBalance()) === before, 20).then(() => winner).catch(() => "unpaid");
+    check(paid !== "unpaid", `${winner === "DragonWin" ? "Dragon" : "Tiger"} won and paid 20: the balance is ${before} again`);
   }
+  check(!!paid, "a Dragon Tiger round was won and paid");
   await tap(page, kTable + "Back");
 
   // Aviator: a bet of 10 while bets are open, cashed out by hand once the

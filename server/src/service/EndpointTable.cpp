@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "accounts/DevelopmentOutbox.h"
 #include "games/GameEndpoints.h"
 #include "games/aviator/AviatorEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
@@ -66,6 +67,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"tournament/reward_data", &Tournaments::Rewards},
         {"history/rounds", &GameEndpoints::HistoryRounds},
         {"dev/clock", &GameEndpoints::DevClock},
+        {"dev/sms", &DevelopmentOutbox::Read},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},

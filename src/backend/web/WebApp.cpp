@@ -4,6 +4,7 @@
 #include "app/PlaceholderScene.h"
 #include "art/ArtLibrary.h"
 #include "backend/sdl/SoundSynth.h"
+#include "backend/web/DevelopmentSmsFeed.h"
 #include "backend/web/FetchTransport.h"
 #include "backend/web/LocalStoragePreferenceStore.h"
 #include "backend/web/TokenOnlyCredentialStore.h"
@@ -29,6 +30,7 @@ WebApp::WebApp() = default;
 
 WebApp::~WebApp() {
     // The scene goes before the services it uses.
+    smsFeed_.reset();
     page_.reset();
     engine_.reset();
     if (GameAPIs::Store() == prefs_.get()) GameAPIs::Configure("", nullptr);
@@ -94,6 +96,8 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
         return false;
     }
     engine_->LoadScene(settings.scene);
+    smsFeed_ = std::make_unique<DevelopmentSmsFeed>(*engine_, *http_, settings.baseUrl, smsInbox_);
+    engine_->AddPump([this] { smsFeed_->Poll(); });
     return true;
 }
 

@@ -3,7 +3,8 @@
 // assembles it, with the page's services: Fetch for HTTP, localStorage for
 // preferences and the session token, Web Audio, the browser host, the page's
 // canvas and input. The base address is the page's own origin unless the page names
-// another. Frames are driven by the browser (requestAnimationFrame).
+// another. Frames are driven by the browser (requestAnimationFrame). A
+// development server's SMS show on the banner, as on the desktop.
 
 #include "platform/Engine.h"
 #include "shell/SmsInbox.h"
@@ -27,6 +28,7 @@ class WebPage;
 class WebHost;
 class WebClipboard;
 class WebAudioDevice;
+class DevelopmentSmsFeed;
 
 struct WebSettings {
     std::string baseUrl;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<platform::RoomService> rooms_;
     std::shared_ptr<art::ArtLibrary> art_;
     std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
+    std::unique_ptr<DevelopmentSmsFeed> smsFeed_;
 };
 
 } // namespace web
