@@ -81,6 +81,12 @@ const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
 
 let server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
+// A test stopped from outside (ctest's time limit) leaves no server behind.
+for (const signal of ["SIGTERM", "SIGINT"])
+  process.on(signal, () => {
+    server.child.kill("SIGKILL");
+    process.exit(1);
+  });
 const browser = await chromium.launch({ executablePath: chromiumPath, args: launchArgs });
 try {
   const context = await browser.newContext(phoneShape);
