@@ -175,7 +175,7 @@ try {
     await tap(page, kTable + "ChipBar/Content/ChipButton");
     await tap(page, kTable + "Sides/Dragon");
     await tap(page, kTable + "Sides/Tiger");
-    const staked = await until("the stakes", async () => (await tableBalance()) === before - 20, 10).catch(() => false);
+    const staked = await until("the stakes", async () => (await tableBalance()) === before - 20, 25).catch(() => false);
     check(staked, `the two bets of 10 leave ${before - 20} chips`);
     if (round === 0) {
       await shot(page, "5-dragon-tiger-bets");

@@ -642,23 +642,7 @@ bool SdlRenderer::CanvasImage(const DrawItem& item, const Rect& local, SDL_Color
     if (w > 4096 || h > 4096) return false;
     const Sprite* sprite = SpriteFor(item.picture, w, h);
     if (!sprite) return false;
-    const double det = double(m.a) * m.d - double(m.b) * m.c;
-    auto texel = [&](double ox, double oy, double& u, double& v) {
-        double wx = (ox + 0.5 - viewport_.x0) / scaleX_ - m.tx;
-        double wy = reference_.y - (oy + 0.5 - viewport_.y0) / scaleY_ - m.ty;
-        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
-        u = (lx - local.min.x) * w / size.x - 0.5;
-        v = (local.max.y - ly) * h / size.y - 0.5;
-    };
-    InverseMap map;
-    double u1, v1;
-    texel(0, 0, map.u0, map.v0);
-    texel(1, 0, u1, v1);
-    map.ux = u1 - map.u0;
-    map.vx = v1 - map.v0;
-    texel(0, 1, u1, v1);
-    map.uy = u1 - map.u0;
-    map.vy = v1 - map.v0;
+    InverseMap map = InverseMapFor(m, local, w, h, reference_.y, scaleX_, scaleY_, viewport_.x0, viewport_.y0);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
         Vec2 p = ToOutput(m.Apply(corner));
@@ -685,17 +669,7 @@ bool SdlRenderer::CanvasText(const DrawItem& item, const TextTexture& text, cons
         if (w > 4096 || h > 4096) return false;
         const TextTexture& cached = text;
         if (cached.scaledW != w || cached.scaledH != h) {
-            cached.scaledCoverage.assign(size_t(w) * h, 0);
-            for (int y = 0; y < h; ++y) {
-                int y0 = y * text.h / h, y1 = std::max(y0 + 1, (y + 1) * text.h / h);
-                for (int x = 0; x < w; ++x) {
-                    int x0 = x * text.w / w, x1 = std::max(x0 + 1, (x + 1) * text.w / w);
-                    unsigned sum = 0, n = 0;
-                    for (int sy = y0; sy < y1; ++sy)
-                        for (int sx = x0; sx < x1; ++sx, ++n) sum += text.coverage[size_t(sy) * text.w + sx];
-                    cached.scaledCoverage[size_t(y) * w + x] = uint8_t(sum / n);
-                }
-            }
+            ScaleCoverage(text.coverage.data(), text.w, text.h, w, h, cached.scaledCoverage);
             cached.scaledW = w;
             cached.scaledH = h;
         }

@@ -449,4 +449,41 @@ void ResamplePicture(const platform::Picture& from, int w, int h, std::vector<ui
 }
 
 
+InverseMap InverseMapFor(const platform::Affine& m, const platform::Rect& local, int w, int h, float referenceHeight,
+                         float scaleX, float scaleY, int x0, int y0) {
+    const platform::Vec2 size = local.Size();
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    auto texel = [&](double ox, double oy, double& u, double& v) {
+        double wx = (ox + 0.5 - x0) / scaleX - m.tx;
+        double wy = referenceHeight - (oy + 0.5 - y0) / scaleY - m.ty;
+        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
+        u = (lx - local.min.x) * w / size.x - 0.5;
+        v = (local.max.y - ly) * h / size.y - 0.5;
+    };
+    InverseMap map;
+    double u1, v1;
+    texel(0, 0, map.u0, map.v0);
+    texel(1, 0, u1, v1);
+    map.ux = u1 - map.u0;
+    map.vx = v1 - map.v0;
+    texel(0, 1, u1, v1);
+    map.uy = u1 - map.u0;
+    map.vy = v1 - map.v0;
+    return map;
+}
+
+void ScaleCoverage(const uint8_t* from, int sw, int sh, int w, int h, std::vector<uint8_t>& out) {
+    out.assign(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+        for (int x = 0; x < w; ++x) {
+            int x0 = x * sw / w, x1 = std::max(x0 + 1, (x + 1) * sw / w);
+            unsigned sum = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx, ++n) sum += from[size_t(sy) * sw + sx];
+            out[size_t(y) * w + x] = uint8_t(sum / n);
+        }
+    }
+}
+
 } // namespace backend

@@ -219,23 +219,7 @@ void WebRenderer::DrawPicture(const DrawItem& item, const Rect& local, Tint tint
     if (w <= 0 || h <= 0 || m.Determinant() == 0 || w > kMaxSide || h > kMaxSide) return;
     const Sprite* sprite = SpriteFor(item.picture, w, h);
     if (!sprite) return;
-    const double det = double(m.a) * m.d - double(m.b) * m.c;
-    auto texel = [&](double ox, double oy, double& u, double& v) {
-        double wx = (ox + 0.5) / scaleX_ - m.tx;
-        double wy = reference_.y - (oy + 0.5) / scaleY_ - m.ty;
-        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
-        u = (lx - local.min.x) * w / size.x - 0.5;
-        v = (local.max.y - ly) * h / size.y - 0.5;
-    };
-    backend::InverseMap map;
-    double u1, v1;
-    texel(0, 0, map.u0, map.v0);
-    texel(1, 0, u1, v1);
-    map.ux = u1 - map.u0;
-    map.vx = v1 - map.v0;
-    texel(0, 1, u1, v1);
-    map.uy = u1 - map.u0;
-    map.vy = v1 - map.v0;
+    backend::InverseMap map = backend::InverseMapFor(m, local, w, h, reference_.y, scaleX_, scaleY_, 0, 0);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
         Vec2 p = ToOutput(m.Apply(corner));
@@ -335,19 +319,7 @@ void WebRenderer::DrawText(const DrawItem& item, std::string_view text) {
         h = int(std::lround(b.y - a.y));
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return;
         if (t->scaledW != w || t->scaledH != h) {
-            // Area average when shrinking, nearest source when enlarging.
-            t->scaled.assign(size_t(w) * size_t(h), 0);
-            const int sw = t->mask.w, sh = t->mask.h;
-            for (int y = 0; y < h; ++y) {
-                int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
-                for (int x = 0; x < w; ++x) {
-                    int xs0 = x * sw / w, xs1 = std::max(xs0 + 1, (x + 1) * sw / w);
-                    unsigned sum = 0, n = 0;
-                    for (int sy = y0; sy < y1; ++sy)
-                        for (int sx = xs0; sx < xs1; ++sx, ++n) sum += t->mask.coverage[size_t(sy) * size_t(sw) + size_t(sx)];
-                    t->scaled[size_t(y) * size_t(w) + size_t(x)] = uint8_t(sum / n);
-                }
-            }
+            backend::ScaleCoverage(t->mask.coverage.data(), t->mask.w, t->mask.h, w, h, t->scaled);
             t->scaledW = w;
             t->scaledH = h;
         }
