@@ -208,17 +208,7 @@ void WebPage::DrawFrame() {
     if (!pacer_.NeedsPresent(drawList_)) return;
     backend::PixelRect dirty = renderer_.Draw(drawList_, platform::Color::Rgb(0x0b0c10));
     if (dirty.Empty()) return;
-    const auto& px = renderer_.Pixels();
-    rgba_.resize(px.size());
-    // 0xAARRGGBB words to the canvas's R, G, B, A bytes.
-    for (int y = dirty.y0; y < dirty.y1; ++y) {
-        size_t row = size_t(y) * size_t(w);
-        for (int x = dirty.x0; x < dirty.x1; ++x) {
-            uint32_t p = px[row + size_t(x)];
-            rgba_[row + size_t(x)] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
-        }
-    }
-    web_present(rgba_.data(), w, h, dirty.x0, dirty.y0, dirty.x1, dirty.y1);
+    web_present(renderer_.Pixels().data(), w, h, dirty.x0, dirty.y0, dirty.x1, dirty.y1);
 }
 
 std::string WebPage::Probe(std::string_view path) const {

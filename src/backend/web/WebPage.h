@@ -72,7 +72,6 @@ private:
     WebRenderer renderer_;
     platform::DrawList drawList_;
     platform::FramePacer pacer_;
-    std::vector<uint32_t> rgba_;
     float cssW_ = 1, cssH_ = 1;
     std::optional<int> pointer_;
     platform::Vec2 last_;

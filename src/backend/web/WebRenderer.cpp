@@ -22,9 +22,12 @@ namespace {
 
 bool AxisAligned(const Affine& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
 
+// Frames are kept in the canvas's byte order (R, G, B, A in memory: words
+// 0xAABBGGRR), so the page copies them as they are; the canvas's loops treat
+// every byte alike, so only colours and pictures swap red and blue going in.
 Tint TintOf(platform::Color c) {
     auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
-    return Tint::Of(b(c.r), b(c.g), b(c.b), b(c.a));
+    return Tint::Of(b(c.b), b(c.g), b(c.r), b(c.a));
 }
 
 // Whether a point lies inside a polygon (even-odd rule).
@@ -162,7 +165,7 @@ const Sprite* WebRenderer::SpriteFor(const platform::PictureRef& picture, int w,
                 continue;
             }
             const uint8_t* p = resample_.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
-            row[x] = backend::Premultiply(p[0], p[1], p[2], p[3]);
+            row[x] = backend::Premultiply(p[2], p[1], p[0], p[3]);
             sprite.opaque = sprite.opaque && p[3] == 255;
         }
     }
@@ -258,6 +261,17 @@ void WebRenderer::DrawFill(const DrawItem& item, const Rect& local, Tint tint) {
     cut_.FindSolidRuns();
     canvas_.Blit(cut_, x, y, tint);
     canvas_.Flush();
+}
+
+Vec2 WebRenderer::MeasureText(std::string_view text, float size, bool bold) {
+    uint64_t key = std::hash<std::string_view>{}(text) ^ (uint64_t(std::lround(size * 8)) << 40) ^ (uint64_t(bold) << 39);
+    auto it = measured_.find(key);
+    if (it != measured_.end() && it->second.size == size && it->second.bold == bold && it->second.text == text)
+        return it->second.extent;
+    if (measured_.size() >= kMeasuredLimit) measured_.clear();
+    Vec2 extent = text_.Measure(text, size, bold);
+    measured_[key] = Measured{std::string(text), size, bold, extent};
+    return extent;
 }
 
 const WebRenderer::CachedText* WebRenderer::TextFor(std::string_view text, int size, bool bold, int wrap) {

@@ -1,7 +1,7 @@
 #pragma once
 // WebRenderer: draws the engine's draw list into a frame of our own pixels
-// (0xAARRGGBB, as the desktop's software canvas), which the page copies into
-// its 2D canvas. The reference resolution is scaled to the frame's size.
+// with the desktop's software canvas, in the byte order of the page's 2D
+// canvas (R, G, B, A), which the page copies as it is. The reference resolution is scaled to the frame's size.
 // Pictures are resampled once to the pixel size they are drawn at, turned
 // ones drawn by inverse mapping, partial fills cut by the fill polygon, and
 // texts rasterised at their reference size and scaled with the frame, as
@@ -39,7 +39,8 @@ public:
     backend::PixelRect Draw(const platform::DrawList& list, platform::Color clear);
     // The next frame is drawn whole.
     void ForgetLastFrame() { lastTraces_.clear(); }
-    platform::Vec2 MeasureText(std::string_view text, float size, bool bold) { return text_.Measure(text, size, bold); }
+    // Measurements are kept (the layout and every frame ask again for the same texts).
+    platform::Vec2 MeasureText(std::string_view text, float size, bool bold);
 
     static constexpr size_t kTextCacheLimit = 512;
 
@@ -94,6 +95,14 @@ private:
     std::vector<platform::Vec2> shape_;
     backend::Sprite cut_;
     std::vector<ItemTrace> traces_, lastTraces_;
+    struct Measured {
+        std::string text;
+        float size = 0;
+        bool bold = false;
+        platform::Vec2 extent;
+    };
+    std::unordered_map<uint64_t, Measured> measured_;
+    static constexpr size_t kMeasuredLimit = 4096;
 };
 
 } // namespace web
