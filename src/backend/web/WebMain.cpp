@@ -46,7 +46,11 @@ EM_JS(void, web_frame_took, (double ms), {
     if (times.length > 4000) times.shift();
 });
 
+// While nothing changes on screen, frames come at this rate, as on the desktop.
+constexpr double kIdleFrameMs = 1000.0 / 20;
+
 EM_BOOL OnAnimationFrame(double now, void*) {
+    if (lastFrame > 0 && app->Page().Idle() && now - lastFrame < kIdleFrameMs - 1) return EM_TRUE;
     double dt = lastFrame > 0 ? (now - lastFrame) / 1000.0 : 1.0 / 60;
     lastFrame = now;
     uint64_t drawn = app->Page().Presented();

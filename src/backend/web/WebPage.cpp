@@ -259,6 +259,7 @@ platform::Vec2 WebPage::CssToReference(float x, float y) const {
 
 void WebPage::PointerDown(int id, float x, float y) {
     if (!engine_ || pointer_) return;
+    pacer_.ForceNext();
     pointer_ = id;
     last_ = CssToReference(x, y);
     engine_->Events().QueuePointerDown(last_);

@@ -40,6 +40,8 @@ public:
     uint64_t Presented() const { return pacer_.Presented(); }
     // The first frame has been drawn into the canvas.
     bool HasDrawn() const { return pacer_.Presented() > 0; }
+    // Nothing has changed on screen for a while (frames may come slower).
+    bool Idle() const { return pacer_.Idle(); }
 
     // From the page's event handlers (css pixels relative to the canvas).
     void PointerDown(int id, float x, float y);
