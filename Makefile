@@ -10,10 +10,11 @@ NAME       ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
+WEB_BUILD  ?= build-web
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build build-app run run-server test test-fast test-asan soak bench fuzz install-desktop clean
+.PHONY: deps configure build build-app run run-server test test-fast test-asan soak bench fuzz install-desktop clean web
 
 deps:
 	@scripts/install-deps
@@ -30,17 +31,23 @@ $(BENCH_BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the app and the server: the test programs wait for `make test`. The
-# payment page hands back through the tablestakes: link, so the scheme is
-# registered for this user first (as install-desktop does).
+# Only the app, the server and the browser client: the test programs wait for
+# `make test`. The payment page hands back through the tablestakes: link, so
+# the scheme is registered for this user first (as install-desktop does).
 build-app: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target app gameserver
 
+# The browser client (emscripten) in $(WEB_BUILD)/play, which the game
+# server serves at /play/.
+web: deps
+	@scripts/build-web $(WEB_BUILD) $(JOBS)
+
 run: build-app
+	@scripts/build-web $(WEB_BUILD) $(JOBS) || [ $$? -eq 3 ]
 	@$(MAKE) --no-print-directory -s install-desktop BUILD=$(BUILD) DESKTOP_DIR="$(DESKTOP_DIR)" >/dev/null 2>&1 \
 	  && echo "run: the tablestakes: link scheme is registered for this user ($(DESKTOP_DIR)/tablestakes.desktop)" \
 	  || echo "run: could not register the tablestakes: link scheme (make install-desktop says why)"
-	@scripts/run-app $(BUILD) $(ARGS)
+	@scripts/run-app $(BUILD) --serve-lan $(ARGS)
 
 run-server: build-app
 	$(BUILD)/server/gameserver $(ARGS)
@@ -97,4 +104,4 @@ install-desktop: build-app
 	@echo "installed $(DESKTOP_DIR)/tablestakes.desktop"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

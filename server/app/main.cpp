@@ -2,6 +2,7 @@
 // the command-line overrides and serves until SIGINT or SIGTERM.
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "gameserver/Admin.h"
 #include "gameserver/EmbeddedServer.h"
+#include "gameserver/PlayAddresses.h"
 
 namespace {
 
@@ -22,6 +24,18 @@ const char* kUsage =
     "player, and every SMS (one-time codes) printed on this console.\n"
     "       gameserver [--config FILE] [--data-dir DIR] admin deposits|withdrawals ...\n"
     "Operator review of deposits and withdrawals (run \"admin\" alone for its commands).\n";
+
+// Where the browser client opens: here, and on phones of the same network
+// when the server listens on every address.
+void PrintPlayAddresses(const gameserver::ServerConfig& config, std::uint16_t port)
+{
+    auto addresses = gameserver::PlayAddresses(config.host, port);
+    std::printf("gameserver: the browser client is at %s (files from %s)\n", addresses[0].c_str(), config.webClientDir.c_str());
+    for (size_t i = 1; i < addresses.size(); ++i)
+        std::printf("gameserver: on a phone on this network open %s\n", addresses[i].c_str());
+    if (addresses.size() == 1 && (config.host.rfind("127.", 0) == 0 || config.host == "localhost" || config.host == "::1"))
+        std::printf("gameserver: phones reach it when the server listens on the network: --host 0.0.0.0\n");
+}
 
 std::string DefaultDataDir()
 {
@@ -112,6 +126,11 @@ int main(int argc, char** argv)
 
     if (isAdmin)
         return gameserver::RunAdmin(config, admin, stdout, stderr);
+#ifdef GAMESERVER_CHECKOUT_WEB_DIR
+    // Started from the checkout it was built in: its browser client, when built.
+    if (config.webClientDir.empty() && std::filesystem::is_directory(GAMESERVER_CHECKOUT_WEB_DIR))
+        config.webClientDir = GAMESERVER_CHECKOUT_WEB_DIR;
+#endif
 
     // Block the stop signals before any worker starts, so only sigwait sees them.
     sigset_t stopSignals;
@@ -125,6 +144,8 @@ int main(int argc, char** argv)
     if (!server)
         return 1;
     std::printf("gameserver: listening on %s (Ctrl+C to stop)\n", server->BaseAddress().c_str());
+    if (!config.webClientDir.empty())
+        PrintPlayAddresses(config, server->Port());
     std::fflush(stdout);
 
     int received = 0;

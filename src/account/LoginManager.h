@@ -98,7 +98,6 @@ public:
         platform::JsonValue token;
         JSON_FIELDS(UserData, status, message, data, token)
     };
-
     // The wallet reply that resumes a session by its token.
     struct ResumeData {
         std::string status;

@@ -14,6 +14,7 @@
 #include "backend/desktop/KeyringCredentialStore.h"
 #include "backend/desktop/PosixSpawner.h"
 #include "gameserver/EmbeddedServer.h"
+#include "gameserver/PlayAddresses.h"
 #include "platform/host/RecordingHost.h"
 #include "platform/http/CurlTransport.h"
 #include "platform/http/HttpClient.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 App::App(AppConfig config) : config_(std::move(config)) {}
@@ -66,13 +68,25 @@ bool App::Start(const Parts& parts, std::string& error) {
             driveClockMs_ = std::make_shared<std::atomic<int64_t>>(wall.count());
             serverConfig.nowMilliseconds = [clock = driveClockMs_] { return clock->load(); };
         }
+#ifdef CLIENT_CHECKOUT_WEB_DIR
+        // The browser client of this checkout, when it was built (make web).
+        if (!config_.drive && std::filesystem::is_directory(CLIENT_CHECKOUT_WEB_DIR))
+            serverConfig.webClientDir = CLIENT_CHECKOUT_WEB_DIR;
+#endif
+        if (config_.serveLan) serverConfig.host = "0.0.0.0";
         auto server = gameserver::EmbeddedServer::Start(serverConfig);
         if (!server) {
             error = "the embedded server did not start (see above)";
             return false;
         }
         server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(*server));
-        baseUrl_ = server_->BaseAddress();
+        baseUrl_ = config_.serveLan ? "http://127.0.0.1:" + std::to_string(server_->Port()) + "/" : server_->BaseAddress();
+        if (!serverConfig.webClientDir.empty()) {
+            auto addresses = gameserver::PlayAddresses(serverConfig.host, server_->Port());
+            std::cerr << "app: the browser client is at " << addresses[0] << '\n';
+            for (size_t i = 1; i < addresses.size(); ++i) std::cerr << "app: on a phone on this network open " << addresses[i] << '\n';
+            if (!config_.serveLan) std::cerr << "app: for phones on this network start with --serve-lan\n";
+        }
     }
 
     if (parts.headless) {

@@ -181,6 +181,7 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
     cli.add_flag("--drive", c.drive, "read commands on stdin, answer JSON lines (with --headless)");
     cli.add_flag("--offscreen", c.offscreen, "run the window loop in an offscreen window (with --after: that many seconds)");
     cli.add_option("--screenshot", c.screenshot, "render offscreen, write this PNG and exit");
+    cli.add_flag("--serve-lan", c.serveLan, "the embedded server listens on every address, for phones on this network");
     auto* afterFlag = cli.add_option("--after", c.after, "seconds of game time before the screenshot or exit");
     cli.add_option("--scene", c.scene, "scene to start in");
     cli.add_option("--press", c.press, "press this button (a node path) once it is shown; repeat for more, in order");
@@ -266,6 +267,8 @@ AppConfigOutcome AppConfig::Load(int argc, const char* const* argv, const AppEnv
     if (!c.link.empty() && !desktop::DeepLinkChannel::IsAcceptableLink(c.link))
         return fail("the link must be a tablestakes: link of at most 2048 characters");
     if (c.drive && !c.headless) return fail("--drive needs --headless");
+    if (c.serveLan && !c.baseUrl.empty())
+        return fail("--serve-lan concerns the embedded server; it does not go with a base address");
     if (c.offscreen && (c.headless || !c.screenshot.empty()))
         return fail("--offscreen runs the window loop; it goes with neither --headless nor --screenshot");
     if (c.dataDir.empty()) {

@@ -45,6 +45,9 @@ struct AppConfig {
     bool drive = false;
     // The real window loop in an offscreen window (no display needed).
     bool offscreen = false;
+    // The embedded server listens on every address, so that phones on this
+    // network can open its browser client.
+    bool serveLan = false;
     std::string screenshot;
     double after = 1;
     bool afterGiven = false;

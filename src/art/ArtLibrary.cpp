@@ -45,7 +45,12 @@ ArtLibrary::ArtLibrary() {
     family(&AddDragonTiger);
     family(&AddAviatorArt);
     parts(CardParts());
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads in this build: every picture is drawn when first asked for.
+    unsigned threads = 0;
+#else
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+#endif
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 

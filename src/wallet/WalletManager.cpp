@@ -6,6 +6,7 @@
 #include "net/ServerRequest.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/std/FloatChars.h"
 #include "platform/std/Rounding.h"
 
 #include <charconv>
@@ -72,7 +73,7 @@ std::optional<float> WalletManager::ParseBalance(std::string_view text) {
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     float value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, error] = platform::FromChars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }

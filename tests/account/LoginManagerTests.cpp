@@ -347,6 +347,41 @@ TEST(LoginManager, ASessionResumedByItsTokenLearnsThePhoneBindingAsALoginWould) 
     }
 }
 
+TEST(LoginManager, AHostThatKeepsOnlyTheTokenResumesWithItOrAsksForALogin) {
+    struct Case {
+        const char* what;
+        HttpResponse reply;
+        bool resumed, sessionKept;
+    };
+    const Case cases[] = {
+        {"the token is good", HttpResponse::Success(R"({"status":"success","message":"Wallet loaded","wallet":"5"})"), true, true},
+        {"the token has ended", AccountFixture::Refusal("Session expired, please log in again"), false, false},
+        {"no answer", HttpResponse::Failure(platform::HttpOutcome::ConnectionError, "Could not connect to server"), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccountFixture f;
+        f.prefs.SetInt(GameAPIs::login_Done, 1);
+        f.prefs.SetString(GameAPIs::user_Phone, "9000000001");
+        f.prefs.SetInt(GameAPIs::user_id, 17);
+        GameAPIs::SetSessionToken("token-of-the-last-visit");
+        f.transport->QueueReply(c.reply);
+        f.BuildScene();
+        f.RunFor(0.1);
+        EXPECT_TRUE(f.SentTo(GameAPIs::loginAPi).empty()) << "no password to log in with";
+        auto sent = f.SentTo(GameAPIs::walatandchipsAPi);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(AccountFixture::FieldsOf(*sent[0]), (Fields{{"phone", "9000000001"}}));
+        EXPECT_EQ(f.events, c.resumed ? std::vector<std::string>{"loginSuccess"} : std::vector<std::string>{});
+        EXPECT_EQ(f.loginUI->ActiveSelf(), !c.resumed);
+        EXPECT_EQ(GameAPIs::GetSessionToken(), c.sessionKept ? "token-of-the-last-visit" : "");
+        if (!c.sessionKept) {
+            EXPECT_EQ(f.ToastText(), "Session expired, please log in again");
+            EXPECT_EQ(f.phone->GetText(), "9000000001") << "the form waits for the password";
+        }
+    }
+}
+
 TEST(LoginManager, AnyLogoutReplyLogsOutAndDeletesEveryKey) {
     struct Case {
         const char* what;

@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"tiny window", {"--width", "10"}, nullptr},
                       BadCase{"drive without headless", {"--drive"}, nullptr},
                       BadCase{"offscreen and headless", {"--offscreen", "--headless"}, nullptr},
+                      BadCase{"serve-lan with a server of its own", {"--serve-lan", "--base-url", "https://a.example/"}, nullptr},
                       BadCase{"foreign link", {"https://evil.example/"}, nullptr},
                       BadCase{"unknown flag", {"--frobnicate"}, nullptr}));
 

@@ -120,6 +120,26 @@ TEST_F(AccountFlow, DevelopmentConsoleShowsCodesButNoPasswords)
     EXPECT_NE(console.find("demo player 9000000001 still has the development password"), std::string::npos) << console;
 }
 
+TEST_F(AccountFlow, DevelopmentSmsAreReadBackAfterTheLastSeenAndOnlyInDevelopment)
+{
+    RequestCode("9811122266");
+    RequestCode("9811122277");
+    HttpReply all = Post("dev/sms", {{"after", "0"}});
+    ASSERT_EQ(StatusOf(all), "success") << all.body;
+    const auto& messages = all.json["messages"];
+    ASSERT_EQ(messages.size(), 2u) << all.body;
+    EXPECT_EQ(messages[0].value("phone", ""), "98******66") << "masked, as on the console";
+    EXPECT_NE(messages[1].value("text", "").find(" is your code"), std::string::npos);
+    std::int64_t first = messages[0].value("seq", std::int64_t{0});
+    HttpReply newer = Post("dev/sms", {{"after", std::to_string(first)}});
+    ASSERT_EQ(newer.json["messages"].size(), 1u) << newer.body;
+    EXPECT_EQ(newer.json["messages"][0].value("phone", ""), "98******77");
+    EXPECT_EQ(MessageOf(Post("dev/sms", {{"after", "-1"}})), "after must be a sequence number");
+
+    Restart([](gameserver::ServerConfig& c) { c.developmentMode = false; });
+    EXPECT_EQ(MessageOf(Post("dev/sms", {})), "This feature is not available");
+}
+
 TEST_F(AccountFlow, LoginRefusals)
 {
     struct Case {

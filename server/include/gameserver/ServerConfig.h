@@ -184,6 +184,11 @@ struct ServerConfig {
     // gateway gets a random one for the run unless one is set here.
     std::map<std::string, std::string> gatewaySecrets;
 
+    // `[web] folder`: the browser client's built files, served at "play/";
+    // empty serves none (the gameserver started from a checkout takes that
+    // checkout's build-web/play).
+    std::string webClientDir;
+
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "accounts/DevelopmentOutbox.h"
 #include "accounts/SmsGateway.h"
 #include "base/Console.h"
 #include "gameserver/ServerConfig.h"
@@ -13,13 +14,16 @@ namespace {
 // Development mode: the embedding program, else the console, is the phone.
 class DevelopmentSms : public SmsSender {
 public:
-    DevelopmentSms(std::function<void(const std::string&, const std::string&)> deliver, const Console& console)
-        : deliver(std::move(deliver)), console(console)
+    DevelopmentSms(std::function<void(const std::string&, const std::string&)> deliver, const Console& console,
+                   std::shared_ptr<DevelopmentOutbox> outbox)
+        : deliver(std::move(deliver)), console(console), outbox(std::move(outbox))
     {
     }
 
     bool Send(const std::string& phone, const std::string& text) const override
     {
+        if (outbox)
+            outbox->Post(phone, text);
         if (deliver)
             deliver(phone, text);
         else
@@ -30,6 +34,7 @@ public:
 private:
     std::function<void(const std::string&, const std::string&)> deliver;
     const Console& console;
+    std::shared_ptr<DevelopmentOutbox> outbox;
 };
 
 // No gateway configured: every send fails, and the reason is logged once per
@@ -50,10 +55,11 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const SmsSender> SmsSender::For(const ServerConfig& config, const Console& console)
+std::shared_ptr<const SmsSender> SmsSender::For(const ServerConfig& config, const Console& console,
+                                                std::shared_ptr<DevelopmentOutbox> outbox)
 {
     if (config.developmentMode)
-        return std::make_shared<DevelopmentSms>(config.deliverSms, console);
+        return std::make_shared<DevelopmentSms>(config.deliverSms, console, std::move(outbox));
     if (config.smsGatewayAddress.empty())
         return std::make_shared<NoSms>(console);
     return std::make_shared<SmsGateway>(config.smsGatewayAddress, config.smsGatewayToken, console);

@@ -16,6 +16,7 @@ namespace gameserver {
 
 struct ServerConfig;
 class Console;
+class DevelopmentOutbox;
 
 class SmsSender {
 public:
@@ -25,8 +26,10 @@ public:
     // the request so the player can ask again).
     virtual bool Send(const std::string& phone, const std::string& text) const = 0;
 
-    // The sender the settings ask for. `console` outlives it.
-    static std::shared_ptr<const SmsSender> For(const ServerConfig& config, const Console& console);
+    // The sender the settings ask for. `console` outlives it. In development
+    // mode every message also goes into `outbox`, when there is one.
+    static std::shared_ptr<const SmsSender> For(const ServerConfig& config, const Console& console,
+                                                std::shared_ptr<DevelopmentOutbox> outbox = nullptr);
 
     // The text of a code message, as the phone shows it.
     static std::string CodeMessage(const std::string& code);

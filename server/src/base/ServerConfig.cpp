@@ -74,7 +74,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
 
     ServerConfig config = std::move(defaults);
     error.clear();
-    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database", "rooms", "fairness"}, error);
+    RejectUnknown(root, "", {"server", "auth", "sms", "development", "payments", "database", "rooms", "fairness", "web"}, error);
     static const toml::table empty;
     auto section = [&](const char* name) -> const toml::table& {
         const toml::table* table = root[name].as_table();
@@ -170,6 +170,10 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     const toml::table& database = section("database");
     RejectUnknown(database, "database", {"url"}, error);
     Take(database, "database", "url", config.databaseUrl, error);
+
+    const toml::table& webClient = section("web");
+    RejectUnknown(webClient, "web", {"folder"}, error);
+    Take(webClient, "web", "folder", config.webClientDir, error);
 
     const toml::table& payments = section("payments");
     RejectUnknown(payments, "payments", {"operator_password", "gateway_secrets"}, error);

@@ -21,6 +21,7 @@ namespace gameserver {
 
 class SessionListener;
 class SmsSender;
+class DevelopmentOutbox;
 class WebSocketHandler;
 
 struct ServerContext {
@@ -51,6 +52,8 @@ struct ServerContext {
     std::string credentialBytes;
     // How codes reach phones (see SmsSender).
     std::shared_ptr<const SmsSender> sms;
+    // Development mode: the last SMS, for clients that show them (dev/sms).
+    std::shared_ptr<DevelopmentOutbox> developmentOutbox;
     // Slots for password hashing; it locks itself.
     mutable HashGate hashGate;
     // A hash of a random password, verified against for unknown phones so

@@ -33,7 +33,10 @@ Reply Return(const std::string& tid, const char* outcome, const std::string& tex
     std::string head = "<meta http-equiv=\"refresh\" content=\"1;url=" + escaped + "\">";
     std::string body = "<h1>" + HtmlPage::Escape(text) + "</h1><p>Returning to the app&hellip;</p>"
                      + "<p><a id=\"return\" href=\"" + escaped + "\">Open the app</a></p>"
-                     + "<script>location.replace(document.getElementById('return').href);</script>";
+                     // The browser client opens this page in a window named
+                     // "tablestakes-web"; its links come back under /play/#.
+                     + "<script>var link = document.getElementById('return').href;"
+                       "location.replace(window.name === 'tablestakes-web' ? '/play/#' + link.slice(12) : link);</script>";
     return Reply::Page(Document("Sandbox gateway", body, head));
 }
 

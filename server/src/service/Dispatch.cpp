@@ -8,6 +8,7 @@
 #include "http/Form.h"
 #include "http/FormBody.h"
 #include "http/HeldReply.h"
+#include "http/StaticFiles.h"
 #include "http/Reply.h"
 #include "lobby/PictureSet.h"
 #include "service/EndpointTable.h"
@@ -101,6 +102,10 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         respond(PlainOk(*server.clock));
         return;
     }
+    if (isGet && (path == kWebClientPath || path.starts_with(std::string(kWebClientPath) + "/"))) {
+        ServeWebClient(path, request, respond);
+        return;
+    }
     if (isGet && path.starts_with("images/") && path.find('/', 7) == std::string_view::npos) {
         auto picture = pictures.Load(path.substr(7));
         if (!picture) {
@@ -156,6 +161,30 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         if (respond)
             respond(Refusal(500));
     }
+}
+
+void Dispatch::ServeWebClient(std::string_view path, const HttpRequest& request, const Responder& respond) const
+{
+    StaticFiles files(server.config.webClientDir);
+    if (!files.Enabled()) {
+        respond(HttpAnswer::Of(Reply::Refusal("The browser client is not served here", 404)));
+        return;
+    }
+    // "play" alone: relative names in the page need the folder's slash.
+    if (path == kWebClientPath) {
+        HttpAnswer answer;
+        answer.status = 301;
+        answer.contentType = "text/plain";
+        answer.headers.emplace_back("Location", "/" + std::string(kWebClientPath) + "/");
+        respond(std::move(answer));
+        return;
+    }
+    auto answer = files.Serve(path.substr(kWebClientPath.size() + 1), request.Header("accept-encoding"));
+    if (!answer) {
+        respond(HttpAnswer::Of(Reply::Refusal("No such file", 404)));
+        return;
+    }
+    respond(std::move(*answer));
 }
 
 }  // namespace gameserver

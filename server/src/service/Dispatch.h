@@ -9,7 +9,8 @@
  * its database connection and turns the Reply into an answer. Catalogue paths
  * without a handler answer "not available yet"; unknown paths 404, a GET to a
  * POST endpoint 405, a handler fault 500, each with an envelope. Pictures are
- * served under "images/"; "health" answers plain "ok".
+ * served under "images/", the browser client under "play/"; "health"
+ * answers plain "ok".
  */
 
 #include <cstddef>
@@ -29,6 +30,8 @@ class Dispatch {
 public:
     // The path of WebSocket upgrades (see http/WebSocketHandler.h).
     static constexpr std::string_view kWebSocketPath = "socket";
+    // The browser client's files (ServerConfig::webClientDir) live below it.
+    static constexpr std::string_view kWebClientPath = "play";
 
     Dispatch(ServerContext& server, ConnectionPool& pool, const PictureSet& pictures, std::weak_ptr<HeldReplyHost> host)
         : server(server), pool(pool), pictures(pictures), host(std::move(host))
@@ -50,6 +53,8 @@ public:
     static HttpAnswer Refusal(int status);
 
 private:
+    void ServeWebClient(std::string_view path, const HttpRequest& request, const Responder& respond) const;
+
     ServerContext& server;
     ConnectionPool& pool;
     const PictureSet& pictures;

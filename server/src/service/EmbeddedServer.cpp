@@ -10,6 +10,7 @@
 #include "wallet/Money.h"
 #include "lobby/PictureSet.h"
 #include "accounts/Players.h"
+#include "accounts/DevelopmentOutbox.h"
 #include "accounts/SmsSender.h"
 #include "base/PrivateFiles.h"
 #include "service/BackgroundServices.h"
@@ -206,7 +207,9 @@ bool EmbeddedServer::Impl::Start()
         server.gatewaySecrets["sandbox"] = Secrets::NewToken();
     if (!config.developmentMode && config.smsGatewayAddress.empty())
         console.Warn("no SMS gateway is configured (sms.gateway_address); players cannot receive codes");
-    server.sms = SmsSender::For(config, console);
+    if (config.developmentMode)
+        server.developmentOutbox = std::make_shared<DevelopmentOutbox>();
+    server.sms = SmsSender::For(config, console, server.developmentOutbox);
     auto dummy = Secrets::HashPassword(Secrets::NewToken(), config.passwordOpsLimit, config.passwordMemLimit);
     if (!dummy) {
         console.Error("cannot compute a password hash with these settings");

@@ -6,6 +6,7 @@
 
 #include "accounts/AccountEndpoints.h"
 #include "games/FairnessEndpoints.h"
+#include "accounts/DevelopmentOutbox.h"
 #include "games/GameEndpoints.h"
 #include "games/aviator/AviatorEndpoints.h"
 #include "games/dragontiger/DragonTigerEndpoints.h"
@@ -75,6 +76,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"fairness/epoch", &FairnessEndpoints::Epoch},
         {"fairness/round", &FairnessEndpoints::RoundRecord},
         {FairnessEndpoints::kVerifyPath, &FairnessEndpoints::VerifyPage},
+        {"dev/sms", &DevelopmentOutbox::Read},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
         {"Dragon_tiger/results", &DragonTigerEndpoints::Results},
         {"Dragon_tiger/show_card", &DragonTigerEndpoints::ShowCard},

@@ -35,51 +35,6 @@ bool AllOpaque(const platform::Picture& picture) {
     return true;
 }
 
-// Area-averaged resample with alpha weighting, so edges of transparent
-// pictures keep their colour instead of darkening.
-void Resample(const platform::Picture& from, int w, int h, std::vector<uint8_t>& out) {
-    out.assign(static_cast<size_t>(w) * h * 4, 0);
-    const int sw = from.Width(), sh = from.Height();
-    const uint8_t* src = from.Pixels().data();
-    // Each output column's source span, worked out once for all rows.
-    std::vector<std::pair<int, int>> columns(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-        int x0 = x * sw / w;
-        columns[static_cast<size_t>(x)] = {x0, std::max(x0 + 1, (x + 1) * sw / w)};
-    }
-    for (int y = 0; y < h; ++y) {
-        int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
-        uint8_t* d = out.data() + static_cast<size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, d += 4) {
-            auto [x0, x1] = columns[static_cast<size_t>(x)];
-            if (x1 - x0 == 1 && y1 - y0 == 1) {
-                // One source pixel (enlarging): the average is the pixel itself.
-                const uint8_t* p = src + (static_cast<size_t>(y0) * sw + x0) * 4;
-                if (p[3] > 0) d[0] = p[0], d[1] = p[1], d[2] = p[2];
-                d[3] = p[3];
-                continue;
-            }
-            uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                const uint8_t* p = src + (static_cast<size_t>(sy) * sw + x0) * 4;
-                for (int sx = x0; sx < x1; ++sx, p += 4) {
-                    r += uint64_t(p[0]) * p[3];
-                    g += uint64_t(p[1]) * p[3];
-                    b += uint64_t(p[2]) * p[3];
-                    a += p[3];
-                    ++n;
-                }
-            }
-            if (a > 0) {
-                d[0] = static_cast<uint8_t>(r / a);
-                d[1] = static_cast<uint8_t>(g / a);
-                d[2] = static_cast<uint8_t>(b / a);
-            }
-            d[3] = static_cast<uint8_t>(a / n);
-        }
-    }
-}
-
 } // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Vec2 referenceSize) : renderer_(renderer), reference_(referenceSize) {
@@ -178,7 +133,7 @@ const SdlRenderer::ScaledTexture* SdlRenderer::ScaledFor(const platform::Picture
     }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) return nullptr;
-    Resample(*picture, w, h, resample_);
+    ResamplePicture(*picture, w, h, resample_);
     SDL_UpdateTexture(texture, nullptr, resample_.data(), w * 4);
     bool opaque = true;
     for (size_t i = 3; i < resample_.size() && opaque; i += 4) opaque = resample_[i] == 255;
@@ -592,7 +547,7 @@ const Sprite* SdlRenderer::SpriteFor(const platform::PictureRef& picture, int w,
     sprite.h = h;
     sprite.pixels.assign(bytes / 4, 0);
     sprite.opaque = true;
-    if (picture) Resample(*picture, w, h, resample_);
+    if (picture) ResamplePicture(*picture, w, h, resample_);
     for (int y = 0; y < h; ++y) {
         uint32_t* row = sprite.pixels.data() + size_t(y + 1) * sprite.Stride() + 1;
         for (int x = 0; x < w; ++x) {
@@ -722,23 +677,7 @@ bool SdlRenderer::CanvasImage(const DrawItem& item, const Rect& local, SDL_Color
     if (w > 4096 || h > 4096) return false;
     const Sprite* sprite = SpriteFor(item.picture, w, h);
     if (!sprite) return false;
-    const double det = double(m.a) * m.d - double(m.b) * m.c;
-    auto texel = [&](double ox, double oy, double& u, double& v) {
-        double wx = (ox + 0.5 - viewport_.x0) / scaleX_ - m.tx;
-        double wy = reference_.y - (oy + 0.5 - viewport_.y0) / scaleY_ - m.ty;
-        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
-        u = (lx - local.min.x) * w / size.x - 0.5;
-        v = (local.max.y - ly) * h / size.y - 0.5;
-    };
-    InverseMap map;
-    double u1, v1;
-    texel(0, 0, map.u0, map.v0);
-    texel(1, 0, u1, v1);
-    map.ux = u1 - map.u0;
-    map.vx = v1 - map.v0;
-    texel(0, 1, u1, v1);
-    map.uy = u1 - map.u0;
-    map.vy = v1 - map.v0;
+    InverseMap map = InverseMapFor(m, local, w, h, reference_.y, scaleX_, scaleY_, viewport_.x0, viewport_.y0);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (Vec2 corner : {local.min, local.max, Vec2{local.min.x, local.max.y}, Vec2{local.max.x, local.min.y}}) {
         Vec2 p = ToOutput(m.Apply(corner));
@@ -765,17 +704,7 @@ bool SdlRenderer::CanvasText(const DrawItem& item, const TextTexture& text, cons
         if (w > 4096 || h > 4096) return false;
         const TextTexture& cached = text;
         if (cached.scaledW != w || cached.scaledH != h) {
-            cached.scaledCoverage.assign(size_t(w) * h, 0);
-            for (int y = 0; y < h; ++y) {
-                int y0 = y * text.h / h, y1 = std::max(y0 + 1, (y + 1) * text.h / h);
-                for (int x = 0; x < w; ++x) {
-                    int x0 = x * text.w / w, x1 = std::max(x0 + 1, (x + 1) * text.w / w);
-                    unsigned sum = 0, n = 0;
-                    for (int sy = y0; sy < y1; ++sy)
-                        for (int sx = x0; sx < x1; ++sx, ++n) sum += text.coverage[size_t(sy) * text.w + sx];
-                    cached.scaledCoverage[size_t(y) * w + x] = uint8_t(sum / n);
-                }
-            }
+            ScaleCoverage(text.coverage.data(), text.w, text.h, w, h, cached.scaledCoverage);
             cached.scaledW = w;
             cached.scaledH = h;
         }

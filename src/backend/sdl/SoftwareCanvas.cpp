@@ -1,5 +1,7 @@
 #include "backend/sdl/SoftwareCanvas.h"
 
+#include "platform/Picture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -400,5 +402,88 @@ void SoftwareCanvas::StopWorkers() {
 }
 
 SoftwareCanvas::~SoftwareCanvas() { StopWorkers(); }
+
+// Area-averaged resample with alpha weighting, so edges of transparent
+// pictures keep their colour instead of darkening.
+void ResamplePicture(const platform::Picture& from, int w, int h, std::vector<uint8_t>& out) {
+    out.assign(static_cast<size_t>(w) * h * 4, 0);
+    const int sw = from.Width(), sh = from.Height();
+    const uint8_t* src = from.Pixels().data();
+    // Each output column's source span, worked out once for all rows.
+    std::vector<std::pair<int, int>> columns(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        int x0 = x * sw / w;
+        columns[static_cast<size_t>(x)] = {x0, std::max(x0 + 1, (x + 1) * sw / w)};
+    }
+    for (int y = 0; y < h; ++y) {
+        int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+        uint8_t* d = out.data() + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, d += 4) {
+            auto [x0, x1] = columns[static_cast<size_t>(x)];
+            if (x1 - x0 == 1 && y1 - y0 == 1) {
+                // One source pixel (enlarging): the average is the pixel itself.
+                const uint8_t* p = src + (static_cast<size_t>(y0) * sw + x0) * 4;
+                if (p[3] > 0) d[0] = p[0], d[1] = p[1], d[2] = p[2];
+                d[3] = p[3];
+                continue;
+            }
+            uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* p = src + (static_cast<size_t>(sy) * sw + x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, p += 4) {
+                    r += uint64_t(p[0]) * p[3];
+                    g += uint64_t(p[1]) * p[3];
+                    b += uint64_t(p[2]) * p[3];
+                    a += p[3];
+                    ++n;
+                }
+            }
+            if (a > 0) {
+                d[0] = static_cast<uint8_t>(r / a);
+                d[1] = static_cast<uint8_t>(g / a);
+                d[2] = static_cast<uint8_t>(b / a);
+            }
+            d[3] = static_cast<uint8_t>(a / n);
+        }
+    }
+}
+
+
+InverseMap InverseMapFor(const platform::Affine& m, const platform::Rect& local, int w, int h, float referenceHeight,
+                         float scaleX, float scaleY, int x0, int y0) {
+    const platform::Vec2 size = local.Size();
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    auto texel = [&](double ox, double oy, double& u, double& v) {
+        double wx = (ox + 0.5 - x0) / scaleX - m.tx;
+        double wy = referenceHeight - (oy + 0.5 - y0) / scaleY - m.ty;
+        double lx = (m.d * wx - m.c * wy) / det, ly = (-m.b * wx + m.a * wy) / det;
+        u = (lx - local.min.x) * w / size.x - 0.5;
+        v = (local.max.y - ly) * h / size.y - 0.5;
+    };
+    InverseMap map;
+    double u1, v1;
+    texel(0, 0, map.u0, map.v0);
+    texel(1, 0, u1, v1);
+    map.ux = u1 - map.u0;
+    map.vx = v1 - map.v0;
+    texel(0, 1, u1, v1);
+    map.uy = u1 - map.u0;
+    map.vy = v1 - map.v0;
+    return map;
+}
+
+void ScaleCoverage(const uint8_t* from, int sw, int sh, int w, int h, std::vector<uint8_t>& out) {
+    out.assign(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+        for (int x = 0; x < w; ++x) {
+            int x0 = x * sw / w, x1 = std::max(x0 + 1, (x + 1) * sw / w);
+            unsigned sum = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx, ++n) sum += from[size_t(sy) * sw + sx];
+            out[size_t(y) * w + x] = uint8_t(sum / n);
+        }
+    }
+}
 
 } // namespace backend

@@ -17,12 +17,18 @@
 // Flush, what the calls point to (sprites, coverage) must stay alive and the
 // target must not be touched by anyone else.
 
+#include "platform/Math.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace platform {
+class Picture;
+}
 
 namespace backend {
 
@@ -123,5 +129,19 @@ private:
 
 // Premultiplied 0xAARRGGBB from straight RGBA bytes.
 uint32_t Premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+// The inverse map of a node's rectangle `local` under its world matrix `m`,
+// drawn as a w x h sprite into output pixels where the reference point
+// (x, y) lands at (x0 + x * scaleX, y0 + (referenceHeight - y) * scaleY).
+InverseMap InverseMapFor(const platform::Affine& m, const platform::Rect& local, int w, int h, float referenceHeight,
+                         float scaleX, float scaleY, int x0, int y0);
+
+// An 8-bit coverage mask of sw x sh resampled to w x h: the average of the
+// covered source pixels (the nearest one when enlarging).
+void ScaleCoverage(const uint8_t* from, int sw, int sh, int w, int h, std::vector<uint8_t>& out);
+
+// Area-averaged resample of a picture's straight RGBA bytes to w x h, with
+// alpha weighting so edges of transparent pictures keep their colour.
+void ResamplePicture(const platform::Picture& from, int w, int h, std::vector<uint8_t>& out);
 
 } // namespace backend

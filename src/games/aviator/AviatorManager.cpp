@@ -8,6 +8,7 @@
 #include "net/ServerRequestHelper.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/std/FloatChars.h"
 #include "platform/std/Format.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -57,7 +58,7 @@ std::optional<int64_t> AviatorManager::ParseWhole(std::string_view text) {
 
 std::optional<double> AviatorManager::ParseDecimal(std::string_view text) {
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    auto [end, ec] = platform::FromChars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "platform/json/JsonValue.h"
+#include "platform/std/FloatChars.h"
 
 #include <charconv>
 #include <cmath>
@@ -110,7 +111,9 @@ void AppendNumber(std::string& out, T value) {
     if constexpr (std::is_floating_point_v<T>)
         if (value == 0) value = 0;
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    char* end = nullptr;
+    if constexpr (std::is_floating_point_v<T>) end = ToChars(buffer, buffer + sizeof buffer, value).ptr;
+    else end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     out.append(buffer, end);
 }
 

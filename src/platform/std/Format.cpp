@@ -1,4 +1,5 @@
 #include "platform/std/Format.h"
+#include "platform/std/FloatChars.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +33,8 @@ Decimal ExactDecimal(double value) {
 
     // 309 integer digits + point + 1074 fraction digits at most.
     std::array<char, 1400> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                std::chars_format::fixed, fractionDigits);
+    auto result = ToChars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                          std::chars_format::fixed, fractionDigits);
     std::string_view text(buffer.data(), static_cast<size_t>(result.ptr - buffer.data()));
 
     size_t point = text.find('.');

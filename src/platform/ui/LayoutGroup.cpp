@@ -5,7 +5,7 @@
 #include "platform/ui/LayoutSystem.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 
 namespace platform {
 
@@ -26,7 +26,11 @@ struct Digest {
             value *= 1099511628211ull;
         }
     }
-    void Add(float f) { Add(uint64_t{std::bit_cast<uint32_t>(f)}); }
+    void Add(float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        Add(uint64_t{bits});
+    }
     void Add(bool b) { Add(uint64_t{b ? 1u : 0u}); }
     void Add(Vec2 v) {
         Add(v.x);
