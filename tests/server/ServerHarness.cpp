@@ -198,8 +198,9 @@ void ServerHarness::Restart(const std::function<void(gameserver::ServerConfig&)>
     server = gameserver::EmbeddedServer::Start(config);
     ASSERT_TRUE(server.has_value()) << "the server did not start";
     port = server->Port();
-    if (config.publicBaseAddress.empty())
+    if (config.publicBaseAddress.empty()) {
         ASSERT_EQ(server->BaseAddress(), "http://127.0.0.1:" + std::to_string(port) + "/");
+    }
 }
 
 HttpReply ServerHarness::PostWithHeaders(const std::string& path, const std::string& body, const std::string& headers) const

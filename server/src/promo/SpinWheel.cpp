@@ -43,7 +43,7 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
     if (step == Statement::Result::Error)
         return std::nullopt;
     if (step == Statement::Result::Row)
-        return Draw{query.Int(0), query.Text(1), query.Text(2)};
+        return Draw{.id = query.Int(0), .seedHex = query.Text(1), .hash = query.Text(2)};
     // At most one committed draw per player (a unique index): a racing
     // request that made it first is the one to use.
     Statement insert = database.Prepare(
@@ -59,7 +59,7 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
         again.Bind(1, userId);
         if (again.Step() != Statement::Result::Row)
             return std::nullopt;
-        return Draw{again.Int(0), again.Text(1), again.Text(2)};
+        return Draw{.id = again.Int(0), .seedHex = again.Text(1), .hash = again.Text(2)};
     }
     Draw draw;
     draw.id = insert.Int(0);
