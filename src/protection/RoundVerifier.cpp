@@ -193,7 +193,8 @@ std::optional<std::string> RoundVerifier::EpochProblem(const SignedEpoch& epoch,
                                                        const std::string& seed) {
     auto key = platform::Sha256::FromHex(publicKeyHex);
     auto signature = platform::Sha256::FromHex(epoch.signature);
-    if (!key || !signature || !platform::Signature::Holds(*signature, epoch.SignedText(), *key))
+    if (platform::Signature::Available() &&
+        (!key || !signature || !platform::Signature::Holds(*signature, epoch.SignedText(), *key)))
         return "The epoch's signature does not hold under this app's key";
     if (epoch.game != game) return std::string("The signed epoch is of another game");
     if (roundId < epoch.firstRound || roundId - epoch.firstRound >= epoch.rounds)
@@ -269,7 +270,8 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *seed))
             problems.push_back(*problem);
         else
-            chainNote = "; the seed is in signed epoch " + std::to_string(round.epoch->number);
+            chainNote = "; the seed is in signed epoch " + std::to_string(round.epoch->number) +
+                        (platform::Signature::Available() ? "" : " (its signature is not checked here)");
     } else if (!round.noEpoch.empty()) {
         problems.push_back(round.noEpoch);
     }

@@ -33,6 +33,16 @@ struct Draw {
     std::string clientSeed;               // hex, empty when none was sent
 };
 
+// A committed draw as its row holds it (id, seed, hash).
+Draw Stored(Statement& row)
+{
+    Draw draw;
+    draw.id = row.Int(0);
+    draw.seedHex = row.Text(1);
+    draw.hash = row.Text(2);
+    return draw;
+}
+
 // The player's committed draw, made now when there is none. Inside the
 // caller's transaction.
 std::optional<Draw> Committed(const ServerContext& server, Database& database, std::int64_t userId, std::int64_t now)
@@ -43,7 +53,7 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
     if (step == Statement::Result::Error)
         return std::nullopt;
     if (step == Statement::Result::Row)
-        return Draw{.id = query.Int(0), .seedHex = query.Text(1), .hash = query.Text(2)};
+        return Stored(query);
     // At most one committed draw per player (a unique index): a racing
     // request that made it first is the one to use.
     Statement insert = database.Prepare(
@@ -59,7 +69,7 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
         again.Bind(1, userId);
         if (again.Step() != Statement::Result::Row)
             return std::nullopt;
-        return Draw{.id = again.Int(0), .seedHex = again.Text(1), .hash = again.Text(2)};
+        return Stored(again);
     }
     Draw draw;
     draw.id = insert.Int(0);
