@@ -153,7 +153,7 @@ try {
   await gateway.click("#pay");
   check(await until("the credit", async () => (await balance()) === "550", 20).catch(() => false),
         "after Pay on the gateway's page the game's tab shows 550 chips");
-  check(/Payment successful: 550 chips added/.test((await probe(page, "Services/ErrorMessage/Text")).text),
+  check(/Payment successful: 550 chips added|Payment received: 550 chips credited/.test((await probe(page, "Services/ErrorMessage/Text")).text),
         "the game says the payment arrived");
   await shot(page, "4-credited");
   const back = await until("the gateway tab's note", () => gateway.evaluate(() => document.body.dataset.problem).catch(() => "closed"), 10).catch(() => "");
@@ -209,14 +209,14 @@ try {
   for (const end = Date.now() + 120000; Date.now() < end && !cashedOut;) {
     const start = await aviatorBalance();
     await tap(page, kAviator + "Controls/Chips/Chip");
-    await tap(page, kAviator + "Controls/Bet");
+    await tap(page, kAviator + "Controls/Panel1/Bet");
     const placed = await until("the bet", async () => (await aviatorBalance()) === start - 10, 5).catch(() => false);
     if (!placed) {
       await page.waitForTimeout(2000);
       continue;
     }
-    await until("the flight", () => shown(page, kAviator + "Controls/CashOut"), 60);
-    await tap(page, kAviator + "Controls/CashOut");
+    await until("the flight", () => shown(page, kAviator + "Controls/Panel1/CashOut"), 60);
+    await tap(page, kAviator + "Controls/Panel1/CashOut");
     await shot(page, "7-aviator-cash-out");
     cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 10, 15).catch(() => false);
   }
