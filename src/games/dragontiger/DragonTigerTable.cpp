@@ -343,7 +343,10 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
     Caption(header, "Title", "DRAGON TIGER", {-420, 0}, {460, 70}, 50, UiKit::kGold, true);
     wallet::BuildBalanceLabel(*header, kit, "Balance", "CHIPS", wallet::Balance::Playable, {560, 0}, {420, 84});
     controller->timerTest = Caption(header, "ServerTime", "", {130, 14}, {360, 40}, 28, UiKit::kPale);
-    controller->APIName = Caption(header, "Api", "", {130, -26}, {360, 28}, 18, UiKit::kMuted);
+    // The name of the request in flight is for diagnosis, not for players.
+    Text* apiName = Caption(header, "Api", "", {130, -26}, {360, 28}, 18, UiKit::kMuted);
+    apiName->node().SetActive(false);
+    controller->APIName = apiName;
 
     // The road boards, opened from the header over the top of the table.
     Node* roads = kit.Panel(screen, "Roads", {0, 236}, {1500, 390}, "panel_dark");
