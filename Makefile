@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR ?= 1
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run run-server test test-fast test-asan soak bench fuzz install-desktop clean
+.PHONY: deps configure build run run-server cluster test test-fast test-asan soak bench fuzz install-desktop clean
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,12 @@ run: build
 
 run-server: build
 	$(BUILD)/server/gameserver $(ARGS)
+
+# N instances on a throw-away PostgreSQL behind HAProxy on port 8080, until Ctrl+C.
+N ?= 3
+cluster: build
+	@scripts/install-deps haproxy
+	scripts/cluster $(N) $(ARGS)
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

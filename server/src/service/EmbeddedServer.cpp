@@ -65,8 +65,11 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
     auto hash = Secrets::HashPassword(config.demoPassword, config.passwordOpsLimit, config.passwordMemLimit);
     // Looked up inside the transaction: instances starting together on one
     // database would otherwise both create the player.
+    // Under the lock a registration of the phone takes, so instances starting
+    // at once make one demo player.
     Transaction transaction(database);
-    if (transaction.Began() && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
+    if (transaction.Began() && database.LockName("phone:" + config.demoPhone)
+        && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
         return true;
     std::int64_t now = server.Now();
     std::int64_t hundredths = config.demoChips * Money::kHundredthsPerChip;
