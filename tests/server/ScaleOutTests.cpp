@@ -8,6 +8,7 @@
 #include "ServerHarness.h"
 #include "db/Database.h"
 #include "games/Fairness.h"
+#include "games/aviator/AviatorGame.h"
 #include "games/dragontiger/DragonTigerGame.h"
 
 namespace servertest {
@@ -367,6 +368,26 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
         ids.push_back(id);
     }
     ExpectOneTruth(ids);
+}
+
+// A client waiting for the crash on the instance that does not fly the
+// periods hears it when the flight crashes there, from the stored flight.
+TEST_F(ScaleOut, AHeldCrashNoticeIsAnsweredOnTheInstanceWithoutTheRunner)
+{
+    auto [id, token] = FundedPlayer("9870000310", 100);
+    Period flight = FirstPeriodCrashingAbove(150);
+    At(flight, 11'000);
+    HttpReply notice;
+    auto asked = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        notice = PostTo(other->Port(), "Aviator/crash_at", {{"period_id", std::to_string(flight.id)}}, token);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    nowMs = flight.takeoff + 120 * (CrashPoint(flight.id) - 100) + 1;
+    waiter.join();
+    EXPECT_EQ(notice.json.value("status", ""), "success") << notice.body;
+    EXPECT_EQ(notice.json.value("crash_at", ""), gameserver::AviatorGame::MultiplierText(CrashPoint(flight.id)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 }
 
 TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
