@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "http/Exchange.h"
+#include "service/Metrics.h"
 
 namespace gameserver {
 
@@ -37,19 +38,24 @@ public:
 
     // Paths whose answer needs no database and never blocks ("health"), so
     // that the transport may answer them on its own thread.
-    static bool AnswersOnIoThread(std::string_view path) { return path == "health"; }
+    static bool AnswersOnIoThread(std::string_view path) { return path == "health" || path == "metrics"; }
 
     // The largest body a request to `path` may carry.
     std::size_t BodyLimit(std::string_view path) const;
 
     // Runs on a worker thread. Answers through `respond`, at once or, for a
     // held endpoint, later.
-    void Run(const HttpRequest& request, Responder respond) const;
+    // `arrived` is when the request was read, for the answer's latency.
+    void Run(const HttpRequest& request, Responder respond,
+             Metrics::Clock::time_point arrived = Metrics::Clock::now()) const;
+
+    Metrics& Counters() const { return metrics; }
 
     // The envelope of a request the transport refused (400, 413, 431, 503).
     static HttpAnswer Refusal(int status);
 
 private:
+    mutable Metrics metrics;
     ServerContext& server;
     ConnectionPool& pool;
     const PictureSet& pictures;

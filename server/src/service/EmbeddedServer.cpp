@@ -142,8 +142,10 @@ public:
             dispatch.Run(request, std::move(respond));
             return;
         }
-        workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond)]() mutable {
-            dispatch.Run(request, std::move(respond));
+        auto queued = Metrics::Clock::now();
+        workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond), queued]() mutable {
+            dispatch.Counters().WorkerWait(Metrics::Clock::now() - queued);
+            dispatch.Run(request, std::move(respond), queued);
         });
     }
 
