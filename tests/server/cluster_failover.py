@@ -7,7 +7,8 @@ answer did not come until one does, while Dragon Tiger bets wait in a round.
 The instance running the round runners is killed with SIGKILL. Then: every
 acknowledged move is in the balance exactly once and the ledger adds up to it;
 the balancer answers again from the others within 2 s; the runners' locks are
-taken over and the round's bets are settled once.
+taken over and the round's bets are settled once. Before the kill, two players
+whose room connections go through the balancer sit at one table.
 
 Usage: cluster_failover.py GAMESERVER [--figure]   (--figure prints failover_ms)
 Skipped (exit 77) where PostgreSQL or HAProxy is not installed.
@@ -107,6 +108,98 @@ def lock_key(name):
     return value
 
 
+class Socket:
+    """A bare WebSocket client: the upgrade, masked text frames out, frames in."""
+
+    def __init__(self, port, path, bearer):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+        self.sock.sendall(("GET /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                           "Authorization: %s\r\n\r\n" % (path, bearer)).encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(1)
+            if not chunk:
+                raise OSError("the upgrade was not answered")
+            head += chunk
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise OSError("the upgrade was refused: %r" % head[:80])
+
+    def send(self, message):
+        payload = json.dumps(message).encode()
+        mask = os.urandom(4)
+        header = bytes([0x81])
+        if len(payload) < 126:
+            header += bytes([0x80 | len(payload)])
+        else:
+            header += bytes([0x80 | 126]) + len(payload).to_bytes(2, "big")
+        self.sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+    def _exactly(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise OSError("the connection closed")
+            data += chunk
+        return data
+
+    def receive(self):
+        """The next text message as JSON (pings and other frames are passed over)."""
+        while True:
+            first, second = self._exactly(2)
+            length = second & 0x7F
+            if length == 126:
+                length = int.from_bytes(self._exactly(2), "big")
+            elif length == 127:
+                length = int.from_bytes(self._exactly(8), "big")
+            payload = self._exactly(length)
+            if first & 0x0F == 0x1:
+                return json.loads(payload)
+
+    def wait_for(self, op, seconds=5):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            message = self.receive()
+            if message.get("op") == op:
+                return message
+        return None
+
+    def close(self):
+        self.sock.close()
+
+
+def one_table(cluster, bearers, failures):
+    """Two players' lobby connections through the balancer meet at one table."""
+    sockets = []
+    try:
+        for bearer in bearers:
+            sockets.append(Socket(cluster.front, "socket", bearer))
+            # Messages before the token is checked are not read.
+            if not sockets[-1].wait_for("connected"):
+                failures.append("a room connection was not let in")
+                return
+            sockets[-1].send({"op": "lobby"})
+            if not sockets[-1].wait_for("lobby"):
+                failures.append("a room connection did not reach the lobby")
+                return
+        sockets[0].send({"op": "join", "room": "Table_1", "max": 2, "broadcastProps": True, "props": {}})
+        if not sockets[0].wait_for("joined"):
+            failures.append("the first player did not sit down")
+            return
+        sockets[1].send({"op": "join", "room": "Table_1", "max": 2, "broadcastProps": True, "props": {}})
+        joined = sockets[1].wait_for("joined")
+        if not joined or len(joined.get("players", [])) != 2:
+            failures.append("the second player is not at the first one's table: %s" % joined)
+        if not sockets[0].wait_for("entered"):
+            failures.append("the first player did not hear the second sit down")
+    except (OSError, ValueError) as error:
+        failures.append("room connection through the balancer: %s" % error)
+    finally:
+        for s in sockets:
+            s.close()
+
+
 def post(base, path, fields, auth, key=None, timeout=5):
     body = "&".join("%s=%s" % (k, v) for k, v in fields.items()).encode()
     request = urllib.request.Request(base + path, data=body, method="POST")
@@ -153,6 +246,15 @@ def run(cluster, failures):
         return 0
     auth = "Bearer " + login["token"]
     player = login["data"]["id"]
+
+    # A second player (the demo player's password), for the table.
+    cluster.sql("INSERT INTO users(phone, name, password_hash, invite_code, created_at) SELECT '9000000077', "
+                "'Second', password_hash, 'SECOND77', created_at FROM users WHERE phone = '9000000001'")
+    status, second = post(cluster.base, "auth/login", {"phone": "9000000077", "password": "demo1234"}, LOGIN)
+    if not second.get("token"):
+        failures.append("the second player did not log in: %s %s" % (status, second))
+    else:
+        one_table(cluster, [auth, "Bearer " + second["token"]], failures)
 
     # Bets waiting in the current round (its betting window comes within 30 s).
     bets = 0
