@@ -487,6 +487,41 @@ TEST_F(PostgresBackend, ACommitAfterAFailedStatementFailsAndKeepsNothing)
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'kept'"), "yes");
 }
 
+// A serializable body whose read another writer changes before it commits is
+// refused by the server and run again, seeing the change; a body that fails
+// for another reason is not.
+TEST_F(PostgresBackend, ASerializableBodyInConflictRunsAgain)
+{
+    std::string error;
+    auto rival = gameserver::Database::Open(config.DatabaseTarget(), error);
+    ASSERT_TRUE(rival) << error;
+    ExecSql("INSERT INTO settings(key, value) VALUES('counter', '0')");
+    int runs = 0;
+    std::string seen;
+    bool done = gameserver::RunSerializable(*database, [&](gameserver::Transaction& transaction) {
+        ++runs;
+        auto read = database->Prepare("SELECT value FROM settings WHERE key = 'counter'");
+        if (read.Step() != gameserver::Statement::Result::Row)
+            return false;
+        seen = read.Text(0);
+        if (runs == 1)  // another writer changes the row under the first run
+            EXPECT_TRUE(rival->Prepare("UPDATE settings SET value = '5' WHERE key = 'counter'").Run());
+        auto write = database->Prepare("UPDATE settings SET value = ?1 WHERE key = 'counter'");
+        write.Bind(1, std::to_string(std::stoi(seen) + 1));
+        return write.Run() && transaction.Commit();
+    });
+    EXPECT_TRUE(done) << database->LastError();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'counter'"), "6") << "the second run saw the rival's write";
+
+    runs = 0;
+    EXPECT_FALSE(gameserver::RunSerializable(*database, [&](gameserver::Transaction&) {
+        ++runs;
+        return false;
+    }));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(PostgresBackend, ValuesComeBackAsTheyWereBound)
 {
     std::string bytes("\x00\x01\xfe\xff'\\", 6);
