@@ -14,7 +14,7 @@ WEB_BUILD  ?= build-web
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build build-app run run-server test test-fast test-asan soak bench fuzz install-desktop clean web
+.PHONY: deps configure build build-app run run-server cluster test test-fast test-asan soak bench fuzz install-desktop clean web
 
 deps:
 	@scripts/install-deps
@@ -51,6 +51,12 @@ run: build-app
 
 run-server: build-app
 	$(BUILD)/server/gameserver $(ARGS)
+
+# N instances on a throw-away PostgreSQL behind HAProxy on port 8080, until Ctrl+C.
+N ?= 3
+cluster: build-app
+	@scripts/install-deps haproxy
+	scripts/cluster $(N) $(ARGS)
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

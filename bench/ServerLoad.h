@@ -77,19 +77,16 @@ inline std::string TokenOf(const std::string& loginReply)
     return loginReply.substr(start, loginReply.find('"', start) - start);
 }
 
-// Runs wrk with a script that posts `body` with `authorization`; returns the
-// requests per second, or nothing when wrk fails or (unless `tolerant`) saw
-// errors. `tag` names the script, so runs at the same time do not share one.
-inline std::optional<double> RunWrk(const std::filesystem::path& folder, const std::string& url, const std::string& body,
-                                    const std::string& authorization, int seconds, const std::string& tag = "post",
-                                    bool tolerant = false)
+// Runs wrk on `url` with a Lua script (written to the folder as `tag`.lua),
+// `threads` threads and `connections` connections; returns the requests per
+// second, or nothing when wrk fails or (unless `tolerant`) saw errors.
+inline std::optional<double> RunWrkScript(const std::filesystem::path& folder, const std::string& url,
+                                          const std::string& lua, int seconds, const std::string& tag, int threads,
+                                          int connections, bool tolerant = false)
 {
     auto script = folder / (tag + ".lua");
-    std::ofstream(script) << "wrk.method = \"POST\"\n"
-                          << "wrk.body = \"" << body << "\"\n"
-                          << "wrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
-                          << "wrk.headers[\"Authorization\"] = \"" << authorization << "\"\n";
-    std::string command = "wrk -t" + std::to_string(kThreads) + " -c" + std::to_string(kConnections) + " -d"
+    std::ofstream(script) << lua;
+    std::string command = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d"
                         + std::to_string(seconds) + "s -s '" + script.string() + "' '" + url + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -109,6 +106,20 @@ inline std::optional<double> RunWrk(const std::filesystem::path& folder, const s
         return std::nullopt;
     }
     return std::strtod(output.c_str() + rate + 13, nullptr);
+}
+
+// Runs wrk with a script that posts `body` with `authorization`; returns the
+// requests per second, or nothing when wrk fails or (unless `tolerant`) saw
+// errors. `tag` names the script, so runs at the same time do not share one.
+inline std::optional<double> RunWrk(const std::filesystem::path& folder, const std::string& url, const std::string& body,
+                                    const std::string& authorization, int seconds, const std::string& tag = "post",
+                                    bool tolerant = false)
+{
+    std::string lua = "wrk.method = \"POST\"\n"
+                      "wrk.body = \"" + body + "\"\n"
+                      "wrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+                      "wrk.headers[\"Authorization\"] = \"" + authorization + "\"\n";
+    return RunWrkScript(folder, url, lua, seconds, tag, kThreads, kConnections, tolerant);
 }
 
 }  // namespace bench

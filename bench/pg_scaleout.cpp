@@ -5,6 +5,10 @@
 // instance, both at once for the aggregate, with one demo player's token
 // (sessions live in the database, so either instance accepts it).
 //
+// Then safe transfers (to the safe and back) of 64 players through 1, 2 and 4
+// small instances on PostgreSQL (one I/O thread, 16 workers, wrk with one
+// thread and 16 connections each), and through one such instance on SQLite.
+//
 // Runs itself under scripts/with-postgres, which starts a throw-away cluster.
 //
 // Usage: bench_pg_scaleout [seconds per run]
@@ -19,7 +23,9 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "db/Database.h"
 #include "gameserver/EmbeddedServer.h"
 
 namespace {
@@ -43,6 +49,111 @@ std::string LogIn(const gameserver::ServerConfig& config, std::uint16_t port)
                                                    "phone=" + config.demoPhone + "&password=" + config.demoPassword,
                                                    "Basic " + bench::Base64(config.loginCredential)));
     return token.empty() ? std::string() : "Bearer " + token;
+}
+
+constexpr int kPlayers = 64;
+constexpr int kSmallWorkers = 16;
+
+struct BenchPlayer {
+    std::string id, bearer;
+};
+
+// kPlayers players beside the demo player (with its password), each with
+// chips enough to move for the whole run, logged in.
+std::vector<BenchPlayer> MakePlayers(const gameserver::ServerConfig& config, const std::string& target,
+                                     std::uint16_t port)
+{
+    std::string error;
+    auto database = gameserver::Database::Open(target, error);
+    if (!database) {
+        std::fprintf(stderr, "bench_pg_scaleout: %s\n", error.c_str());
+        return {};
+    }
+    std::vector<BenchPlayer> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        std::string phone = "97000" + std::to_string(10000 + i);
+        auto insert = database->Prepare(
+            "INSERT INTO users(phone, name, password_hash, invite_code, wallet, created_at) SELECT ?1, 'Bench', password_hash, ?2, "
+            "?3, created_at FROM users WHERE phone = ?4 ON CONFLICT(phone) DO NOTHING");
+        insert.Bind(1, phone).Bind(2, "BENCH" + std::to_string(i)).Bind(3, std::int64_t{1'000'000'000'000});
+        insert.Bind(4, config.demoPhone);
+        if (!insert.Run()) {
+            std::fprintf(stderr, "bench_pg_scaleout: cannot add a player: %s\n", database->LastError().c_str());
+            return {};
+        }
+        std::string reply = bench::Post(port, "auth/login", "phone=" + phone + "&password=" + config.demoPassword,
+                                        "Basic " + bench::Base64(config.loginCredential));
+        std::string token = bench::TokenOf(reply);
+        auto at = reply.find("\"id\":\"");
+        if (token.empty() || at == std::string::npos) {
+            std::fprintf(stderr, "bench_pg_scaleout: a player did not log in: %s\n", reply.c_str());
+            return {};
+        }
+        at += 6;
+        players.push_back({reply.substr(at, reply.find('"', at) - at), "Bearer " + token});
+    }
+    return players;
+}
+
+// A wrk script that moves 1 chip per request, player after player starting
+// at `offset`, to the safe on one pass over them and back on the next.
+std::string TransfersScript(const std::vector<BenchPlayer>& players, int offset)
+{
+    std::string lua = "local players = {\n";
+    for (const BenchPlayer& player : players)
+        lua += "  {\"" + player.id + "\", \"" + player.bearer + "\"},\n";
+    lua += "}\n"
+           "local paths = {\"/Wallet/wallet_to_freeze\", \"/Wallet/freeze_to_wallet\"}\n"
+           "local i = " + std::to_string(offset) + "\n"
+           "request = function()\n"
+           "  local k = i % #players + 1\n"
+           "  local path = paths[math.floor(i / #players) % 2 + 1]\n"
+           "  i = i + 1\n"
+           "  return wrk.format(\"POST\", path, {[\"Content-Type\"] = \"application/x-www-form-urlencoded\", "
+           "[\"Authorization\"] = players[k][2]}, \"amount=1&userid=\" .. players[k][1])\n"
+           "end\n";
+    return lua;
+}
+
+gameserver::ServerConfig SmallConfig(const std::filesystem::path& folder)
+{
+    auto config = BaseConfig(folder);
+    config.threads = kSmallWorkers;
+    config.ioThreads = 1;
+    return config;
+}
+
+// Transfers per second through `count` small instances on one database, all
+// loaded at once; nothing when a run failed.
+std::optional<double> TransferRate(const std::filesystem::path& folder, const gameserver::ServerConfig& config,
+                                   const std::string& target, int count, int seconds)
+{
+    std::vector<std::optional<gameserver::EmbeddedServer>> servers;
+    for (int i = 0; i < count; ++i) {
+        servers.push_back(gameserver::EmbeddedServer::Start(config));
+        if (!servers.back())
+            return std::nullopt;
+    }
+    auto players = MakePlayers(config, target, servers.front()->Port());
+    if (players.size() != kPlayers)
+        return std::nullopt;
+    std::vector<std::optional<double>> rates(static_cast<std::size_t>(count));
+    std::vector<std::thread> loads;
+    for (int i = 0; i < count; ++i)
+        loads.emplace_back([&, i] {
+            rates[static_cast<std::size_t>(i)] = bench::RunWrkScript(
+                folder, servers[static_cast<std::size_t>(i)]->BaseAddress(), TransfersScript(players, i * kSmallWorkers),
+                seconds, "transfers" + std::to_string(count) + "-" + std::to_string(i), 1, kSmallWorkers);
+        });
+    for (auto& load : loads)
+        load.join();
+    double total = 0;
+    for (const auto& rate : rates) {
+        if (!rate)
+            return std::nullopt;
+        total += *rate;
+    }
+    return total;
 }
 
 }  // namespace
@@ -104,15 +215,37 @@ int main(int argc, char** argv)
     first->Stop();
     second->Stop();
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     if (!sqliteRate || !oneRate || !rateA || !rateB || *sqliteRate <= 0 || *oneRate <= 0) {
         std::fprintf(stderr, "bench_pg_scaleout: a run failed\n");
         return 1;
     }
+
+    // Writes: safe transfers of many players through small instances.
+    std::optional<double> sqliteWrites;
+    {
+        auto small = SmallConfig(folder / "sqlite");
+        sqliteWrites = TransferRate(folder, small, (folder / "sqlite" / "gameserver.db").string(), 1, seconds);
+    }
+    auto small = SmallConfig(folder / "postgres");
+    small.databaseUrl = config.databaseUrl;
+    auto writes1 = TransferRate(folder, small, small.databaseUrl, 1, seconds);
+    auto writes2 = TransferRate(folder, small, small.databaseUrl, 2, seconds);
+    auto writes4 = TransferRate(folder, small, small.databaseUrl, 4, seconds);
+    std::filesystem::remove_all(folder, ignored);
+    if (!sqliteWrites || !writes1 || !writes2 || !writes4 || *sqliteWrites <= 0 || *writes1 <= 0) {
+        std::fprintf(stderr, "bench_pg_scaleout: a transfer run failed\n");
+        return 1;
+    }
+
     bench::PrintFigure("sqlite_wallet_rate", *sqliteRate, "req/s");
     bench::PrintFigure("pg_wallet_rate", *oneRate, "req/s");
     bench::PrintFigure("pg_wallet_rate_ratio", *oneRate / *sqliteRate, "ratio");
     bench::PrintFigure("pg_two_instances_wallet_rate", *rateA + *rateB, "req/s");
     bench::PrintFigure("scaleout_ratio", (*rateA + *rateB) / *oneRate, "ratio");
+    bench::PrintFigure("sqlite_write_rate", *sqliteWrites, "transfers/s");
+    bench::PrintFigure("pg_write_rate", *writes1, "transfers/s");
+    bench::PrintFigure("pg_write_rate_ratio", *writes1 / *sqliteWrites, "ratio");
+    bench::PrintFigure("scaleout_write_ratio_2", *writes2 / *writes1, "ratio");
+    bench::PrintFigure("scaleout_write_ratio_4", *writes4 / *writes1, "ratio");
     return 0;
 }

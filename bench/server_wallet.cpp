@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     Post(server->Port(), "payments/sandbox", "userid=1&chip_id=1&transaction_id=" + tid, "");
     Post(server->Port(), "payments/sandbox/pay", "transaction_id=" + tid, "");
     std::string checkBody = "transaction_id=" + tid;
-    if (Post(server->Port(), "Gateway/check_transaction", checkBody, bearer).find("Payment successful") == std::string::npos) {
+    if (Post(server->Port(), "Gateway/check_transaction", checkBody, bearer).find("\"status\":\"success\"") == std::string::npos) {
         std::fprintf(stderr, "bench_server_wallet: cannot prepare a paid transaction\n");
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "ServerHarness.h"
 #include "db/Database.h"
 #include "games/Fairness.h"
+#include "games/aviator/AviatorGame.h"
 #include "games/dragontiger/DragonTigerGame.h"
 
 namespace servertest {
@@ -18,16 +19,16 @@ using gameserver::Fairness;
 
 constexpr const char* kSeed = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 constexpr std::int64_t kRound = 30'000;
-// The runners' locks (Dragon Tiger, Fun Target, Aviator, tournaments); the writers' lock (key 0x67616d6573727672) that
-// every transaction holds for a moment is left out.
-constexpr const char* kRunnerLocks = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted "
-                                     "AND NOT (classid = 1734438245 AND objid = 1936881266)";
+// The runners' locks (Dragon Tiger, Fun Target, Aviator, tournaments), while no code is being sent.
+constexpr const char* kRunnerLocks = "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
 
-HttpReply PostTo(std::uint16_t port, const std::string& path, const Fields& fields, const std::string& token)
+HttpReply PostTo(std::uint16_t port, const std::string& path, const Fields& fields, const std::string& token,
+                 const std::string& key = "")
 {
     std::string body = UrlEncode(fields);
     std::string request = "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                         + "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: Bearer " + token + "\r\n"
+                        + (key.empty() ? "" : "Idempotency-Key: " + key + "\r\n")
                         + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     return SendRaw(port, request);
 }
@@ -222,6 +223,115 @@ TEST_F(ScaleOut, TwoInstancesUnderConcurrentLoadKeepOneLedger)
     ExpectOneTruth(ids);
 }
 
+// Three instances, random concurrent load of the money endpoints (some with
+// an Idempotency-Key sent twice), and nothing but row locks between them.
+TEST_F(ScaleOut, ThreeInstancesUnderRandomMoneyLoadKeepEveryCapAndOneLedger)
+{
+    auto third = gameserver::EmbeddedServer::Start(config);
+    ASSERT_TRUE(third.has_value());
+    ExecSql("INSERT INTO settings(key, value) VALUES('dragon_tiger.max_round', '12') "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    std::int64_t round = NextRoundWon("Tiger");
+    At(round, 5);
+    std::vector<std::pair<std::string, std::string>> players;
+    std::vector<std::string> ids, phones;
+    for (int i = 0; i < 6; ++i) {
+        phones.push_back("98700002" + std::to_string(10 + i));
+        players.push_back(FundedPlayer(phones.back(), 200));
+        ids.push_back(players.back().first);
+        // Winnings to withdraw from, with their ledger row.
+        ExecSql("UPDATE users SET is_bounded = 1, upi_id = 'p@upi', winning_wallet = winning_wallet + 50000 WHERE id = "
+                + ids.back());
+        ExecSql("INSERT INTO ledger(user_id, account, delta, balance_after, reason, created_at) SELECT id, "
+                "'winning_wallet', 50000, winning_wallet, 'test credit', 0 FROM users WHERE id = " + ids.back());
+    }
+    const std::uint16_t ports[] = {port, other->Port(), third->Port()};
+    const char* sides[] = {"Dragon", "Tiger", "Tie"};
+
+    std::atomic<int> troubles{0};
+    std::atomic<int> keyed{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 12; ++t) {
+        clients.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t) * 104729u + 3u);
+            std::size_t who = static_cast<std::size_t>(t) % players.size();
+            const auto& [id, token] = players[who];
+            for (int i = 0; i < 25; ++i) {
+                auto to = [&] { return ports[random() % 3]; };
+                std::string amount = std::to_string(1 + random() % 5);
+                std::string path;
+                Fields fields;
+                switch (random() % 6) {
+                case 0:
+                case 1:
+                    path = "dragon_tiger/place_bet";
+                    fields = {{"userid", id}, {"card", sides[random() % 3]}, {"amount", amount}};
+                    break;
+                case 2:
+                    path = random() % 2 ? "Wallet/wallet_to_freeze" : "Wallet/freeze_to_wallet";
+                    fields = {{"userid", id}, {"amount", amount}};
+                    break;
+                case 3:
+                    path = "Wallet/withdraw";
+                    fields = {{"phone", phones[who]}, {"amount", std::to_string(100 + random() % 50)}};
+                    break;
+                case 4: {
+                    HttpReply days = PostTo(to(), "Daily_bonus", {{"userid", id}}, token);
+                    std::string claimable;
+                    if (days.json.contains("data"))
+                        for (const auto& day : days.json["data"])
+                            if (day.value("status", "") == "0")
+                                claimable = day.value("id", "");
+                    path = "Daily_bonus/claim_amount";
+                    fields = {{"userid", id}, {"bonus_id", claimable}};
+                    break;
+                }
+                default:
+                    path = random() % 2 ? "promo/spin" : "Wallet/spin_winning";
+                    fields = {{"userid", id}, {"amount", amount}};
+                    break;
+                }
+                std::string key = random() % 3 == 0 ? "k-" + std::to_string(t) + "-" + std::to_string(i) : "";
+                HttpReply reply = PostTo(to(), path, fields, token, key);
+                troubles += reply.status != 200 || !reply.json.contains("status");
+                if (!key.empty()) {
+                    // The same key on another instance gets the same answer.
+                    HttpReply again = PostTo(to(), path, fields, token, key);
+                    keyed += again.body == reply.body;
+                    troubles += again.body != reply.body;
+                }
+            }
+        });
+    }
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(troubles, 0) << "every request got its one proper answer";
+    EXPECT_GT(keyed, 0);
+
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM (SELECT user_id FROM game_bets WHERE round_id = " + std::to_string(round)
+                        + " GROUP BY user_id HAVING SUM(stake) > 1200) AS over"),
+              "0")
+        << "a player's bets passed the round's cap";
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM (SELECT user_id FROM withdrawals WHERE status = 'Pending' "
+                        "GROUP BY user_id HAVING COUNT(*) > 1) AS over"),
+              "0")
+        << "a player has two withdrawals waiting";
+    EXPECT_NE(QueryText("SELECT COUNT(*) FROM withdrawals"), "0");
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM (SELECT user_id, reason FROM ledger WHERE reason LIKE 'daily bonus%' "
+                        "GROUP BY user_id, reason HAVING COUNT(*) > 1) AS twice"),
+              "0")
+        << "a daily bonus was claimed twice";
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM (SELECT user_id FROM spin_draws WHERE state = 'open' "
+                        "GROUP BY user_id HAVING COUNT(*) > 1) AS twice"),
+              "0")
+        << "a player drew two spins at once";
+
+    At(round, 25.5);
+    PostTo(ports[2], "Dragon_tiger/results", {}, players[0].second);
+    EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets WHERE state = 'open'"), "0");
+    ExpectOneTruth(ids);
+}
+
 TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
 {
     std::vector<std::pair<std::string, std::string>> players;
@@ -258,6 +368,26 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
         ids.push_back(id);
     }
     ExpectOneTruth(ids);
+}
+
+// A client waiting for the crash on the instance that does not fly the
+// periods hears it when the flight crashes there, from the stored flight.
+TEST_F(ScaleOut, AHeldCrashNoticeIsAnsweredOnTheInstanceWithoutTheRunner)
+{
+    auto [id, token] = FundedPlayer("9870000310", 100);
+    Period flight = FirstPeriodCrashingAbove(150);
+    At(flight, 11'000);
+    HttpReply notice;
+    auto asked = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        notice = PostTo(other->Port(), "Aviator/crash_at", {{"period_id", std::to_string(flight.id)}}, token);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    nowMs = flight.takeoff + 120 * (CrashPoint(flight.id) - 100) + 1;
+    waiter.join();
+    EXPECT_EQ(notice.json.value("status", ""), "success") << notice.body;
+    EXPECT_EQ(notice.json.value("crash_at", ""), gameserver::AviatorGame::MultiplierText(CrashPoint(flight.id)));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
 }
 
 TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)
@@ -355,6 +485,41 @@ TEST_F(PostgresBackend, ACommitAfterAFailedStatementFailsAndKeepsNothing)
     EXPECT_TRUE(database->Prepare("INSERT INTO settings(key, value) VALUES('kept', 'yes')").Run());
     EXPECT_TRUE(next.Commit());
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'kept'"), "yes");
+}
+
+// A serializable body whose read another writer changes before it commits is
+// refused by the server and run again, seeing the change; a body that fails
+// for another reason is not.
+TEST_F(PostgresBackend, ASerializableBodyInConflictRunsAgain)
+{
+    std::string error;
+    auto rival = gameserver::Database::Open(config.DatabaseTarget(), error);
+    ASSERT_TRUE(rival) << error;
+    ExecSql("INSERT INTO settings(key, value) VALUES('counter', '0')");
+    int runs = 0;
+    std::string seen;
+    bool done = gameserver::RunSerializable(*database, [&](gameserver::Transaction& transaction) {
+        ++runs;
+        auto read = database->Prepare("SELECT value FROM settings WHERE key = 'counter'");
+        if (read.Step() != gameserver::Statement::Result::Row)
+            return false;
+        seen = read.Text(0);
+        if (runs == 1)  // another writer changes the row under the first run
+            EXPECT_TRUE(rival->Prepare("UPDATE settings SET value = '5' WHERE key = 'counter'").Run());
+        auto write = database->Prepare("UPDATE settings SET value = ?1 WHERE key = 'counter'");
+        write.Bind(1, std::to_string(std::stoi(seen) + 1));
+        return write.Run() && transaction.Commit();
+    });
+    EXPECT_TRUE(done) << database->LastError();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'counter'"), "6") << "the second run saw the rival's write";
+
+    runs = 0;
+    EXPECT_FALSE(gameserver::RunSerializable(*database, [&](gameserver::Transaction&) {
+        ++runs;
+        return false;
+    }));
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(PostgresBackend, ValuesComeBackAsTheyWereBound)

@@ -191,6 +191,8 @@ struct ServerConfig {
 
     // Quiet mode keeps the console to warnings and errors (tests, benchmarks).
     bool quiet = false;
+    // The `metrics` endpoint answers peers outside loopback too.
+    bool metricsFromAnywhere = false;
 
     // Seconds since the epoch; empty means the system clock. Tests step it.
     std::function<std::int64_t()> nowSeconds;

@@ -155,8 +155,10 @@ Reply AccountEndpoints::Register(const ServerContext& server, Database& database
         return *refusal;
     const std::string& hash = std::get<std::string>(hashed);
 
+    // Racing registrations of one phone meet here, so the second is told the
+    // phone is taken.
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockName("phone:" + phone))
         return Reply::ServerTrouble();
     taken = Players::ByPhone(database, phone, existing);
     if (taken == Statement::Result::Error)

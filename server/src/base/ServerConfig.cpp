@@ -89,7 +89,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
                    "max_header_bytes", "max_body_bytes", "max_upload_body_bytes", "header_timeout_seconds",
                    "read_timeout_seconds", "body_min_bytes_per_second", "keep_alive_max_count",
                    "keep_alive_timeout_seconds", "max_connections", "max_connections_per_address",
-                   "retry_after_seconds", "quiet"},
+                   "retry_after_seconds", "quiet", "metrics_from_anywhere"},
                   error);
     Take(server, "server", "host", config.host, error);
     Take(server, "server", "port", config.port, error);
@@ -110,6 +110,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(server, "server", "max_connections_per_address", config.maxConnectionsPerAddress, error);
     Take(server, "server", "retry_after_seconds", config.retryAfterSeconds, error);
     Take(server, "server", "quiet", config.quiet, error);
+    Take(server, "server", "metrics_from_anywhere", config.metricsFromAnywhere, error);
 
     const toml::table& auth = section("auth");
     RejectUnknown(auth, "auth",

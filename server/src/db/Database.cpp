@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "db/PgConnection.h"
 
 namespace gameserver {
@@ -17,9 +20,6 @@ void ConfigureOnce()
     static std::once_flag once;
     std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
-
-// The key of the advisory lock all writing transactions take.
-constexpr std::int64_t kWritersLock = 0x67616d6573727672;  // "gamesrvr"
 
 }  // namespace
 
@@ -93,6 +93,13 @@ bool Database::LockPlayer(std::int64_t playerId)
     Statement lock = Prepare("SELECT id FROM users WHERE id = ?1 FOR UPDATE");
     lock.Bind(1, playerId);
     return lock.Run();
+}
+
+const char* Database::RowLock(bool shared) const
+{
+    if (!postgres)
+        return "";
+    return shared ? " FOR SHARE" : " FOR UPDATE";
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
@@ -184,18 +191,20 @@ int Database::Changes() const { return postgres ? postgres->Changes() : sqlite3_
 
 namespace {
 
-bool Begin(Database& database, PgConnection* postgres)
+bool Begin(Database& database, PgConnection* postgres,
+           Transaction::Isolation isolation = Transaction::Isolation::ReadCommitted)
 {
     if (!postgres)
         return database.Exec("BEGIN IMMEDIATE");
-    static const std::string begin = "BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock("
-                                   + std::to_string(kWritersLock) + ")";
-    return postgres->Control(begin.c_str(), "");
+    return postgres->Control(isolation == Transaction::Isolation::Serializable
+                                 ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                 : "BEGIN ISOLATION LEVEL READ COMMITTED",
+                             "");
 }
 
 }  // namespace
 
-Transaction::Transaction(Database& database) : database(database)
+Transaction::Transaction(Database& database, Isolation isolation) : database(database)
 {
     if (RequestTransaction* request = database.request) {
         if (!request->Open())
@@ -208,7 +217,7 @@ Transaction::Transaction(Database& database) : database(database)
     }
     if (database.writeGate)
         gate = std::unique_lock(*database.writeGate);
-    began = Begin(database, database.postgres.get());
+    began = Begin(database, database.postgres.get(), isolation);
 }
 
 namespace {
@@ -259,6 +268,23 @@ bool Transaction::Commit()
     // not hold them up.
     gate = {};
     return committed;
+}
+
+bool RunSerializable(Database& database, const std::function<bool(Transaction&)>& body)
+{
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+        {
+            Transaction transaction(database, Transaction::Isolation::Serializable);
+            if (transaction.Began() && body(transaction))
+                return true;
+        }
+        PgConnection* postgres = database.postgres.get();
+        if (!postgres || database.request || !postgres->Conflicted() || attempt == kTries)
+            return false;
+        // Apart, so the conflicting writers do not meet again at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt * 2));
+    }
 }
 
 RequestTransaction::RequestTransaction(Database& database, std::function<bool(Database&)> onBegin)

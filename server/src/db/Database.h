@@ -7,10 +7,11 @@
  * Every worker thread borrows a connection of its own from the ConnectionPool,
  * so a connection is used by one thread at a time. With SQLite its own locking
  * (WAL, a busy timeout, IMMEDIATE transactions for writes) orders concurrent
- * requests. With PostgreSQL every Transaction first takes one transaction-level
- * advisory lock, so writers of all server instances on the database queue one
- * behind the other just as SQLite's writers do; reads outside transactions run
- * in parallel. Statements are prepared once per connection and reused.
+ * requests. With PostgreSQL transactions are READ COMMITTED and lock only the
+ * rows they decide on (LockPlayer, RowLock), always in the same order: the
+ * player's row, then a tournament's, then a round's; writers of all server
+ * instances touching other rows go on in parallel. Statements are prepared
+ * once per connection and reused.
  */
 
 #include <functional>
@@ -25,6 +26,7 @@
 namespace gameserver {
 class PgConnection;
 class RequestTransaction;
+class Transaction;
 }
 
 struct sqlite3;
@@ -76,10 +78,16 @@ public:
     // The same for something without a row of its own (a phone's code sends):
     // a transaction-level advisory lock of that name with PostgreSQL.
     bool LockName(std::string_view name);
+    // The end of a SELECT that locks the rows it reads until the transaction
+    // ends: " FOR UPDATE" (or " FOR SHARE", which lets other sharers in) with
+    // PostgreSQL, nothing with SQLite, whose IMMEDIATE transaction holds the
+    // only write lock.
+    const char* RowLock(bool shared = false) const;
 
 private:
     friend class Transaction;
     friend class RequestTransaction;
+    friend bool RunSerializable(Database& database, const std::function<bool(Transaction&)>& body);
     Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate);
     explicit Database(std::unique_ptr<PgConnection> postgres);
 
@@ -100,13 +108,14 @@ private:
     RequestTransaction* request = nullptr;
 };
 
-// BEGIN IMMEDIATE on construction (with PostgreSQL: BEGIN and the writers'
-// advisory lock), so the write lock is taken before any read whose result the
-// transaction depends on; rolls back unless committed. Inside a
-// RequestTransaction it is a savepoint of that one transaction instead.
+// BEGIN IMMEDIATE on construction (with PostgreSQL: BEGIN, READ COMMITTED, or
+// SERIALIZABLE when asked), so SQLite's write lock is taken before any read
+// whose result the transaction depends on; rolls back unless committed. Inside
+// a RequestTransaction it is a savepoint of that one transaction instead.
 class Transaction {
 public:
-    explicit Transaction(Database& database);
+    enum class Isolation { ReadCommitted, Serializable };
+    explicit Transaction(Database& database, Isolation isolation = Isolation::ReadCommitted);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -122,6 +131,13 @@ private:
     // The savepoint's depth inside a request transaction, or -1.
     int savepoint = -1;
 };
+
+// Runs `body` (which commits the Transaction it is given, or answers false)
+// in a SERIALIZABLE transaction, for work that decides over many players'
+// rows. A run the server refuses for a conflict with another writer is
+// retried from the start a few times. Inside a RequestTransaction the body
+// runs once, in a savepoint of it.
+bool RunSerializable(Database& database, const std::function<bool(Transaction&)>& body);
 
 // One transaction around everything a request writes. While it lives, the
 // first Transaction on the connection begins the real transaction and runs

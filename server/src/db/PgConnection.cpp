@@ -68,6 +68,13 @@ void PgConnection::NoteError(const char* fallback)
         lastError = fallback;
 }
 
+void PgConnection::NoteConflict(const pg_result* result)
+{
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    if (state && (std::string_view(state) == "40001" || std::string_view(state) == "40P01"))
+        conflicted = true;
+}
+
 void PgConnection::ReconnectIfLost()
 {
     if (PQstatus(connection) != CONNECTION_BAD)
@@ -117,14 +124,17 @@ bool PgConnection::Exec(const char* sql)
 bool PgConnection::Control(const char* sql, std::string_view expectedTag)
 {
     bool begin = std::string_view(sql).starts_with("BEGIN");
-    if (begin)
+    if (begin) {
         ReconnectIfLost();
+        conflicted = false;
+    }
     PGresult* result = PQexec(connection, sql);
     bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
     if (ok && !expectedTag.empty() && std::string_view(PQcmdStatus(result)) != expectedTag) {
         ok = false;
         lastError = "the transaction failed and was rolled back";
     } else if (!ok) {
+        NoteConflict(result);
         lastError = PQresultErrorMessage(result);
         while (!lastError.empty() && lastError.back() == '\n')
             lastError.pop_back();
@@ -250,6 +260,7 @@ bool PgQuery::Execute()
     result = PQexecPrepared(pg, name->c_str(), static_cast<int>(count), pointers, lengths, formats, 0);
     ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        connection.NoteConflict(result);
         connection.lastError = PQresultErrorMessage(result);
         while (!connection.lastError.empty() && connection.lastError.back() == '\n')
             connection.lastError.pop_back();

@@ -88,6 +88,9 @@ public:
     // failed transaction answers ROLLBACK, which is a failure here.
     bool Control(const char* sql, std::string_view expectedTag);
     std::string LastError() const { return lastError; }
+    // A statement or commit since the last BEGIN failed for a serialization
+    // failure or a deadlock: the whole transaction may succeed when retried.
+    bool Conflicted() const { return conflicted; }
     std::int64_t LastInsertId();
     int Changes() const { return changes; }
 
@@ -95,6 +98,7 @@ private:
     friend class PgQuery;
     explicit PgConnection(pg_conn* connection) : connection(connection) {}
     void NoteError(const char* fallback);
+    void NoteConflict(const pg_result* result);
     // After the server closed the connection (a restart, an operator's
     // kill) the next use outside a transaction connects again; prepared
     // statements and session locks are gone with the old connection. Inside
@@ -112,6 +116,7 @@ private:
     int preparedCount = 0;
     bool inTransaction = false;
     std::string lastError;
+    bool conflicted = false;
     int changes = 0;
 };
 

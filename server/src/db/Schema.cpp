@@ -327,8 +327,9 @@ bool Record(Database& database, const char* name, std::int64_t now)
 
 bool Schema::Migrate(Database& database, std::int64_t now, std::string& error)
 {
+    // Instances starting at once migrate one after the other.
     Transaction transaction(database);
-    if (!transaction.Began()) {
+    if (!transaction.Began() || !database.LockName("schema migration")) {
         error = "cannot lock the database: " + database.LastError();
         return false;
     }

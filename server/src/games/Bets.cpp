@@ -128,6 +128,17 @@ Bets::Settled Bets::SettleBet(Database& database, std::int64_t betId, std::int64
     std::int64_t roundId = 0;
     std::string game;
     {
+        // The player's row first, as every writer of a bet and a balance
+        // locks them.
+        Statement owner = database.Prepare("SELECT user_id FROM game_bets WHERE id = ?1");
+        owner.Bind(1, betId);
+        auto found = owner.Step();
+        if (found == Statement::Result::Done)
+            return Settled::Already;
+        if (found == Statement::Result::Error || !database.LockPlayer(owner.Int(0)))
+            return Settled::Failed;
+    }
+    {
         Statement close = database.Prepare(
             "UPDATE game_bets SET state = 'settled', payout = ?2, settled_at = ?3 WHERE id = ?1 AND state = 'open' "
             "RETURNING user_id, game, round_id");
@@ -175,7 +186,8 @@ bool Bets::SettleRound(const ServerContext& server, Database& database, std::str
     std::vector<Open> open;
     {
         Statement query = database.Prepare(
-            "SELECT id, choice, stake FROM game_bets WHERE game = ?1 AND round_id = ?2 AND state = 'open' ORDER BY id");
+            "SELECT id, choice, stake FROM game_bets WHERE game = ?1 AND round_id = ?2 AND state = 'open' "
+            "ORDER BY user_id, id");
         query.Bind(1, game).Bind(2, roundId);
         for (;;) {
             auto step = query.Step();

@@ -80,9 +80,12 @@ Statement::Result Rounds::TakesBets(const ServerContext& server, Database& datab
     auto now = DatabaseClock::Now(server, database);
     if (!now)
         return Statement::Result::Error;
+    // The shared lock holds the round open until the bet commits: its draw
+    // (an UPDATE of the row) waits for every bet let in.
     Statement query = database.Prepare(
-        "SELECT 1 FROM game_rounds WHERE game = ?1 AND round_id = ?2 AND result IS NULL AND settled_at IS NULL "
-        "AND closes_at > ?3");
+        std::string("SELECT 1 FROM game_rounds WHERE game = ?1 AND round_id = ?2 AND result IS NULL AND settled_at IS NULL "
+                    "AND closes_at > ?3")
+        + database.RowLock(true));
     query.Bind(1, game).Bind(2, roundId).Bind(3, *now);
     return query.Step();
 }

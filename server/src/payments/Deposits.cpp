@@ -33,6 +33,18 @@ Deposits::Outcome Why(Database& database, std::int64_t id)
     return record.status == "Paid" ? Deposits::Outcome::AlreadyDone : Deposits::Outcome::NotAllowed;
 }
 
+// The lock of the deposit's player, taken before its row changes; a deposit
+// that does not exist has none to take.
+bool LockOwner(Database& database, std::int64_t id)
+{
+    if (!database.IsPostgres())
+        return true;
+    Statement owner = database.Prepare("SELECT user_id FROM deposits WHERE id = ?1");
+    owner.Bind(1, id);
+    auto found = owner.Step();
+    return found == Statement::Result::Done || (found == Statement::Result::Row && database.LockPlayer(owner.Int(0)));
+}
+
 }  // namespace
 
 bool Deposits::ById(Database& database, std::int64_t id, Record& record)
@@ -53,7 +65,7 @@ Deposits::Outcome Deposits::Credit(Database& database, std::int64_t id, std::str
                                    std::int64_t* credited, bool gatewayConfirmed)
 {
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !LockOwner(database, id))
         return Outcome::Trouble;
     // Creditable: a paid gateway transaction, or a manual deposit under review.
     Statement settle = database.Prepare(
@@ -93,7 +105,7 @@ Deposits::Outcome Deposits::Credit(Database& database, std::int64_t id, std::str
 Deposits::Outcome Deposits::Reject(Database& database, std::int64_t id, std::string_view note, std::int64_t now)
 {
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !LockOwner(database, id))
         return Outcome::Trouble;
     Statement reject = database.Prepare(
         "UPDATE deposits SET status = 'Rejected', note = ?2, updated_at = ?3 "

@@ -14,6 +14,14 @@ namespace {
 Withdrawals::Outcome Decide(Database& database, std::int64_t id, const char* status, std::string_view note,
                             std::int64_t now, std::int64_t& userId, std::int64_t& amount)
 {
+    // The player's lock before the request's row changes.
+    if (database.IsPostgres()) {
+        Statement owner = database.Prepare("SELECT user_id FROM withdrawals WHERE id = ?1");
+        owner.Bind(1, id);
+        auto found = owner.Step();
+        if (found == Statement::Result::Error || (found == Statement::Result::Row && !database.LockPlayer(owner.Int(0))))
+            return Withdrawals::Outcome::Trouble;
+    }
     Statement decide = database.Prepare(
         "UPDATE withdrawals SET status = ?2, note = ?3, updated_at = ?4 WHERE id = ?1 AND status = 'Pending' "
         "RETURNING user_id, amount");

@@ -167,7 +167,7 @@ Reply SpinWheel::State(const ServerContext& server, Database& database, const Fo
     const Player& player = std::get<Player>(acting);
     std::int64_t now = server.Now();
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
     Draw open;
     auto opened = OpenDraw(database, player.id, open);
@@ -203,7 +203,7 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     std::int64_t now = server.Now();
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
     // A spin whose prize was never claimed (the app closed mid-turn) is
     // answered again rather than lost or drawn anew.
@@ -265,7 +265,7 @@ Reply SpinWheel::Win(const ServerContext& server, Database& database, const Form
     std::int64_t now = server.Now();
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
     // Only the prize this player's open spin drew, once: the draw leaves
     // 'open' in the same transaction as the credit.

@@ -164,10 +164,24 @@ std::optional<bool> Close(Database& database, std::int64_t id, const char* state
     return database.Changes() > 0;
 }
 
+// The rows of the tournament's players, in id order, and then its own: the
+// order in which a registration locks a player and a tournament.
+bool LockEntrants(Database& database, std::int64_t tournamentId)
+{
+    if (!database.IsPostgres())
+        return true;
+    Statement players = database.Prepare(
+        std::string("SELECT id FROM users WHERE id IN (SELECT user_id FROM tournament_entries WHERE tournament_id = ?1) "
+                    "ORDER BY id")
+        + database.RowLock());
+    players.Bind(1, tournamentId);
+    return players.Run() && LockSeats(database, tournamentId);
+}
+
 bool Cancel(Database& database, const Tournament& t, std::int64_t now)
 {
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !LockEntrants(database, t.id))
         return false;
     auto closed = Close(database, t.id, "cancelled", now);
     if (!closed)
@@ -192,10 +206,9 @@ bool Cancel(Database& database, const Tournament& t, std::int64_t now)
     return transaction.Commit();
 }
 
-bool Settle(Database& database, const Tournament& t, std::int64_t now)
+bool SettleIn(Database& database, Transaction& transaction, const Tournament& t, std::int64_t now)
 {
-    Transaction transaction(database);
-    if (!transaction.Began())
+    if (!LockEntrants(database, t.id))
         return false;
     auto closed = Close(database, t.id, "finished", now);
     if (!closed)
@@ -241,6 +254,12 @@ bool Settle(Database& database, const Tournament& t, std::int64_t now)
             return false;
     }
     return transaction.Commit();
+}
+
+// Ranks the players over all their bets, so the ranking runs SERIALIZABLE.
+bool Settle(Database& database, const Tournament& t, std::int64_t now)
+{
+    return RunSerializable(database, [&](Transaction& transaction) { return SettleIn(database, transaction, t, now); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "service/Dispatch.h"
 
+#include <cctype>
 #include <exception>
 
 #include "base/ServerContext.h"
@@ -71,6 +72,20 @@ std::optional<Form> FormOf(const HttpRequest& request, std::string_view path, bo
     return form;
 }
 
+// The path for a log line, with the request id a balancer put on the request
+// (only the characters such ids are made of, so a line stays one line).
+std::string LogName(const HttpRequest& request)
+{
+    std::string name = request.path;
+    const std::string* id = request.Header("x-request-id");
+    if (!id || id->empty() || id->size() > 128)
+        return name;
+    for (char c : *id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '.' && c != '_' && c != '-')
+            return name;
+    return name + " [request " + *id + "]";
+}
+
 // "ok", and a second line while this instance's clock is off the database
 // server's by more than ServerClock::kLargestSkewMs.
 HttpAnswer PlainOk(const ServerClock& clock)
@@ -93,7 +108,7 @@ std::size_t Dispatch::BodyLimit(std::string_view path) const
 
 HttpAnswer Dispatch::Refusal(int status) { return HttpAnswer::Of(Reply::Refusal(ErrorMessageFor(status), status)); }
 
-void Dispatch::Run(const HttpRequest& request, Responder respond) const
+void Dispatch::Run(const HttpRequest& request, Responder respond, Metrics::Clock::time_point arrived) const
 {
     std::string_view path = request.path;
     bool isPost = request.method == "POST";
@@ -106,6 +121,23 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         ServeWebClient(path, request, respond);
         return;
     }
+    if (path == "metrics" && isGet && (server.config.metricsFromAnywhere || Metrics::IsLoopback(request.peer))) {
+        HttpAnswer answer;
+        answer.contentType = "text/plain; version=0.0.4";
+        answer.body = metrics.Text();
+        respond(std::move(answer));
+        return;
+    }
+    EndpointHandler handler = EndpointTable::Find(path);
+    HeldEndpointHandler held = handler ? nullptr : EndpointTable::FindHeld(path);
+    // Counted by endpoint when answered, whenever and from wherever that is.
+    respond = [&metrics = metrics, endpoint = handler || held ? std::string(path) : std::string("other"), arrived,
+               held = held != nullptr, respond = std::move(respond)](HttpAnswer answer) {
+        metrics.Answered(endpoint, arrived);
+        if (held)
+            metrics.HeldEnded();
+        respond(std::move(answer));
+    };
     if (isGet && path.starts_with("images/") && path.find('/', 7) == std::string_view::npos) {
         auto picture = pictures.Load(path.substr(7));
         if (!picture) {
@@ -120,8 +152,6 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         return;
     }
 
-    EndpointHandler handler = EndpointTable::Find(path);
-    HeldEndpointHandler held = handler ? nullptr : EndpointTable::FindHeld(path);
     if (!handler && !held) {
         if (EndpointTable::ComesLater(path))
             respond(HttpAnswer::Of(Reply::Refusal("This feature is not available yet")));
@@ -138,9 +168,12 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
         respond(Refusal(400));
         return;
     }
+    auto asked = Metrics::Clock::now();
     Database& database = pool.Acquire();
+    metrics.PoolWait(Metrics::Clock::now() - asked);
     try {
         if (held) {
+            metrics.HeldStarted();
             held(server, database, *form, HeldReply(std::move(respond), host));
             return;
         }
@@ -150,14 +183,14 @@ void Dispatch::Run(const HttpRequest& request, Responder respond) const
             return;  // a repeat: answered with the reply of the request it repeats
         const Reply& reply = *answer;
         if (reply.HttpStatus() >= 500)
-            server.console.Error(std::string(path) + ": database step failed: " + database.LastError());
+            server.console.Error(LogName(request) + ": database step failed: " + database.LastError());
         respond(HttpAnswer::Of(reply));
     } catch (const std::exception& fault) {
-        server.console.Error(std::string(path) + ": " + fault.what());
+        server.console.Error(LogName(request) + ": " + fault.what());
         if (respond)
             respond(Refusal(500));
     } catch (...) {
-        server.console.Error(std::string(path) + ": unknown fault");
+        server.console.Error(LogName(request) + ": unknown fault");
         if (respond)
             respond(Refusal(500));
     }

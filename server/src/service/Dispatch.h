@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "http/Exchange.h"
+#include "service/Metrics.h"
 
 namespace gameserver {
 
@@ -40,14 +41,18 @@ public:
 
     // Paths whose answer needs no database and never blocks ("health"), so
     // that the transport may answer them on its own thread.
-    static bool AnswersOnIoThread(std::string_view path) { return path == "health"; }
+    static bool AnswersOnIoThread(std::string_view path) { return path == "health" || path == "metrics"; }
 
     // The largest body a request to `path` may carry.
     std::size_t BodyLimit(std::string_view path) const;
 
     // Runs on a worker thread. Answers through `respond`, at once or, for a
     // held endpoint, later.
-    void Run(const HttpRequest& request, Responder respond) const;
+    // `arrived` is when the request was read, for the answer's latency.
+    void Run(const HttpRequest& request, Responder respond,
+             Metrics::Clock::time_point arrived = Metrics::Clock::now()) const;
+
+    Metrics& Counters() const { return metrics; }
 
     // The envelope of a request the transport refused (400, 413, 431, 503).
     static HttpAnswer Refusal(int status);
@@ -55,6 +60,7 @@ public:
 private:
     void ServeWebClient(std::string_view path, const HttpRequest& request, const Responder& respond) const;
 
+    mutable Metrics metrics;
     ServerContext& server;
     ConnectionPool& pool;
     const PictureSet& pictures;

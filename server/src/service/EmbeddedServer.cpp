@@ -67,8 +67,11 @@ bool SeedDemoPlayer(ServerContext& server, Database& database, std::string& erro
     auto hash = Secrets::HashPassword(config.demoPassword, config.passwordOpsLimit, config.passwordMemLimit);
     // Looked up inside the transaction: instances starting together on one
     // database would otherwise both create the player.
+    // Under the lock a registration of the phone takes, so instances starting
+    // at once make one demo player.
     Transaction transaction(database);
-    if (transaction.Began() && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
+    if (transaction.Began() && database.LockName("phone:" + config.demoPhone)
+        && Players::ByPhone(database, config.demoPhone, existing) == Statement::Result::Row)
         return true;
     std::int64_t now = server.Now();
     std::int64_t hundredths = config.demoChips * Money::kHundredthsPerChip;
@@ -141,8 +144,10 @@ public:
             dispatch.Run(request, std::move(respond));
             return;
         }
-        workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond)]() mutable {
-            dispatch.Run(request, std::move(respond));
+        auto queued = Metrics::Clock::now();
+        workers.Post([&dispatch = dispatch, request = std::move(request), respond = std::move(respond), queued]() mutable {
+            dispatch.Counters().WorkerWait(Metrics::Clock::now() - queued);
+            dispatch.Run(request, std::move(respond), queued);
         });
     }
 

@@ -1,5 +1,6 @@
 #include "service/Idempotency.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -95,17 +96,17 @@ std::optional<Reply> Earlier(Database& database, const KeyOwner& owner, std::str
 // Claims the key inside the open transaction: false when a finished reply
 // holds it (or on trouble). On PostgreSQL the insert waits for another
 // instance's uncommitted claim of the same key. A row without a reply, left by
-// servers that claimed keys in a commit of their own, is taken over.
+// servers that claimed keys in a commit of their own, is taken over, and so is
+// an expired one the sweep has not reached yet.
 bool Reserve(Database& database, const KeyOwner& owner, std::string_view path, std::int64_t now)
 {
-    Statement sweep = database.Prepare("DELETE FROM idempotent_replies WHERE created_at <= ?1");
-    sweep.Bind(1, now - Idempotency::kKeepSeconds);
     Statement reserve = database.Prepare(
         "INSERT INTO idempotent_replies(user_id, request_key, path, created_at) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT(user_id, request_key) DO UPDATE SET path = excluded.path, created_at = excluded.created_at "
-        "WHERE idempotent_replies.http_status = 0");
-    reserve.Bind(1, owner.player).Bind(2, owner.key).Bind(3, path).Bind(4, now);
-    return sweep.Run() && reserve.Run() && database.Changes() == 1;
+        "ON CONFLICT(user_id, request_key) DO UPDATE SET path = excluded.path, created_at = excluded.created_at, "
+        "http_status = 0, reply = '' "
+        "WHERE idempotent_replies.http_status = 0 OR idempotent_replies.created_at <= ?5");
+    reserve.Bind(1, owner.player).Bind(2, owner.key).Bind(3, path).Bind(4, now).Bind(5, now - Idempotency::kKeepSeconds);
+    return reserve.Run() && database.Changes() == 1;
 }
 
 bool Keep(Database& database, const KeyOwner& owner, const Reply& reply)
@@ -114,6 +115,21 @@ bool Keep(Database& database, const KeyOwner& owner, const Reply& reply)
         "UPDATE idempotent_replies SET http_status = ?3, reply = ?4 WHERE user_id = ?1 AND request_key = ?2");
     keep.Bind(1, owner.player).Bind(2, owner.key).Bind(3, reply.HttpStatus()).Bind(4, reply.Text());
     return keep.Run() && database.Changes() == 1;
+}
+
+// Drops expired replies, once in each second of the clock per process, in a
+// statement of its own: inside a request's transaction the rows it deletes
+// would stay locked, holding up every other instance's sweep until the
+// request ends. A failed sweep is left to the next.
+void Sweep(Database& database, std::int64_t now)
+{
+    static std::atomic<std::int64_t> last{0};
+    std::int64_t before = last.load(std::memory_order_relaxed);
+    if (now == before || !last.compare_exchange_strong(before, now))
+        return;
+    Statement sweep = database.Prepare("DELETE FROM idempotent_replies WHERE created_at <= ?1");
+    sweep.Bind(1, now - Idempotency::kKeepSeconds);
+    sweep.Run();
 }
 
 Reply RunKeyed(const ServerContext& server, Database& database, std::string_view path, const Form& form,
@@ -125,6 +141,7 @@ Reply RunKeyed(const ServerContext& server, Database& database, std::string_view
     std::int64_t now = server.Now();
     if (auto earlier = Earlier(database, owner, path, now))
         return *earlier;
+    Sweep(database, now);
 
     if (keeping == EndpointTable::Keeping::AfterWork) {
         Reply reply = handler(server, database, form);

@@ -458,10 +458,10 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
     const AviatorPeriod& period = std::get<AviatorPeriod>(named);
 
     Transaction transaction(database);
-    if (!transaction.Began())
+    if (!transaction.Began() || !database.LockPlayer(player.id))
         return Reply::ServerTrouble();
-    // The clock is read under the write lock, so a racing settlement cannot
-    // come between the reading and the paying.
+    // The clock is read under the player's lock, which every settlement of
+    // the bet takes too, so none can come between the reading and the paying.
     auto clock = DatabaseClock::Now(server, database);
     if (!clock)
         return Reply::ServerTrouble();

@@ -87,7 +87,7 @@ std::optional<std::vector<OpenBet>> OpenBets(Database& database, std::int64_t pe
 {
     Statement query = database.Prepare(
         "SELECT id, choice, stake FROM game_bets WHERE game = 'aviator' AND round_id = ?1 AND state = 'open' "
-        "ORDER BY id");
+        "ORDER BY user_id, id");
     query.Bind(1, periodId);
     std::vector<OpenBet> bets;
     for (;;) {
