@@ -191,6 +191,8 @@ TEST(RummyTwoApps, TwoAppsMeetAtADealtTableAndPlayItToAValidDeclaration) {
             app->Command("press Main/Menu/Game3/Panel/TwoPlayers");
             return app->Active("Main/Menu/RummyLoading") || app->Active("Rummy/RummyTable");
         }));
+        // The request goes out on the app's next frames: before the other app asks.
+        ASSERT_TRUE(app->Do("advance 0.3"));
     }
     ASSERT_TRUE(Until(both, [&] { return first.Active(kTable + "CardHolder") && second.Active(kTable + "CardHolder"); }));
     auto hand = [&](DrivenApp& app) { return app.Children(kTable + "CardHolder"); };
