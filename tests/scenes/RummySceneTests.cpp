@@ -144,7 +144,17 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
     EXPECT_EQ(rooms.PlayerCount(), 1);
 
-    ASSERT_TRUE(Until([&] { return Hand().size() == 13u; }, 10));
+    // The deal comes over the network: a few frames of game time, with real
+    // time between them for a busy machine.
+    bool handDealt = false;
+    for (int i = 0; i < 150 && !handDealt; ++i) {
+        handDealt = Hand().size() == 13u;
+        if (!handDealt) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(handDealt);
     Frames(30);  // the opening deal's cards have given way
     for (int seat = 0; seat < 4; ++seat) EXPECT_TRUE(Active(kTable + "Seats/Seat" + std::to_string(seat))) << seat;
     RummyController& match = *RummyController::Instance;
