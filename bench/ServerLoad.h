@@ -1,7 +1,7 @@
 #pragma once
 
-// Load for the game server's benchmarks: one form POST over a fresh
-// connection, the login token of a reply, and wrk runs (4 threads, 64
+// Load for the game server's benchmarks: one request or form POST over a
+// fresh connection, the login token of a reply, and wrk runs (4 threads, 64
 // connections) that post a form with an Authorization header.
 
 #include <arpa/inet.h>
@@ -41,29 +41,36 @@ inline std::string Base64(const std::string& text)
     return out;
 }
 
-// One form POST over a fresh connection; the reply body, or empty.
-inline std::string Post(std::uint16_t port, const std::string& path, const std::string& body, const std::string& authorization)
+// One whole HTTP request over a fresh loopback connection, waiting at most
+// `seconds` for each read; the whole reply, or empty.
+inline std::string Exchange(std::uint16_t port, const std::string& request, int seconds)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
+    timeval limit{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            + "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: " + authorization
-                            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                raw.append(buffer, static_cast<std::size_t>(n));
-        }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            raw.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return raw;
+}
+
+// One form POST over a fresh connection; the reply body, or empty.
+inline std::string Post(std::uint16_t port, const std::string& path, const std::string& body, const std::string& authorization)
+{
+    std::string raw = Exchange(port,
+                               "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                   + "Content-Type: application/x-www-form-urlencoded\r\nAuthorization: " + authorization
+                                   + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                               10);
     auto headerEnd = raw.find("\r\n\r\n");
     return headerEnd == std::string::npos ? std::string() : raw.substr(headerEnd + 4);
 }

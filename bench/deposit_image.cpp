@@ -108,26 +108,12 @@ std::string Upload(std::uint16_t port, const Player& player, const std::string& 
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"img\"; filename=\"image.png\"\r\n"
             "Content-Type: image/png\r\n\r\n" + picture + "\r\n--" + boundary + "--\r\n";
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{60, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "POST /Wallet/deposit HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                              "Content-Type: multipart/form-data; boundary=" + boundary
-                            + "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: " + std::to_string(body.size())
-                            + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-                raw.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
+    std::string raw = bench::Exchange(port,
+                                      "POST /Wallet/deposit HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                      "Content-Type: multipart/form-data; boundary=" + boundary
+                                          + "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: "
+                                          + std::to_string(body.size()) + "\r\n\r\n" + body,
+                                      60);
     return Field(raw, "message");
 }
 

@@ -12,6 +12,7 @@
 // the app's own embedded server, whose address it prints.
 
 #include "Figures.h"
+#include "ServerLoad.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,26 +74,11 @@ struct Table {
 
 // The whole reply of a form POST to the app's server ("" when none).
 std::string PostRaw(std::uint16_t port, const std::string& path) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string raw;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "POST /" + path +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) raw.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return raw;
+    return bench::Exchange(port,
+                           "POST /" + path +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n",
+                           5);
 }
 
 // The number after `key` in `text`, or nothing.
