@@ -221,6 +221,19 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
          false, nullptr},
         {"no epoch", [](RoundRecord& r) { r.epoch.reset(); r.noEpoch = "The server shows no signed epoch for this round"; },
          false, "\u26a0 The server shows no signed epoch for this round"},
+        // A signature checked before (the browser's Web Crypto) is taken as it was found.
+        {"checked before: refused", [](RoundRecord& r) { r.epochSignature = platform::SignatureCheck::DoesNotHold; }, false,
+         "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"checked before: not checkable",
+         [](RoundRecord& r) { r.epochSignature = platform::SignatureCheck::Unavailable; }, true,
+         "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; the seed is in signed epoch 3 (its signature "
+         "is not checked here); the payout matches"},
+        {"checked before: holds, the chain still checked",
+         [](RoundRecord& r) {
+             r.epochSignature = platform::SignatureCheck::Holds;
+             r.epoch->head[0] = 'e';
+         },
+         false, "\u26a0 The seed does not lead to the head of signed epoch 3"},
     };
     for (const Case& c : cases) {
         RoundRecord round;
@@ -237,7 +250,9 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
         c.change(round);
         auto verdict = RoundVerifier::Check(round);
         EXPECT_EQ(verdict.verified, c.verified) << c.what << ": " << verdict.text;
-        if (c.text) EXPECT_EQ(verdict.text, c.text) << c.what;
+        if (c.text) {
+            EXPECT_EQ(verdict.text, c.text) << c.what;
+        }
     }
     EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
                                           "dragon_tiger", 56666760, *platform::Sha256::FromHex(kDragonSeed)),

@@ -76,6 +76,63 @@ function desktopLoginFrame(base) {
   return readFileSync(file);
 }
 
+// The four-seat queue of the hub as another player (the demo player, over a
+// WebSocket of a blank page) hears it on joining: the names waiting, first
+// come first. That player leaves the queue again at once.
+async function hubQueue(browser, base, hubSocket) {
+  const login = await fetch(base + "auth/login", {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded", Authorization: "Basic " + Buffer.from("client:devpass").toString("base64") },
+    body: "phone=9000000001&password=demo1234",
+  });
+  const token = (await login.json()).token;
+  const context = await browser.newContext();
+  try {
+    const watcher = await context.newPage();
+    return await watcher.evaluate(({ url, token }) => new Promise((done) => {
+      const ws = new WebSocket(url);
+      const give = (value) => { clearTimeout(timer); ws.close(); done(value); };
+      const timer = setTimeout(() => give(null), 10000);
+      ws.onopen = () => {
+        for (const m of [{ op: "auth", token }, { op: "lobby" }, { op: "match", seats: 4, jokers: false }]) ws.send(JSON.stringify(m));
+      };
+      ws.onmessage = (e) => {
+        const m = JSON.parse(e.data);
+        if (m.op === "queue") give(m.players);
+      };
+      ws.onclose = () => give(null);
+    }), { url: hubSocket, token });
+  } finally {
+    await context.close();
+  }
+}
+
+// The desktop program driven to the same state by a script (its drive
+// mode, logged in as the same player) and its frame drawn at that size.
+function desktopFrame(base, name, commands) {
+  const file = join(out, "desktop-" + name + ".png");
+  const script = [...commands, `screenshot "${file}" 1920 1080`, "quit"].join("\n") + "\n";
+  const run = spawnSync(args.app, ["--headless", "--drive", "--base-url", base, "--data-dir", join(work, "desktop-" + name)],
+                        { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" },
+                          encoding: "utf8", timeout: 120000 });
+  const replies = (run.stdout || "").trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  const failed = replies.find((r) => !r.ok);
+  if (run.status !== 0 || failed || replies.length !== commands.length + 2)
+    throw new Error(`the desktop's ${name} frame failed: ${failed ? failed.error : run.stderr}`);
+  return readFileSync(file);
+}
+
+// The canvas against the desktop's frame of the same state: the same
+// software canvas draws both, so they differ only by a little rounding.
+async function matchesDesktop(page, name, commands) {
+  const web = decodePng(await frame(page));
+  const diff = compareFrames(web, decodePng(desktopFrame(server.base, name, commands)));
+  return check(diff.sameSize && diff.meanDifference < 4 && diff.farShare < 0.02,
+               diff.sameSize ? `the ${name} frame matches the desktop's (mean difference ${diff.meanDifference.toFixed(2)}, ` +
+                                 `${(diff.farShare * 100).toFixed(2)} % of pixels far off)`
+                             : `the ${name} frame has the desktop frame's size (${web.width}x${web.height})`);
+}
+
 const kLogin = "Main/Loading/LoginPanel/LoginForm/";
 const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
@@ -95,6 +152,13 @@ try {
   page.on("console", (m) => console.log("page: " + m.text()));
   page.on("requestfinished", async (r) => exchanges.push(r.method() + " " + r.url() + " " + ((await r.response())?.status() ?? "-")));
   page.on("requestfailed", (r) => exchanges.push(r.method() + " " + r.url() + " failed: " + r.failure()?.errorText));
+  // The page's room sockets: their addresses and what went out first.
+  const sockets = [];
+  page.on("websocket", (ws) => {
+    const socket = { url: ws.url(), sent: [] };
+    sockets.push(socket);
+    ws.on("framesent", (f) => socket.sent.push(String(f.payload)));
+  });
   const play = server.base + "play/";
 
   // The login screen, and the desktop's frame of it.
@@ -131,7 +195,8 @@ try {
   const code = banner.text.match(/(\d{6}) is your code/)[1];
   check(code === lastCode(), `the banner shows the code the server sent (${code})`);
   await type(page, kRegister + "Code", code);
-  await type(page, kRegister + "Password", "s3cret&#pw");
+  const password = "s3cret&#pw";
+  await type(page, kRegister + "Password", password);
   await tap(page, kRegister + "Submit");
   await until("the lobby", () => menuShown(page), 30);
   await until("the game icons", () => shown(page, "Main/Menu/GameRow/DragonTiger"), 10);
@@ -158,6 +223,18 @@ try {
   await shot(page, "4-credited");
   const back = await until("the gateway tab's note", () => gateway.evaluate(() => document.body.dataset.problem).catch(() => "closed"), 10).catch(() => "");
   check(back === "closed" || /back in the game/.test(back), "the gateway's tab hands the player back to the game");
+
+  // The lobby and the shop with 550 chips, against the desktop's frames of
+  // the same player (once the banner and the toast are gone).
+  await until("the banner and the toast to go", async () => !(await shown(page, "SmsBanner/Banner")) && !(await shown(page, "Services/ErrorMessage")) && !(await shown(page, "Services/ShortMessage")), 20);
+  await page.waitForTimeout(500);
+  const logIn = [`type ${kLogin}Phone ${phone}`, `type ${kLogin}Password ${password}`, `press ${kLogin}Login`, "settle", "advance 2", "settle"];
+  await matchesDesktop(page, "lobby", logIn);
+  await tap(page, "Main/Menu/BottomBar/Shop");
+  await page.waitForTimeout(1000);
+  await shot(page, "4-shop");
+  await matchesDesktop(page, "shop", [...logIn, "press Main/Menu/BottomBar/Shop", "advance 1", "settle"]);
+  await tap(page, "Main/Menu/BottomBar/Home");
 
   // A Dragon Tiger round (development seed, the server's clock): 10 on Dragon
   // and 10 on Tiger while bets are open, then the payout of the winning side.
@@ -197,6 +274,39 @@ try {
   check(!!paid, "a Dragon Tiger round was won and paid");
   await tap(page, kTable + "Back");
 
+  // VERIFY of that round in the game history checks the epoch's signature
+  // through Web Crypto, as the desktop does; a signature changed on the way
+  // is named.
+  const kHistory = "Main/RoundHistory/Panel/";
+  const verdict = async () => (await probe(page, kHistory + "List/Rows/Row/Verdict")).text || "";
+  const verify = async () => {
+    await tap(page, kHistory + "List/Rows/Row/Verify");
+    return until("the verdict", async () => {
+      const text = await verdict();
+      return /^(\u2713|\u26a0)/.test(text) ? text : null;
+    }, 20);
+  };
+  await tap(page, "Main/Menu/Header/Avatar");
+  await tap(page, "Main/Profile/Editor/Panel/History");
+  await until("the round in the history", () => shown(page, kHistory + "List/Rows/Row/Verify"), 20);
+  const verified = await verify().catch(() => "");
+  check(/^\u2713 Verified: /.test(verified) && /; the seed is in signed epoch \d+/.test(verified) && !/not checked here/.test(verified),
+        `VERIFY checks the round and its epoch's signature (${verified})`);
+  await shot(page, "6-verified");
+  await page.route("**/fairness/epoch", async (route) => {
+    const reply = await route.fetch();
+    const epoch = await reply.json();
+    const last = epoch.signature.slice(-1);
+    epoch.signature = epoch.signature.slice(0, -1) + (last === "0" ? "1" : "0");
+    await route.fulfill({ response: reply, json: epoch });
+  });
+  const tampered = await verify().catch(() => "");
+  check(/^\u26a0 .*The epoch's signature does not hold under this app's key/.test(tampered), `a changed signature is named (${tampered})`);
+  await shot(page, "6-signature-refused");
+  await page.unroute("**/fairness/epoch");
+  await tap(page, kHistory + "Close");
+  await tap(page, "Main/Profile/Editor/Panel/Close");
+
   // Aviator: a bet of 10 while bets are open, cashed out by hand once the
   // rocket flies (tried again in the next round when bets were closed or the
   // rocket crashed first, for up to two minutes).
@@ -223,13 +333,26 @@ try {
   check(cashedOut, "an Aviator bet cashed out by hand is paid out into the balance");
   await tap(page, kAviator + "Back");
 
-  // Rummy (a four-seat table, the rooms inside the page): the deal, then a
-  // turn: a card from the closed pile, dragged onto the open pile.
+  // Rummy at a four-seat table of the server's hub, over the page's
+  // WebSocket: the deal, then a turn: a card from the closed pile, dragged
+  // onto the open pile.
   const kRummy = "Rummy/RummyTable/";
   const hand = async () => (await probe(page, kRummy + "CardHolder")).children || [];
   await tap(page, "Main/Menu/GameRow/Rummy");
   await tap(page, "Main/Menu/Game3/Panel/FourPlayers");
-  const dealt = await until("the deal", async () => ((await hand()).length === 13 ? hand() : null), 30).catch(() => null);
+  const hubSocket = server.base.replace(/^http/, "ws") + "socket";
+  const socket = sockets.find((s) => s.url === hubSocket);
+  check(!!socket && socket.url === hubSocket, `the page opened the hub's socket, with nothing in its address (${sockets.map((s) => s.url).join(", ")})`);
+  if (socket) {
+    const first = JSON.parse(socket.sent[0] || "{}");
+    check(first.op === "auth" && first.token === (await page.evaluate(() => localStorage.getItem("ts.session"))),
+          "its first message is the session token");
+  }
+  // The hub itself names who waits for a table: another player joining the
+  // same queue hears the page's player in it, then leaves again.
+  const waiting = await hubQueue(browser, server.base, hubSocket);
+  check(Array.isArray(waiting) && waiting[0] === "Asha", `the server's hub has the page's player waiting for a table (${JSON.stringify(waiting)})`);
+  const dealt = await until("the deal", async () => ((await hand()).length === 13 ? hand() : null), 40).catch(() => null);
   check(!!dealt, "Rummy deals 13 cards");
   if (dealt) {
     await page.waitForTimeout(1500);

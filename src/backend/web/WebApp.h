@@ -15,7 +15,6 @@
 namespace platform {
 class HttpClient;
 class PreferenceStore;
-class RoomHub;
 class RoomService;
 }
 namespace art {
@@ -54,7 +53,6 @@ private:
     std::unique_ptr<WebClipboard> clipboard_;
     std::unique_ptr<WebHost> host_;
     std::unique_ptr<WebAudioDevice> audio_;
-    std::unique_ptr<platform::RoomHub> roomHub_;
     std::unique_ptr<platform::RoomService> rooms_;
     std::shared_ptr<art::ArtLibrary> art_;
     std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
