@@ -137,7 +137,9 @@ const kLogin = "Main/Loading/LoginPanel/LoginForm/";
 const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
 
-let server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
+// Rounds with signed epochs (no development seed), so VERIFY has a signature
+// to check; the Dragon Tiger step takes whichever side wins.
+let server = await startServer(args.gameserver, work, webBuild, join(work, "server"), 0, null);
 // A test stopped from outside (ctest's time limit) leaves no server behind.
 for (const signal of ["SIGTERM", "SIGINT"])
   process.on(signal, () => {
@@ -234,10 +236,11 @@ try {
   await page.waitForTimeout(1000);
   await shot(page, "4-shop");
   await matchesDesktop(page, "shop", [...logIn, "press Main/Menu/BottomBar/Shop", "advance 1", "settle"]);
-  await tap(page, "Main/Menu/BottomBar/Home");
+  await tap(page, "Main/Menu/Shop/Panel/Close");
+  await until("the shop to close", async () => !(await shown(page, "Main/Menu/Shop")), 10);
 
-  // A Dragon Tiger round (development seed, the server's clock): 10 on Dragon
-  // and 10 on Tiger while bets are open, then the payout of the winning side.
+  // A Dragon Tiger round (the server's clock): 10 on Dragon and 10 on Tiger
+  // while bets are open, then the payout of the winning side.
   const kTable = "Games/DragonTiger/";
   await tap(page, "Main/Menu/GameRow/DragonTiger");
   await tap(page, "Main/Menu/Game0/Panel/Play");
@@ -295,9 +298,11 @@ try {
   await shot(page, "6-verified");
   await page.route("**/fairness/epoch", async (route) => {
     const reply = await route.fetch();
-    const epoch = await reply.json();
-    const last = epoch.signature.slice(-1);
-    epoch.signature = epoch.signature.slice(0, -1) + (last === "0" ? "1" : "0");
+    const epoch = await reply.json().catch(() => ({}));
+    if (typeof epoch.signature === "string" && epoch.signature.length) {
+      const last = epoch.signature.slice(-1);
+      epoch.signature = epoch.signature.slice(0, -1) + (last === "0" ? "1" : "0");
+    }
     await route.fulfill({ response: reply, json: epoch });
   });
   const tampered = await verify().catch(() => "");
@@ -390,7 +395,7 @@ try {
     .catch(() => false);
   check(noticed, "with the server gone the page says the connection is lost and the chips are kept");
   await shot(page, "10-server-gone");
-  server = await startServer(args.gameserver, work, webBuild, join(work, "server"), port);
+  server = await startServer(args.gameserver, work, webBuild, join(work, "server"), port, null);
   await tap(page, "Main/Menu/BottomBar/Home");
   await tap(page, "Main/Menu/BottomBar/Shop");
   const recovered = await until("the notice to go", () => page.evaluate(() => document.getElementById("connection").hidden), 20).catch(() => false);
