@@ -72,7 +72,19 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
     host_ = std::make_unique<WebHost>(std::move(hostSettings));
     services.host = host_.get();
 
-    auto clips = backend::SoundSynth::MakeAll();
+    // The sounds are synthesised once the first frame is drawn, one a frame:
+    // nothing plays before the player's first touch anyway, and the login
+    // screen comes sooner.
+    std::map<std::string, std::shared_ptr<platform::AudioClip>> clips;
+    for (auto& clip : backend::SoundSynth::MakeSilent()) {
+        clips[clip->name] = clip;
+        unsynthesised_.push_back(std::move(clip));
+    }
+    engine_->AddPump([this] {
+        if (unsynthesised_.empty() || !page_->HasDrawn()) return;
+        backend::SoundSynth::Synthesise(*unsynthesised_.front());
+        unsynthesised_.pop_front();
+    });
     art_ = std::make_shared<art::ArtLibrary>();
     PlaceholderScene::Assets assets;
     assets.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };

@@ -9,10 +9,12 @@
 #include "platform/Engine.h"
 #include "shell/SmsInbox.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 
 namespace platform {
+struct AudioClip;
 class HttpClient;
 class PreferenceStore;
 class RoomService;
@@ -57,6 +59,7 @@ private:
     std::shared_ptr<art::ArtLibrary> art_;
     std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
     std::unique_ptr<DevelopmentSmsFeed> smsFeed_;
+    std::deque<std::shared_ptr<platform::AudioClip>> unsynthesised_;  // silent until their turn after the first frame
 };
 
 } // namespace web
