@@ -108,7 +108,9 @@ TEST(Turns, EveryTurnStartResetsTheRingsAndClocksAndShowsOnlyTheCurrentSeats) {
             platform::Text* clock = t.Clock(seat);
             ASSERT_NE(clock, nullptr);
             EXPECT_EQ(clock->node().Parent()->ActiveSelf(), seat == current) << seat;
-            if (seat == current) EXPECT_EQ(clock->text, "29") << "whole seconds left, rounded up";
+            if (seat == current) {
+                EXPECT_EQ(clock->text, "29") << "whole seconds left, rounded up";
+            }
         }
         if (current == 0) {  // a computer seat is done before the middle of its turn
             f.d.Advance(14);
