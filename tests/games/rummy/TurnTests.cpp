@@ -249,3 +249,76 @@ TEST(Turns, TwentyTurnsOfFourSeatsConserveTheCards) {
 }
 
 } // namespace
+
+namespace {
+
+// The turn clock alone, on a match of its own: three seats shaped as the
+// table's (the timer ring third, its clock on a badge) and the turn flags,
+// handed over as the match controller hands them. Without a table every seat
+// is a computer seat that plays nothing and passes after 2 to 4 seconds.
+struct LoneMatch : platform::Behaviour, TurnFlags {
+    std::vector<platform::Handle<Node>> seats;
+    MatchLink Link() {
+        platform::Handle<LoneMatch> self(this);
+        MatchLink link;
+        link.seats = [self]() -> MatchLink::Seats {
+            if (!self) return {};
+            return self->seats;
+        };
+        link.turn = [self]() -> TurnFlags* { return self.Get(); };
+        return link;
+    }
+};
+
+TEST(TurnManager, RunsTheTurnsOfTheMatchItIsGivenAndStopsOnceThatMatchIsGone) {
+    platform::HeadlessPlatform p;
+    platform::Engine& engine = p.engine();
+    Node* matchNode = nullptr;
+    LoneMatch* match = nullptr;
+    TurnManager* turns = nullptr;
+    engine.Build([&] {
+        matchNode = engine.CreateRoot("Match");
+        match = matchNode->AddComponent<LoneMatch>();
+        for (int i = 0; i < 3; ++i) {
+            Node* seat = matchNode->CreateChild("Seat" + std::to_string(i));
+            seat->CreateChild("Rim");
+            seat->CreateChild("Name");
+            Node* ring = seat->CreateChild("TimerRing");
+            ring->AddComponent<platform::Image>()->SetEnabled(false);
+            Node* badge = ring->CreateChild("ClockBadge");
+            badge->CreateChild("Clock")->AddComponent<platform::Text>();
+            badge->SetActive(false);
+            match->seats.emplace_back(seat);
+        }
+        turns = engine.CreateRoot("Clock")->AddComponent<TurnManager>();
+        turns->match = match->Link();
+        turns->SetActivePLayersCounT(3);
+    });
+
+    turns->StartNextTurn(0);
+    EXPECT_FALSE(match->isMyTurn);
+    EXPECT_TRUE(match->isBotTurn);
+    for (int turn = 0; turn < 4; ++turn) {
+        const int current = turn % 3;
+        ASSERT_EQ(turns->currentPlayerIndex, current);
+        for (int seat = 0; seat < 3; ++seat) {
+            EXPECT_EQ(turns->TimerRing(seat)->Enabled(), seat == current) << "turn " << turn << ", seat " << seat;
+            EXPECT_EQ(turns->Clock(seat)->node().Parent()->ActiveSelf(), seat == current) << "turn " << turn;
+        }
+        match->isCardPicked = true;  // cleared by the next turn's start
+        const int started = turns->TurnsStarted();
+        for (int frame = 0; frame < 5 * 60 && turns->TurnsStarted() == started; ++frame) p.Frame();
+        ASSERT_EQ(turns->TurnsStarted(), started + 1) << "a computer turn passes within 4 s";
+        EXPECT_FALSE(match->isCardPicked);
+        EXPECT_TRUE(match->isBotTurn);
+    }
+
+    // The match goes while a turn runs: its end starts nothing.
+    engine.Destroy(matchNode);
+    const int started = turns->TurnsStarted();
+    p.Advance(35);
+    EXPECT_EQ(turns->TurnsStarted(), started);
+    EXPECT_EQ(turns->TimerRing(0), nullptr);
+}
+
+} // namespace
