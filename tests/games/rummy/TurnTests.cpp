@@ -248,6 +248,18 @@ TEST(Turns, TwentyTurnsOfFourSeatsConserveTheCards) {
     EXPECT_GT(f.d.EventsWithCode(G::DropCardByBot), 10);
 }
 
+TEST(Turns, ATableWhoseMatchControllerIsGoneEndsItsTurnAndStartsNoOther) {
+    TurnFixture f(4);
+    f.d.engine().Destroy(&f.d.match());
+    f.d.table.controller = nullptr;
+    const int started = f.d.turns().TurnsStarted();
+    f.d.Advance(35);
+    EXPECT_EQ(f.d.turns().TurnsStarted(), started);
+    EXPECT_EQ(f.d.turns().TimerRing(0), nullptr) << "no seats without the match";
+    f.d.cards().PickMe();
+    EXPECT_EQ(f.d.cards().lastPickedCard.Get(), nullptr) << "no turn flags, no pick";
+}
+
 } // namespace
 
 namespace {
