@@ -42,13 +42,13 @@ void BetManager::Awake() {
     Handle<BetManager> self(this);
     for (auto& player : dummyPlayers) {
         if (!player) continue;
-        player->makeChip = [self](Node& area, const platform::PictureRef& picture) -> Node* {
+        player->betManager.makeChip = [self](Node& area, const platform::PictureRef& picture) -> Node* {
             return self ? self->MakeChip(area, picture) : nullptr;
         };
-        player->onChipLanded = [self](int side, int grow) {
+        player->betManager.onChipLanded = [self](int side, int grow) {
             if (self) self->UpdateBetTextAmounts(side, grow);
         };
-        player->onTurnPassed = [self] {
+        player->betManager.onTurnPassed = [self] {
             if (self) self->PlaceDummyBet();
         };
     }

@@ -32,14 +32,14 @@ void ChipMover::StartMove() {
 }
 
 Node* ChipMover::Throw(int side) {
-    if (chipTemplates.empty() || !makeChip || side < 0 || static_cast<size_t>(side) >= targetCardImage.size() ||
+    if (chipTemplates.empty() || !betManager.makeChip || side < 0 || static_cast<size_t>(side) >= targetCardImage.size() ||
         !targetCardImage[static_cast<size_t>(side)])
         return nullptr;
     auto& rng = engine().Rng();
     const auto& picture = chipTemplates[static_cast<size_t>(rng.Range(0, static_cast<int>(chipTemplates.size())))];
     Node& area = *targetCardImage[static_cast<size_t>(side)];
     target = dragontiger::RandomPointIn(area, rng);
-    Node* chip = makeChip(area, picture);
+    Node* chip = betManager.makeChip(area, picture);
     if (!chip) return nullptr;
     if (chipStartPonits) chip->SetPosition(chipStartPonits->Position());
     return chip;
@@ -56,8 +56,8 @@ void ChipMover::ThrowChip() {
         if (!self) return;
         auto& rng = self->engine().Rng();
         int grow = side == kTie ? rng.Range(1, 5) : rng.Range(5, 50);
-        if (self->onChipLanded) self->onChipLanded(side, grow);
-        if (RoundSignals::betStart && self->onTurnPassed) self->onTurnPassed();
+        if (self->betManager.onChipLanded) self->betManager.onChipLanded(side, grow);
+        if (RoundSignals::betStart && self->betManager.onTurnPassed) self->betManager.onTurnPassed();
     });
 }
 
@@ -73,7 +73,7 @@ void ChipMover::ThrowBundleChip() {
     engine().Tweens().Move(*chip, {target.x, target.y, 0}, duration).SetEase(ease).OnComplete([self, side] {
         if (!self) return;
         int grow = self->engine().Rng().Range(5, 500);
-        if (self->onChipLanded) self->onChipLanded(side, grow);
+        if (self->betManager.onChipLanded) self->betManager.onChipLanded(side, grow);
         self->oncompleteImageAnim.Invoke();
         PlayChipSound();
     });

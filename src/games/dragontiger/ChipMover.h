@@ -22,14 +22,19 @@ namespace platform {
 class Node;
 }
 
-class ChipMover : public platform::Behaviour {
-public:
-    // A chip of `picture` made under a side's area (null when none can be
-    // made); a landed chip growing that side's total; the turn passed on to
-    // the next dummy bet.
+// What a decorative player needs of the table's bet manager, given by it:
+// a chip of `picture` made under a side's area (null when none can be made);
+// a landed chip growing that side's total; the turn passed on to the next
+// dummy bet.
+struct BetManagerLink {
     std::function<platform::Node*(platform::Node& area, const platform::PictureRef& picture)> makeChip;
     std::function<void(int side, int amount)> onChipLanded;
     std::function<void()> onTurnPassed;
+};
+
+class ChipMover : public platform::Behaviour {
+public:
+    BetManagerLink betManager;
     std::vector<platform::PictureRef> chipTemplates;
     platform::Handle<platform::Node> chipStartPonits;
     std::vector<platform::Handle<platform::Node>> targetCardImage;

@@ -378,7 +378,7 @@ bool CardManager::ValidCard(int rank, int suit, const char* what) {
 }
 
 Node* CardManager::SeatOrLog(int seatIndex, const char* what) const {
-    Node* seat = match.Seat(seatIndex);
+    Node* seat = controller.Seat(seatIndex);
     if (!seat) TableLog::Write(std::string("ignored ") + what + " for seat " + std::to_string(seatIndex));
     return seat;
 }
@@ -447,7 +447,7 @@ void CardManager::ShowLocalPick(int rank, int suit) {
 }
 
 void CardManager::PickMe() {
-    TurnFlags* flags = match.Turn();
+    TurnFlags* flags = controller.Turn();
     if (!flags) return;
     TurnFlags& turn = *flags;
     if (requestPick) {
@@ -467,7 +467,7 @@ void CardManager::PickMe() {
     }
     if (turn.isCardPicked && turn.isCardDroped) turn.isMyTurn = false;
     if (cardDeck.cards.empty()) {
-        match.ClosedPileEmpty();
+        controller.ClosedPileEmpty();
         Raise(RummyEvents::EmptyCloseDeck, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
     }
 }
@@ -513,7 +513,7 @@ void CardManager::DropZone(Node* dropTarget) {
 void CardManager::AutoDropCard() {
     // Only a card picked in the turn that is ending is dropped; an earlier
     // turn's pick that the player kept stays in the hand.
-    if (TurnFlags* turn = match.Turn(); turn && !turn->isCardPicked) return;
+    if (TurnFlags* turn = controller.Turn(); turn && !turn->isCardPicked) return;
     CardView* card = lastPickedCard.Get();
     if (!card || !dropCardArea) return;
     Node& node = card->node();

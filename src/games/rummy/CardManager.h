@@ -73,7 +73,7 @@ public:
 
     // The match this table serves: its seats, turn flags and pick control
     // (given by the match controller).
-    MatchLink match;
+    MatchLink controller;
     // Table objects, supplied by the scene.
     platform::Handle<platform::Node> dropCardArea;   // the open pile
     platform::Handle<platform::Node> closeCardArea;  // the closed pile

@@ -38,8 +38,8 @@ int RummyController::LocalPlayerIndex() const { return RummyMultiplayer::LocalPl
 void RummyController::Awake() {
     Instance = this;
     MatchLink link = Link();
-    if (cardManager) cardManager->match = link;
-    if (turnManager) turnManager->match = link;
+    if (cardManager) cardManager->controller = link;
+    if (turnManager) turnManager->controller = link;
 }
 
 MatchLink RummyController::Link() {

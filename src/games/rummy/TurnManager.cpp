@@ -18,19 +18,19 @@
 using platform::RoomReceivers;
 
 platform::Image* TurnManager::TimerRing(int seatIndex) const {
-    platform::Node* seat = match.Seat(seatIndex);
+    platform::Node* seat = controller.Seat(seatIndex);
     platform::Node* ring = seat ? seat->GetChild(2) : nullptr;
     return ring ? ring->GetComponent<platform::Image>() : nullptr;
 }
 
 platform::Text* TurnManager::Clock(int seatIndex) const {
-    platform::Node* seat = match.Seat(seatIndex);
+    platform::Node* seat = controller.Seat(seatIndex);
     platform::Node* clock = seat ? seat->Find("TimerRing/ClockBadge/Clock") : nullptr;
     return clock ? clock->GetComponent<platform::Text>() : nullptr;
 }
 
 void TurnManager::StartNextTurn(int playerIndex) {
-    TurnFlags* flags = match.Turn();
+    TurnFlags* flags = controller.Turn();
     if (!flags) return;
     TurnFlags& turn = *flags;
     turn.isMyTurn = true;
@@ -58,7 +58,7 @@ void TurnManager::StartNextTurn(int playerIndex) {
 void TurnManager::ResetSeats() {
     if (timerTask_) StopTask(timerTask_);
     timerTask_ = 0;
-    for (int i = 0, n = match.SeatCount(); i < n; ++i) {
+    for (int i = 0, n = controller.SeatCount(); i < n; ++i) {
         if (platform::Image* ring = TimerRing(i)) {
             ring->SetEnabled(false);
             ring->fillAmount = 0;
@@ -68,7 +68,7 @@ void TurnManager::ResetSeats() {
 }
 
 void TurnManager::ShowServerTurn(int seatIndex, double seconds, bool mine) {
-    TurnFlags* flags = match.Turn();
+    TurnFlags* flags = controller.Turn();
     if (!flags) return;
     TurnFlags& turn = *flags;
     if (botTask_) StopTask(botTask_);
@@ -129,12 +129,12 @@ platform::Task<> TurnManager::TurnTimer(int index) {
         co_await platform::NextFrame{};
         remaining -= engine().DeltaTime();
     }
-    TurnFlags* turn = match.Turn();
+    TurnFlags* turn = controller.Turn();
     if (turn && turn->isMyTurn) {
         if (!turn->isCardDroped && cardManager) {
             const bool picked = turn->isCardPicked && cardManager->lastPickedCard;
             cardManager->AutoDropCard();
-            match.Notice(picked ? kTimeOutDropText : kTimeOutPassText);
+            controller.Notice(picked ? kTimeOutDropText : kTimeOutPassText);
         }
     } else if (turn && turn->isBotTurn && !botPlayed_) {
         BotDrop(index);
@@ -201,7 +201,7 @@ void TurnManager::BotPick(int playerIndex, int pile) {
     table.RemoveCardFromDeck(card);
     table.Raise(RummyEvents::pickCardByBotCloseDeck, {int32_t{playerIndex}}, RoomReceivers::All);
     if (table.cardDeck.cards.empty()) {
-        match.ClosedPileEmpty();
+        controller.ClosedPileEmpty();
         table.Raise(RummyEvents::EmptyCloseDeck, {int32_t{table.LocalPlayerIndex()}}, RoomReceivers::Others);
     }
 }

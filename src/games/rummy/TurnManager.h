@@ -31,7 +31,7 @@ public:
     // The match whose turns this clock runs: its seats, turn flags, pick
     // control and notices (given by the match controller). The computer
     // seats play on cardManager's table.
-    MatchLink match;
+    MatchLink controller;
     platform::Handle<CardManager> cardManager;
     platform::Handle<platform::AudioSource> turnSound;
 

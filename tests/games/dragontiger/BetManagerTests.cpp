@@ -166,10 +166,10 @@ struct LonePlayer : TableFixture {
             for (Node* area : areas) mover->targetCardImage.push_back(area);
             mover->duration = 0.45f;
             mover->moveF = -36;
-            mover->makeChip = [](Node& area, const platform::PictureRef&) { return area.CreateChild("Chip"); };
-            mover->onChipLanded = [this](int side, int amount) { landed.push_back({side, amount}); };
+            mover->betManager.makeChip = [](Node& area, const platform::PictureRef&) { return area.CreateChild("Chip"); };
+            mover->betManager.onChipLanded = [this](int side, int amount) { landed.push_back({side, amount}); };
             // As the holder passes the turn: here always to the same player.
-            mover->onTurnPassed = [this] {
+            mover->betManager.onTurnPassed = [this] {
                 ++passes;
                 mover->StartMove();
             };

@@ -303,7 +303,7 @@ TEST(TurnManager, RunsTheTurnsOfTheMatchItIsGivenAndStopsOnceThatMatchIsGone) {
             match->seats.emplace_back(seat);
         }
         turns = engine.CreateRoot("Clock")->AddComponent<TurnManager>();
-        turns->match = match->Link();
+        turns->controller = match->Link();
         turns->SetActivePLayersCounT(3);
     });
 
