@@ -224,7 +224,8 @@ Node* BuildBindPhone(Node& menu, const UiKit& kit, OTPManager& codes, Handle<Nod
         Show(settings, false);
         Show(bindH, true);
     });
-    // A withdrawal opens Bind Phone too; then closing it goes nowhere else.
+    // Closing Bind Phone goes back to the settings when they opened it (a
+    // withdrawal opens it too).
     OnClick(close, [bindH, settings, fromSettings] {
         CloseClick();
         Show(bindH, false);
