@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "service/BackgroundServices.h"
+#include "base/BackgroundService.h"
 
 namespace gameserver {
 

@@ -135,6 +135,12 @@ std::vector<std::shared_ptr<platform::AudioClip>> SoundSynth::MakeSilent() {
     return clips;
 }
 
+std::shared_ptr<platform::AudioClip> SoundSynth::MakeClick() {
+    auto clip = Silent("click");
+    Synthesise(*clip);
+    return clip;
+}
+
 bool SoundSynth::Synthesise(platform::AudioClip& clip) {
     for (const Cue& cue : Cues())
         if (cue.name == clip.name) {

@@ -26,6 +26,8 @@ public:
     // Synthesises a cue of MakeSilent in place; false for a name it does
     // not know.
     static bool Synthesise(platform::AudioClip& clip);
+    // The click alone, for a program that plays no other cue.
+    static std::shared_ptr<platform::AudioClip> MakeClick();
 };
 
 } // namespace backend
