@@ -44,7 +44,7 @@ void BonusWheel::SetSpinRewards() {
             // Only a free spin drew a prize the server credits.
             bool reported = self->serverSpin;
             self->RewardCoins(reported ? self->serverPrize : prize);
-            if (reported && self->onFreeSpinWon) self->onFreeSpinWon();
+            if (reported && self->SpinManager.onFreeSpinWon) self->SpinManager.onFreeSpinWon();
         });
     }
     rewardsSet = true;
@@ -162,10 +162,10 @@ void BonusWheel::TurnWheelButtonClick() {
 // The draw is the server's; one request at a time, and none while the wheel
 // still turns (the prize of that spin is not reported yet).
 void BonusWheel::TurnWheelForFree() {
-    if (!requestSpin || awaitingSpin || started) return;
+    if (!SpinManager.requestSpin || awaitingSpin || started) return;
     awaitingSpin = true;
     freeSpinAvailable = false;
-    requestSpin();
+    SpinManager.requestSpin();
 }
 
 void BonusWheel::TurnWheelForCoins() {

@@ -40,10 +40,14 @@ public:
     static constexpr const char* kSpinKey = "Spin";
     static constexpr float kSpinSeconds = 4;
 
-    // Asks for the server's draw of a free spin; without it no free spin turns.
-    std::function<void()> requestSpin;
-    // A free spin stopped on its sector; currentAwardCoins holds the prize.
-    std::function<void()> onFreeSpinWon;
+    // What the wheel needs of its prize reporter, given by it.
+    struct PrizeReporter {
+        // Asks for the server's draw of a free spin; without it no free spin turns.
+        std::function<void()> requestSpin;
+        // A free spin stopped on its sector; currentAwardCoins holds the prize.
+        std::function<void()> onFreeSpinWon;
+    };
+    PrizeReporter SpinManager;
     platform::Handle<platform::Button> PaidTurnButton, FreeTurnButton;
     platform::Handle<platform::Node> Circle;
     platform::Handle<platform::Text> DeltaCoinsText, CurrentCoinsText, NextFreeTurnTimerText;

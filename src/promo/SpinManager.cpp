@@ -30,10 +30,10 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
 void SpinManager::Awake() {
     if (!wheel) return;
     const platform::Handle<SpinManager> self(this);
-    wheel->requestSpin = [self] {
+    wheel->SpinManager.requestSpin = [self] {
         if (self) self->RequestSpin();
     };
-    wheel->onFreeSpinWon = [self] {
+    wheel->SpinManager.onFreeSpinWon = [self] {
         if (self) self->SpinWin();
     };
 }

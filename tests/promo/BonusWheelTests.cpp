@@ -276,8 +276,8 @@ TEST(BonusWheel, AloneItAsksForEachFreeSpinOnceAndReportsOnlyTheServersPrize) {
         w->clock = &ticks;
         w->Sectors.resize(4);
         w->TurnCost = 10;
-        w->requestSpin = [&] { ++asked; };
-        w->onFreeSpinWon = [&reported, &prizes, w] {
+        w->SpinManager.requestSpin = [&] { ++asked; };
+        w->SpinManager.onFreeSpinWon = [&reported, &prizes, w] {
             ++reported;
             prizes.push_back(w->currentAwardCoins);
         };

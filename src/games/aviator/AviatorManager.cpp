@@ -90,27 +90,29 @@ void AviatorManager::Awake() { WireRocket(); }
 void AviatorManager::WireRocket() {
     if (!Rocket) return;
     const platform::Handle<AviatorManager> self(this);
-    Rocket->onCashOut = [self](int panel, float multiplier) {
+    Rocket->aviatorManager.onCashOut = [self](int panel, float multiplier) {
         if (!self) return;
         self->CashOut(panel, multiplier);
         self->ShowCashOut(panel, false);
     };
-    Rocket->betPlaced = [self](int panel) { return self && Valid(panel) && self->panels[panel].isBetPlaced; };
-    Rocket->onCrash = [self](float crashPoint) {
+    Rocket->aviatorManager.betPlaced = [self](int panel) {
+        return self && Valid(panel) && self->panels[panel].isBetPlaced;
+    };
+    Rocket->aviatorManager.onCrash = [self](float crashPoint) {
         if (!self) return;
         for (int panel = 0; panel < kPanels; ++panel) self->ShowCashOut(panel, false);
         self->UpdateGameAPI(crashPoint);
     };
-    Rocket->onIdle = [self] {
+    Rocket->aviatorManager.onIdle = [self] {
         if (!self) return;
         self->GetDBTime();
         self->ShowIdleState();
         self->ClearBet();
     };
-    Rocket->explosion = [self](platform::Node& parent) -> platform::Node* {
+    Rocket->aviatorManager.explosion = [self](platform::Node& parent) -> platform::Node* {
         return self && self->destryEffect ? self->destryEffect(parent) : nullptr;
     };
-    Rocket->effectLayer = &node();
+    Rocket->aviatorManager.effectLayer = &node();
 }
 
 void AviatorManager::OnEnable() {

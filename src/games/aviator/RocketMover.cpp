@@ -49,8 +49,8 @@ void RocketMover::SetFleeValue(int panel, float value, bool onFlee) {
 }
 
 void RocketMover::ClickCashOut(int panel) {
-    if (!onCashOut || panel < 0 || panel >= kPanels) return;
-    onCashOut(panel, cashOutValue);
+    if (!aviatorManager.onCashOut || panel < 0 || panel >= kPanels) return;
+    aviatorManager.onCashOut(panel, cashOutValue);
 }
 
 void RocketMover::DestroyAT(float target) {
@@ -100,8 +100,8 @@ void RocketMover::TakeOff() {
     cashOutValue = 0;
     if (destryEffect) engine().Destroy(destryEffect.Get());
     destryEffect.Reset();
-    if (explosion) {
-        platform::Node* effect = engine().Build([&] { return explosion(node()); });
+    if (aviatorManager.explosion) {
+        platform::Node* effect = engine().Build([&] { return aviatorManager.explosion(node()); });
         if (effect) {
             effect->rect.anchoredPosition = {0, 0};
             effect->SetActive(false);
@@ -122,12 +122,12 @@ void RocketMover::Update() {
     rocketHeight = elapsedTime / kSecondsPerUnit + 1;
     SetText(distancetxt, platform::Format::ZeroZero(rocketHeight) + "x");
 
-    for (int panel = 0; panel < kPanels && onCashOut && betPlaced; ++panel) {
+    for (int panel = 0; panel < kPanels && aviatorManager.onCashOut && aviatorManager.betPlaced; ++panel) {
         Flee& flee = flees[panel];
         if (rocketHeight < flee.fleeValue || flee.autoCashOut || !flee.isSetFlee) continue;
-        if (!betPlaced(panel)) continue;
+        if (!aviatorManager.betPlaced(panel)) continue;
         flee.autoCashOut = true;
-        onCashOut(panel, flee.fleeValue);
+        aviatorManager.onCashOut(panel, flee.fleeValue);
     }
     cashOutValue = rocketHeight;
 
@@ -163,13 +163,13 @@ void RocketMover::Crash() {
         destryEffect->SetActive(true);
         // Out from under the rocket, on top of the screen, so that it stays
         // when the rocket goes.
-        platform::Node* top = effectLayer ? effectLayer.Get() : node().Parent();
+        platform::Node* top = aviatorManager.effectLayer ? aviatorManager.effectLayer.Get() : node().Parent();
         if (top) destryEffect->SetParent(top, true);
         destryEffect->SetAsLastSibling();
     }
     node().SetActive(false);
     Invoke("HideEffect", 1, [this] { HideEffect(); });
-    if (onCrash) onCrash(c);
+    if (aviatorManager.onCrash) aviatorManager.onCrash(c);
 }
 
 void RocketMover::HideEffect() {
@@ -188,7 +188,7 @@ void RocketMover::ShowIdel() {
     elapsedTime = 0;
     if (vLine) vLine->rect.anchoredPosition = kVLineHome;
     if (hLine) hLine->rect.anchoredPosition = {0, 0};
-    if (onIdle) onIdle();
+    if (aviatorManager.onIdle) aviatorManager.onIdle();
     SetText(distancetxt, "1.00x");
     if (distancetxt && flightColor_) distancetxt->color = *flightColor_;
 }

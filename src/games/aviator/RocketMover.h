@@ -48,19 +48,23 @@ public:
         bool autoCashOut = false;
     };
 
-    // A cash-out of the panel at the multiplier, by the player or automatic.
-    std::function<void(int panel, float multiplier)> onCashOut;
-    // Whether the panel has a bet in this flight (only those cash out
-    // automatically).
-    std::function<bool(int panel)> betPlaced;
-    // The flight crashed at the multiplier shown.
-    std::function<void(float crashPoint)> onCrash;
-    // The screen is idle again after the crash, ready for the next period.
-    std::function<void()> onIdle;
-    // Builds the explosion under the rocket at each take-off.
-    std::function<platform::Node*(platform::Node& parent)> explosion;
-    // Where the explosion stays when the rocket goes (else its parent).
-    platform::Handle<platform::Node> effectLayer;
+    // What the rocket needs of its screen, given by the screen.
+    struct ScreenLink {
+        // A cash-out of the panel at the multiplier, by the player or automatic.
+        std::function<void(int panel, float multiplier)> onCashOut;
+        // Whether the panel has a bet in this flight (only those cash out
+        // automatically).
+        std::function<bool(int panel)> betPlaced;
+        // The flight crashed at the multiplier shown.
+        std::function<void(float crashPoint)> onCrash;
+        // The screen is idle again after the crash, ready for the next period.
+        std::function<void()> onIdle;
+        // Builds the explosion under the rocket at each take-off.
+        std::function<platform::Node*(platform::Node& parent)> explosion;
+        // Where the explosion stays when the rocket goes (else its parent).
+        platform::Handle<platform::Node> effectLayer;
+    };
+    ScreenLink aviatorManager;
 
     float rocketHeight = 0;
     float elapsedTime = 0;

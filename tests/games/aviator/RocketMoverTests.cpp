@@ -125,12 +125,14 @@ TEST(RocketMover, AloneItReportsCashOutsTheCrashAndIdleThroughItsCallbacks) {
         rocketNode->SetActive(false);
         rocket = rocketNode->AddComponent<RocketMover>();
         rocket->flying = false;
-        rocket->onCashOut = [&](int panel, float multiplier) { cashOuts.emplace_back(panel, multiplier); };
-        rocket->betPlaced = [](int panel) { return panel == 0; };
-        rocket->onCrash = [&](float crashPoint) { crashes.push_back(crashPoint); };
-        rocket->onIdle = [&] { ++idles; };
-        rocket->explosion = [](Node& parent) { return parent.CreateChild("Explosion"); };
-        rocket->effectLayer = layer;
+        rocket->aviatorManager.onCashOut = [&](int panel, float multiplier) {
+            cashOuts.emplace_back(panel, multiplier);
+        };
+        rocket->aviatorManager.betPlaced = [](int panel) { return panel == 0; };
+        rocket->aviatorManager.onCrash = [&](float crashPoint) { crashes.push_back(crashPoint); };
+        rocket->aviatorManager.onIdle = [&] { ++idles; };
+        rocket->aviatorManager.explosion = [](Node& parent) { return parent.CreateChild("Explosion"); };
+        rocket->aviatorManager.effectLayer = layer;
     });
     // Both panels armed at 1.5x; only the first has a bet.
     rocket->SetFleeValue(0, 1.5f, true);
