@@ -347,7 +347,7 @@ try {
   await tap(page, "Main/Menu/Game3/Panel/FourPlayers");
   const hubSocket = server.base.replace(/^http/, "ws") + "socket";
   const socket = sockets.find((s) => s.url === hubSocket);
-  check(!!socket && socket.url === hubSocket, `the page opened the hub's socket, with nothing in its address (${sockets.map((s) => s.url).join(", ")})`);
+  check(!!socket, `the page opened the hub's socket, with nothing more in its address (${sockets.map((s) => s.url).join(", ")})`);
   if (socket) {
     const first = JSON.parse(socket.sent[0] || "{}");
     check(first.op === "auth" && first.token === (await page.evaluate(() => localStorage.getItem("ts.session"))),
