@@ -330,7 +330,12 @@ try {
       await page.waitForTimeout(2000);
       continue;
     }
-    await until("the flight", () => shown(page, kAviator + "Controls/Panel1/CashOut"), 60);
+    // A period that crashes at once (1.00x) never offers the cash-out: the next one.
+    const flying = await until("the flight", () => shown(page, kAviator + "Controls/Panel1/CashOut"), 30).catch(() => false);
+    if (!flying) {
+      console.log("note: the rocket crashed before the bet could be cashed out; betting again");
+      continue;
+    }
     await tap(page, kAviator + "Controls/Panel1/CashOut");
     await shot(page, "7-aviator-cash-out");
     cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 10, 15).catch(() => false);
