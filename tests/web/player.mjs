@@ -316,7 +316,8 @@ try {
   // rocket flies (tried again in the next round when bets were closed or the
   // rocket crashed first, for up to two minutes).
   const kAviator = "Games/Aviator/";
-  const aviatorBalance = async () => Number((await probe(page, kAviator + "Header/Balance/Amount")).text);
+  // In hundredths: a cash-out pays fractions of a chip.
+  const aviatorBalance = async () => Math.round(Number((await probe(page, kAviator + "Header/Balance/Amount")).text) * 100);
   await tap(page, "Main/Menu/GameRow/Aviator");
   await tap(page, "Main/Menu/Game1/Panel/Play");
   await until("the Aviator balance", async () => (await aviatorBalance()) > 0, 20);
@@ -325,7 +326,7 @@ try {
     const start = await aviatorBalance();
     await tap(page, kAviator + "Controls/Chips/Chip");
     await tap(page, kAviator + "Controls/Panel1/Bet");
-    const placed = await until("the bet", async () => (await aviatorBalance()) === start - 10, 5).catch(() => false);
+    const placed = await until("the bet", async () => (await aviatorBalance()) === start - 1000, 5).catch(() => false);
     if (!placed) {
       await page.waitForTimeout(2000);
       continue;
@@ -338,7 +339,8 @@ try {
     }
     await tap(page, kAviator + "Controls/Panel1/CashOut");
     await shot(page, "7-aviator-cash-out");
-    cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 10, 15).catch(() => false);
+    cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 1000, 15).catch(() => false);
+    if (!cashedOut) console.log(`note: no credit for the cash-out (${start / 100} chips before the bet, ${(await aviatorBalance()) / 100} now)`);
   }
   check(cashedOut, "an Aviator bet cashed out by hand is paid out into the balance");
   await tap(page, kAviator + "Back");
