@@ -369,7 +369,15 @@ try {
   if (dealt) {
     await page.waitForTimeout(1500);
     await tap(page, kRummy + "PickCardBtn");
-    const picked = await until("the picked card", async () => (await hand()).find((c) => !dealt.includes(c)), 10).catch(() => null);
+    // A table of four plays two decks: the picked card may be one the hand holds already.
+    const added = (now) => {
+      const left = [...dealt];
+      return now.find((c) => (left.includes(c) ? (left.splice(left.indexOf(c), 1), false) : true));
+    };
+    const picked = await until("the picked card", async () => {
+      const now = await hand();
+      return now.length === dealt.length + 1 ? added(now) : null;
+    }, 10).catch(() => null);
     check(!!picked, "a card comes from the closed pile");
     await shot(page, "8-rummy-picked");
     if (picked) {
