@@ -247,8 +247,8 @@ try {
   await until("the table's balance", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 30);
   const tableBalance = async () => Number((await probe(page, kTable + "Header/Balance/Amount")).text);
   // A tie pays neither side (and has no win animation): then the next round.
-  let paid = null;
-  for (let round = 0; round < 3 && !paid; ++round) {
+  let paid = null, betsShown = false;
+  for (let round = 0; round < 4 && !paid; ++round) {
     await until("bets to open", async () => !(await shown(page, kTable + "Blocker")) && (await shown(page, kTable + "Sides/Dragon")), 45);
     await page.waitForTimeout(500);
     const before = await tableBalance();
@@ -256,8 +256,14 @@ try {
     await tap(page, kTable + "Sides/Dragon");
     await tap(page, kTable + "Sides/Tiger");
     const staked = await until("the stakes", async () => (await tableBalance()) === before - 20, 25).catch(() => false);
-    check(staked, `the two bets of 10 leave ${before - 20} chips`);
-    if (round === 0) {
+    if (!staked) {
+      // Taps that come as betting closes are refused: the next round.
+      console.log(`note: the two bets of 10 did not leave ${before - 20} chips (${await tableBalance()}); betting again`);
+      await until("betting to close", () => shown(page, kTable + "Blocker"), 40).catch(() => null);
+      continue;
+    }
+    if (!betsShown) {
+      betsShown = true;
       await shot(page, "5-dragon-tiger-bets");
       check((await page.evaluate(() => Module._web_redraw_difference())) === 0,
             "what the partial redraws left is the whole frame, pixel for pixel");
