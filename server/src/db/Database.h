@@ -43,6 +43,9 @@ public:
     // polling SQLite's lock with sleeps.
     static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
                                           std::shared_ptr<std::mutex> writeGate = nullptr);
+    // The same for a connection that only reads: every write on it fails
+    // (SQLite's query_only, PostgreSQL's read-only transactions).
+    static std::unique_ptr<Database> OpenReader(const std::string& path, std::string& error);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -54,6 +57,7 @@ public:
     std::int64_t LastInsertId() const;
     int Changes() const;
     bool IsPostgres() const { return postgres != nullptr; }
+    bool ReadOnly() const { return readOnly; }
     // A URL with its password masked, or the path, for logs and messages.
     static std::string Describe(const std::string& target);
 
@@ -88,12 +92,15 @@ private:
     friend class Transaction;
     friend class RequestTransaction;
     friend bool RunSerializable(Database& database, const std::function<bool(Transaction&)>& body);
+    static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
+                                          std::shared_ptr<std::mutex> writeGate, bool readOnly);
     Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate);
-    explicit Database(std::unique_ptr<PgConnection> postgres);
+    Database(std::unique_ptr<PgConnection> postgres, bool readOnly);
 
     sqlite3* connection = nullptr;
     std::unique_ptr<PgConnection> postgres;
     std::shared_ptr<std::mutex> writeGate;
+    bool readOnly = false;
     struct Cached {
         sqlite3_stmt* statement;
         bool busy;

@@ -33,7 +33,7 @@ bool PgConnection::IsUrl(std::string_view target)
     return target.starts_with("postgresql://") || target.starts_with("postgres://");
 }
 
-std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std::string& error)
+std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std::string& error, bool readOnly)
 {
     PGconn* connection = PQconnectdb(url.c_str());
     if (!connection) {
@@ -50,7 +50,9 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std:
     }
     PQsetNoticeProcessor(connection, &IgnoreNotice, nullptr);
     std::unique_ptr<PgConnection> result(new PgConnection(connection));
-    if (!result->Exec("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on")) {
+    if (readOnly)
+        result->settings += "; SET default_transaction_read_only = on";
+    if (!result->Exec(result->settings.c_str())) {
         error = "cannot configure the PostgreSQL connection: " + result->LastError();
         return nullptr;
     }
@@ -84,7 +86,7 @@ void PgConnection::ReconnectIfLost()
         return;
     for (auto& [sql, statement] : translations)
         statement.prepared.clear();
-    Exec("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on");
+    Exec(settings.c_str());
 }
 
 std::unique_ptr<PgQuery> PgConnection::Prepare(std::string_view sql)
@@ -169,6 +171,19 @@ std::int64_t PgConnection::LastInsertId()
     if (inTransaction)
         Control(ok ? "RELEASE SAVEPOINT last_insert_id" : "ROLLBACK TO SAVEPOINT last_insert_id", "");
     return id;
+}
+
+int PgConnection::Socket() const { return PQsocket(connection); }
+
+bool PgConnection::TakeNotifications(std::vector<std::pair<std::string, std::string>>& notifications)
+{
+    if (!PQconsumeInput(connection) || PQstatus(connection) != CONNECTION_OK)
+        return false;
+    while (PGnotify* notification = PQnotifies(connection)) {
+        notifications.emplace_back(notification->relname, notification->extra);
+        PQfreemem(notification);
+    }
+    return true;
 }
 
 PgQuery::PgQuery(PgConnection& connection, PgStatementText& statement)

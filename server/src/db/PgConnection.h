@@ -9,6 +9,8 @@
  * text left for the server to infer, bytes as bytea), and reused by name.
  * Results come back whole, in text form; Statement steps through the rows.
  *
+ * Notifications are read without waiting (Socket, TakeNotifications).
+ *
  * Not done: COPY, asynchronous queries, pipelining.
  */
 
@@ -76,7 +78,8 @@ class PgConnection {
 public:
     static bool IsUrl(std::string_view target);
     // Connects to `url`; errors never repeat the URL, which may hold a password.
-    static std::unique_ptr<PgConnection> Connect(const std::string& url, std::string& error);
+    // A read-only connection refuses every write, also after a reconnect.
+    static std::unique_ptr<PgConnection> Connect(const std::string& url, std::string& error, bool readOnly = false);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -94,6 +97,12 @@ public:
     std::int64_t LastInsertId();
     int Changes() const { return changes; }
 
+    // For a listener connection (see Wakeups): the socket to wait on, and the
+    // notifications that have arrived, as (channel, payload); false once the
+    // connection is lost.
+    int Socket() const;
+    bool TakeNotifications(std::vector<std::pair<std::string, std::string>>& notifications);
+
 private:
     friend class PgQuery;
     explicit PgConnection(pg_conn* connection) : connection(connection) {}
@@ -110,6 +119,8 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     pg_conn* connection;
+    // The session settings, made again after a reconnect.
+    std::string settings = "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on";
     // Statement text to its translation; the value addresses stay fixed
     // (node-based map) while queries refer to them.
     std::unordered_map<std::string, PgStatementText, TextHash, std::equal_to<>> translations;

@@ -6,6 +6,8 @@
 
 #include "db/ConnectionPool.h"
 #include "db/Database.h"
+#include "db/Wakeups.h"
+#include "games/aviator/AviatorGame.h"
 #include "wallet/Ledger.h"
 #include "wallet/Money.h"
 #include "lobby/PictureSet.h"
@@ -15,6 +17,7 @@
 #include "base/PrivateFiles.h"
 #include "service/BackgroundServices.h"
 #include "service/Dispatch.h"
+#include "service/EndpointTable.h"
 #include "service/HttpListener.h"
 #include "service/WorkerPool.h"
 #include "http/HeldReply.h"
@@ -129,9 +132,10 @@ private:
     ConnectionPool* pool;
 };
 
-// Requests go to the workers; the I/O threads never touch the database.
-// "health" is answered where it arrives, so it stays cheap and shows that
-// the transport is alive however busy the workers are.
+// Requests that write go to the workers. Read-only endpoints are answered
+// where they arrive, from the I/O thread's read connection: two thread
+// hand-offs cost more than the read. "health" is answered there too, so it
+// shows that the transport is alive however busy the workers are.
 class Endpoints : public HttpService {
 public:
     Endpoints(const Dispatch& dispatch, WorkerPool& workers) : dispatch(dispatch), workers(workers) {}
@@ -142,6 +146,10 @@ public:
     {
         if (Dispatch::AnswersOnIoThread(request.path)) {
             dispatch.Run(request, std::move(respond));
+            return;
+        }
+        if (EndpointTable::ReadsOnly(request.path)) {
+            dispatch.RunRead(request, std::move(respond));
             return;
         }
         auto queued = Metrics::Clock::now();
@@ -167,6 +175,7 @@ public:
 
     ServerContext server;
     std::unique_ptr<ConnectionPool> pool;
+    std::unique_ptr<ConnectionPool> readers;
     std::optional<PictureSet> pictures;
     std::vector<std::unique_ptr<BackgroundService>> services;
     std::unique_ptr<WorkerPool> workers;
@@ -256,10 +265,19 @@ bool EmbeddedServer::Impl::Start()
     }
     pictures = PictureSet::Prepare(std::filesystem::path(config.dataDir) / "images", error);
     pool = pictures ? ConnectionPool::Open(databasePath, config.threads, error) : nullptr;
-    if (!pool) {
+    readers = pool ? ConnectionPool::Open(databasePath, config.ioThreads, error, ConnectionPool::Access::ReadOnly)
+                   : nullptr;
+    if (!readers) {
         console.Error(error);
         return false;
     }
+    server.wakeups = Wakeups::Start(databasePath, {AviatorGame::kCrashChannel}, error);
+    if (!server.wakeups) {
+        console.Error(error);
+        return false;
+    }
+    server.gauges.Watch("gameserver_wakeup_waiters", "Waits for another instance's signal (a crash notice).",
+                        server.wakeups, [wakeups = server.wakeups.get()] { return static_cast<double>(wakeups->Waiting()); });
     services = BackgroundServices::Start(server, databasePath, error);
     if (!error.empty()) {
         console.Error(error);
@@ -284,7 +302,7 @@ bool EmbeddedServer::Impl::Start()
     settings.webSocketPath = std::string(Dispatch::kWebSocketPath);
     settings.webSockets = server.webSocketHandler;
     heldReplies = std::make_shared<HeldReplies>(*workers, *pool);
-    dispatch.emplace(server, *pool, *pictures, heldReplies);
+    dispatch.emplace(server, *pool, *readers, *pictures, heldReplies);
     endpoints.emplace(*dispatch, *workers);
     listener = HttpListener::Open(settings, *endpoints, error);
     if (!listener) {

@@ -1,6 +1,7 @@
 #include "service/EndpointTable.h"
 
 #include <array>
+#include <span>
 #include <utility>
 #include <unordered_map>
 
@@ -138,6 +139,34 @@ constexpr std::array<std::string_view, 6> kGetPaths = {
     OperatorPage::kPath,
     OperatorPage::kScreenshotPath,
     FairnessEndpoints::kVerifyPath,
+};
+
+// Paths whose handler only reads, whatever it is sent: the I/O threads answer
+// them on a read-only connection of their own, without a hand-off to a
+// worker (a write there fails). Nothing that catches up on rounds, awards
+// or sweeps belongs here.
+constexpr std::array<std::string_view, 21> kReadOnlyPaths = {
+    "wallet",
+    "game_settings/games",
+    "Game_settings/cpg_link",
+    "Game_settings/user_note",
+    "Game_settings/notices",
+    "Game_settings/support_list",
+    "Game_settings/play_chips",
+    "Game_settings/shop_chips",
+    "Game_settings/payment_gateways",
+    "Daily_bonus",
+    "Game_settings/lvl_inc_setting",
+    "Reffer_earn/reffer_text",
+    "Game_settings/spin_values",
+    "fairness/epoch",
+    "fairness/round",
+    "Aviator/top_wins",
+    "wallet/deposits",
+    "wallet/wid_records",
+    "player/session",
+    "Dragon_tiger/timer",
+    "Funtarget/timer",
 };
 
 // Paths that move money or change state. A request to one of them that
@@ -285,6 +314,16 @@ bool EndpointTable::ChecksSignature(std::string_view path)
             return true;
     return false;
 }
+
+bool EndpointTable::ReadsOnly(std::string_view path)
+{
+    for (std::string_view entry : kReadOnlyPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
+std::span<const std::string_view> EndpointTable::ReadOnlyPaths() { return kReadOnlyPaths; }
 
 bool EndpointTable::ChangesState(std::string_view path)
 {

@@ -10,6 +10,7 @@
  * get a refusal envelope instead of a 404.
  */
 
+#include <span>
 #include <string_view>
 
 #include "http/Reply.h"
@@ -33,6 +34,10 @@ public:
     // Endpoints the client may also reach with a GET (no form, or fields in
     // the query); every other endpoint takes a form POST only.
     static bool AcceptsGet(std::string_view path);
+    // Endpoints that never write: answered on the I/O thread that read the
+    // request, from its read-only connection.
+    static bool ReadsOnly(std::string_view path);
+    static std::span<const std::string_view> ReadOnlyPaths();
     // Endpoints that move money or change a player's state: a repeat of one
     // with the same Idempotency-Key gets the first reply (see Idempotency).
     static bool ChangesState(std::string_view path);

@@ -58,23 +58,15 @@ void Metrics::Answered(std::string_view endpoint, Clock::time_point arrived)
     histogram->Add(seconds);
 }
 
-void Metrics::AddGauge(std::string name, std::string help, std::function<double()> read)
-{
-    std::lock_guard lock(mutex);
-    gauges.push_back({std::move(name), std::move(help), std::move(read)});
-}
-
 std::string Metrics::Text() const
 {
     std::string out;
     out += "# HELP gameserver_request_seconds Time from a request's arrival to its answer, by endpoint.\n"
            "# TYPE gameserver_request_seconds histogram\n";
-    std::vector<Gauge> read;
     {
         std::lock_guard lock(mutex);
         for (const auto& [endpoint, histogram] : endpoints)
             histogram.Write(out, "gameserver_request_seconds", "endpoint=\"" + endpoint + "\"");
-        read = gauges;
     }
     out += "# HELP gameserver_worker_wait_seconds Time a request waited for a worker.\n"
            "# TYPE gameserver_worker_wait_seconds histogram\n";
@@ -85,9 +77,6 @@ std::string Metrics::Text() const
     out += "# HELP gameserver_held_replies Held replies waiting to be answered.\n"
            "# TYPE gameserver_held_replies gauge\n"
            "gameserver_held_replies " + std::to_string(held.load(std::memory_order_relaxed)) + "\n";
-    for (const Gauge& gauge : read)
-        out += "# HELP " + gauge.name + " " + gauge.help + "\n# TYPE " + gauge.name + " gauge\n" + gauge.name + " "
-             + Number(gauge.read()) + "\n";
     return out;
 }
 

@@ -7,8 +7,8 @@
  *
  * Per endpoint the requests answered and a histogram of the time from the
  * request's arrival to its answer; the time requests wait for a worker and for
- * a database connection; held replies waiting; and whatever gauges the
- * background services add (the room hub's rooms and connections). Requests to
+ * a database connection; held replies waiting. The gauges that the rest of
+ * the server publishes (base/Gauges) follow them. Requests to
  * paths without an endpoint count under "other", so the label set stays
  * bounded whatever clients send.
  */
@@ -50,9 +50,6 @@ public:
     void HeldStarted() { held.fetch_add(1, std::memory_order_relaxed); }
     void HeldEnded() { held.fetch_sub(1, std::memory_order_relaxed); }
 
-    // A gauge read when the metrics are asked for.
-    void AddGauge(std::string name, std::string help, std::function<double()> read);
-
     std::string Text() const;
 
     // Loopback addresses (127.0.0.0/8, ::1, and IPv4 mapped into IPv6).
@@ -60,15 +57,10 @@ public:
 
 private:
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-    struct Gauge {
-        std::string name, help;
-        std::function<double()> read;
-    };
 
     mutable std::mutex mutex;
     // Node-based: a histogram stays where it is once made.
     std::map<std::string, Histogram, std::less<>> endpoints;
-    std::vector<Gauge> gauges;
     Histogram workerWait, poolWait;
     std::atomic<std::int64_t> held{0};
 };

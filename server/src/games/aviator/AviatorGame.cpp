@@ -10,6 +10,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
+#include "db/Wakeups.h"
 #include "games/Fairness.h"
 #include "games/GameSettings.h"
 #include "games/Rounds.h"
@@ -250,6 +251,10 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
     for (const AviatorPeriod& period : crashed)
         if (!SettleCrash(server, database, period, now))
             return false;
+    // Whoever waits for these crashes on any instance hears of them. A lost
+    // signal only delays them: the waiters fall back to the clock.
+    if (!crashed.empty() && server.wakeups)
+        server.wakeups->Signal(database, kCrashChannel, crashed.back().id);
 
     AviatorPeriod current;
     if (Current(database, current) != Statement::Result::Row)
