@@ -13,10 +13,12 @@ namespace gameserver {
 
 namespace {
 
+// A transfer is three statements in its transaction: the conditional move,
+// which returns every balance after it (the reply's), and both ledger rows.
 struct Direction {
     const char* from;
     const char* to;
-    const char* update;  // ?1 user, ?2 hundredths; returns (from, to) after the move
+    const char* update;  // ?1 user, ?2 hundredths; returns the four balances after the move
     const char* moved;   // "Moved N chips to ..."
     const char* short_;  // refusal when the source lacks the amount
 };
@@ -24,13 +26,13 @@ struct Direction {
 constexpr Direction kIntoSafe{
     "wallet", "freeze_wallet",
     "UPDATE users SET wallet = wallet - ?2, freeze_wallet = freeze_wallet + ?2 "
-    "WHERE id = ?1 AND wallet >= ?2 RETURNING wallet, freeze_wallet",
+    "WHERE id = ?1 AND wallet >= ?2 RETURNING wallet, winning_wallet, bonus, freeze_wallet",
     "safe", "Not enough chips in your wallet to move "};
 
 constexpr Direction kOutOfSafe{
     "freeze_wallet", "wallet",
     "UPDATE users SET freeze_wallet = freeze_wallet - ?2, wallet = wallet + ?2 "
-    "WHERE id = ?1 AND freeze_wallet >= ?2 RETURNING freeze_wallet, wallet",
+    "WHERE id = ?1 AND freeze_wallet >= ?2 RETURNING wallet, winning_wallet, bonus, freeze_wallet",
     "wallet", "Not enough chips in your safe to move "};
 
 Reply Transfer(const ServerContext& server, Database& database, const Form& form, const Direction& direction)
@@ -61,17 +63,20 @@ Reply Transfer(const ServerContext& server, Database& database, const Form& form
         return Reply::ServerTrouble();
     if (moved == Statement::Result::Done)
         return Reply::Refusal(direction.short_ + amount + " chips");
-    std::int64_t fromAfter = move.Int(0);
-    std::int64_t toAfter = move.Int(1);
+    BalanceSet after{move.Int(0), move.Int(1), move.Int(2), move.Int(3)};
     if (move.Step() != Statement::Result::Done)
         return Reply::ServerTrouble();
+    bool intoSafe = &direction == &kIntoSafe;
+    std::int64_t fromAfter = intoSafe ? after.wallet : after.freezeWallet;
+    std::int64_t toAfter = intoSafe ? after.freezeWallet : after.wallet;
 
     std::int64_t now = server.Now();
-    if (!Ledger::Record(database, player.id, direction.from, -hundredths, fromAfter, "safe transfer", now)
-        || !Ledger::Record(database, player.id, direction.to, hundredths, toAfter, "safe transfer", now)
+    if (!Ledger::RecordMove(database, player.id, direction.from, fromAfter, direction.to, toAfter, hundredths,
+                            "safe transfer", now)
         || !transaction.Commit())
         return Reply::ServerTrouble();
-    return Balances::NameStored(Reply::Success("Moved " + amount + " chips to " + direction.moved), database, player.id);
+    Reply reply = Reply::Success("Moved " + amount + " chips to " + direction.moved);
+    return Balances::Name(reply, after);
 }
 
 }  // namespace
