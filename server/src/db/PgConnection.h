@@ -9,9 +9,11 @@
  * text left for the server to infer, bytes as bytea), and reused by name.
  * Results come back whole, in text form; Statement steps through the rows.
  *
- * Notifications are read without waiting (Socket, TakeNotifications).
+ * A transaction's BEGIN travels with its first statement in one pipeline,
+ * saving a round trip per transaction. Notifications are read without
+ * waiting (Socket, TakeNotifications).
  *
- * Not done: COPY, asynchronous queries, pipelining.
+ * Not done: COPY, asynchronous queries, pipelines of more statements.
  */
 
 #include <cstdint>
@@ -113,6 +115,12 @@ private:
     // statements and session locks are gone with the old connection. Inside
     // a transaction the statements fail instead, and so does its commit.
     void ReconnectIfLost();
+    // Connects again; prepared statements and session locks are gone.
+    void Reset();
+    // A BEGIN is sent with the transaction's first statement, in one round
+    // trip (a pipeline), or alone before anything else; a transaction that
+    // ran nothing sends neither it nor its end.
+    bool SendDeferredBegin();
 
     struct TextHash {
         using is_transparent = void;
@@ -126,6 +134,7 @@ private:
     std::unordered_map<std::string, PgStatementText, TextHash, std::equal_to<>> translations;
     int preparedCount = 0;
     bool inTransaction = false;
+    std::string deferredBegin;
     std::string lastError;
     bool conflicted = false;
     int changes = 0;
