@@ -34,6 +34,8 @@ TEST_F(MetricsEndpoint, CountsAnsweredRequestsByEndpointWithTheirLatencies)
         Post("game_settings/games", {});
     Post("no/such/endpoint", {});
     Post("another/unknown", {});
+    Post("tournament/details/7", {});
+    Post("tournament/details/8", {});
     HttpReply metrics = Get("metrics");
     ASSERT_EQ(metrics.status, 200);
     const std::string& text = metrics.body;
@@ -45,6 +47,10 @@ TEST_F(MetricsEndpoint, CountsAnsweredRequestsByEndpointWithTheirLatencies)
     EXPECT_EQ(LineOf(text, "gameserver_request_seconds_count{endpoint=\"other\"}"),
               "gameserver_request_seconds_count{endpoint=\"other\"} 2");
     EXPECT_EQ(text.find("no/such/endpoint"), std::string::npos);
+    // A path that names an id counts under its endpoint, not one label per id.
+    EXPECT_EQ(LineOf(text, "gameserver_request_seconds_count{endpoint=\"tournament/details\"}"),
+              "gameserver_request_seconds_count{endpoint=\"tournament/details\"} 2");
+    EXPECT_EQ(text.find("tournament/details/7"), std::string::npos);
     EXPECT_NE(LineOf(text, "gameserver_worker_wait_seconds_count "), "");
     EXPECT_NE(LineOf(text, "gameserver_pool_wait_seconds_count "), "");
     EXPECT_EQ(LineOf(text, "gameserver_held_replies "), "gameserver_held_replies 0");

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "ServerHarness.h"
+#include "base/ServerContext.h"
 #include "db/Database.h"
+#include "games/RoundRunner.h"
 #include "service/EndpointTable.h"
 
 namespace servertest {
@@ -66,6 +68,36 @@ TEST_F(ReadOnlyEndpoints, MarkedEndpointsAnswerFromAConnectionThatRefusesWrites)
         EXPECT_LT(reply.status, 500) << path << ": " << reply.body;
         EXPECT_NE(reply.status, 0) << path;
     }
+}
+
+// A game's catch-up on a read connection only looks: with rounds to make or
+// settle it marks the connection for a writer, which then does the work;
+// once caught up the read goes through. Through the server the same reads
+// answer with the rounds caught up.
+TEST_F(ReadOnlyEndpoints, ACatchUpThatFindsWorkAsksForAWriter)
+{
+    const gameserver::RoundGame* game = gameserver::RoundRunner::Find("dragon_tiger");
+    ASSERT_NE(game, nullptr);
+    gameserver::ServerConfig ahead = config;
+    ahead.nowMilliseconds = [this] { return (now.load() + 120) * 1000; };
+    gameserver::ServerContext context(ahead);
+    std::string error;
+    auto reader = gameserver::Database::OpenReader(config.DatabaseTarget(), error);
+    auto writer = gameserver::Database::Open(config.DatabaseTarget(), error);
+    ASSERT_TRUE(reader && writer) << error;
+
+    EXPECT_FALSE(gameserver::RoundRunner::CatchUp(context, *reader, *game));
+    EXPECT_TRUE(reader->TakeNeedsWriter());
+    EXPECT_FALSE(reader->TakeNeedsWriter()) << "the mark is taken once";
+    ASSERT_TRUE(gameserver::RoundRunner::CatchUp(context, *writer, *game)) << writer->LastError();
+    EXPECT_TRUE(gameserver::RoundRunner::CatchUp(context, *reader, *game));
+    EXPECT_FALSE(reader->TakeNeedsWriter());
+
+    Advance(240);
+    std::string current = std::to_string(now.load() * 1000 / 30'000);
+    HttpReply round = Post("dragon_tiger/round", {});
+    EXPECT_EQ(round.json.value("status", ""), "success") << round.body;
+    EXPECT_EQ(std::to_string(round.json.value("round_id", std::int64_t{0})), current) << round.body;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "db/Statement.h"
 
@@ -58,6 +59,11 @@ public:
     int Changes() const;
     bool IsPostgres() const { return postgres != nullptr; }
     bool ReadOnly() const { return readOnly; }
+    // Work on a read-only connection that finds something to write first
+    // (a round to settle) says so here instead of writing; whoever runs it
+    // takes the mark and runs the work again with a writer.
+    void NeedWriter() { needsWriter = true; }
+    bool TakeNeedsWriter() { return std::exchange(needsWriter, false); }
     // A URL with its password masked, or the path, for logs and messages.
     static std::string Describe(const std::string& target);
 
@@ -101,6 +107,7 @@ private:
     std::unique_ptr<PgConnection> postgres;
     std::shared_ptr<std::mutex> writeGate;
     bool readOnly = false;
+    bool needsWriter = false;
     struct Cached {
         sqlite3_stmt* statement;
         bool busy;

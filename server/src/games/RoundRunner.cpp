@@ -129,6 +129,13 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
     std::int64_t first = current - kRecentRounds + 1;
     if (latest)
         first = std::max(first, *latest + 1);
+    // A read-only connection only looks: work to write goes to a writer.
+    auto needWriter = [&database] {
+        database.NeedWriter();
+        return false;
+    };
+    if (database.ReadOnly() && first <= current)
+        return needWriter();
     for (std::int64_t id = first; id <= current; ++id)
         if (!Rounds::Ensure(server, database, name, id, times.StartOf(id), times.StartOf(id + 1),
                             times.StartOf(id) + times.drawAtMs))
@@ -157,6 +164,8 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
         }
     }
     for (Due& round : due) {
+        if (database.ReadOnly() && (!round.result || round.startsAt + times.settleAtMs <= now))
+            return needWriter();
         if (!round.result) {
             auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
             if (!seed)

@@ -160,7 +160,7 @@ void Dispatch::Serve(const HttpRequest& request, Responder respond, Metrics::Clo
     EndpointHandler handler = EndpointTable::Find(path);
     HeldEndpointHandler held = handler ? nullptr : EndpointTable::FindHeld(path);
     // Counted by endpoint when answered, whenever and from wherever that is.
-    respond = [&metrics = metrics, endpoint = handler || held ? std::string(path) : std::string("other"), arrived,
+    respond = [&metrics = metrics, endpoint = EndpointTable::MetricName(path), arrived,
                held = held != nullptr, respond = std::move(respond)](HttpAnswer answer) {
         metrics.Answered(endpoint, arrived);
         if (held)
@@ -200,16 +200,37 @@ void Dispatch::Serve(const HttpRequest& request, Responder respond, Metrics::Clo
     auto asked = Metrics::Clock::now();
     Database& database = connections.Acquire();
     metrics.PoolWait(Metrics::Clock::now() - asked);
-    try {
-        if (held) {
+    if (held) {
+        try {
             metrics.HeldStarted();
             held(server, database, *form, HeldReply(std::move(respond), host));
-            return;
+        } catch (const std::exception& fault) {
+            LogFailure(server.console, request, "500", fault.what());
+        } catch (...) {
+            LogFailure(server.console, request, "500", "unknown fault");
         }
-        auto answer = Idempotency::Run(server, database, path, *form, handler,
+        return;
+    }
+    Answer(request, *form, handler, database, std::move(respond));
+}
+
+void Dispatch::Answer(const HttpRequest& request, const Form& form, EndpointHandler handler, Database& database,
+                      Responder respond) const
+{
+    try {
+        auto answer = Idempotency::Run(server, database, request.path, form, handler,
                                        [&] { return HeldReply(std::move(respond), host); });
         if (!answer)
             return;  // a repeat: answered with the reply of the request it repeats
+        if (database.TakeNeedsWriter()) {
+            // A read that found something to write first (a round to settle)
+            // is answered by a worker, which writes it.
+            if (auto live = host.lock())
+                live->RunOnWorker([this, request, form, handler, respond = std::move(respond)](Database& writer) mutable {
+                    Answer(request, form, handler, writer, std::move(respond));
+                });
+            return;
+        }
         const Reply& reply = *answer;
         if (reply.HttpStatus() >= 500)
             LogFailure(server.console, request, std::to_string(reply.HttpStatus()),

@@ -19,11 +19,14 @@
 #include <string_view>
 
 #include "http/Exchange.h"
+#include "service/EndpointTable.h"
 #include "service/Metrics.h"
 
 namespace gameserver {
 
 class ConnectionPool;
+class Database;
+class Form;
 class HeldReplyHost;
 class PictureSet;
 struct ServerContext;
@@ -38,7 +41,8 @@ public:
     // `readers` are the read-only connections of the I/O threads, one each.
     Dispatch(ServerContext& server, ConnectionPool& pool, ConnectionPool& readers, const PictureSet& pictures,
              std::weak_ptr<HeldReplyHost> host)
-        : server(server), pool(pool), readers(readers), pictures(pictures), host(std::move(host))
+        : metrics(EndpointTable::Paths()), server(server), pool(pool), readers(readers), pictures(pictures),
+          host(std::move(host))
     {
     }
 
@@ -66,6 +70,8 @@ public:
 private:
     void Serve(const HttpRequest& request, Responder respond, Metrics::Clock::time_point arrived,
                ConnectionPool& connections) const;
+    void Answer(const HttpRequest& request, const Form& form, EndpointHandler handler, Database& database,
+                Responder respond) const;
     void ServeWebClient(std::string_view path, const HttpRequest& request, const Responder& respond) const;
 
     mutable Metrics metrics;

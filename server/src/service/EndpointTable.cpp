@@ -143,9 +143,22 @@ constexpr std::array<std::string_view, 6> kGetPaths = {
 
 // Paths whose handler only reads, whatever it is sent: the I/O threads answer
 // them on a read-only connection of their own, without a hand-off to a
-// worker (a write there fails). Nothing that catches up on rounds, awards
-// or sweeps belongs here.
-constexpr std::array<std::string_view, 21> kReadOnlyPaths = {
+// worker (a write there fails). The game state reads catch up on rounds
+// first; when that finds something to write (a round to make or settle, a
+// flight under way) the request goes to a worker after all. Nothing that
+// awards or sweeps belongs here.
+constexpr std::array<std::string_view, 32> kReadOnlyPaths = {
+    "Dragon_tiger/results",
+    "dragon_tiger/road",
+    "Dragon_tiger/show_card",
+    "dragon_tiger/round",
+    "Funtarget/show_result",
+    "Funtarget/results",
+    "fun_target/hot_cold",
+    "Funtarget/win_bets",
+    "Aviator/game_starts_in",
+    "Aviator/results",
+    "history/rounds",
     "wallet",
     "game_settings/games",
     "Game_settings/cpg_link",
@@ -289,6 +302,28 @@ HeldEndpointHandler EndpointTable::FindHeld(std::string_view path)
 {
     auto found = HeldHandlers().find(path);
     return found == HeldHandlers().end() ? nullptr : found->second;
+}
+
+std::vector<std::string> EndpointTable::Paths()
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, handler] : Handlers())
+        paths.emplace_back(path);
+    for (const auto& [path, handler] : HeldHandlers())
+        paths.emplace_back(path);
+    return paths;
+}
+
+std::string_view EndpointTable::MetricName(std::string_view path)
+{
+    for (std::string_view withId : {std::string_view("tournament/details"), std::string_view("tournament/reward_data")})
+        if (path.size() > withId.size() && path.starts_with(withId) && path[withId.size()] == '/')
+            return withId;
+    auto found = Handlers().find(path);
+    if (found != Handlers().end())
+        return found->first;
+    auto held = HeldHandlers().find(path);
+    return held != HeldHandlers().end() ? held->first : std::string_view("other");
 }
 
 bool EndpointTable::TakesUpload(std::string_view path)

@@ -11,7 +11,9 @@
  */
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/Reply.h"
 
@@ -31,6 +33,11 @@ public:
     // The handler of an exact path (no leading "/"), or null.
     static EndpointHandler Find(std::string_view path);
     static HeldEndpointHandler FindHeld(std::string_view path);
+    // Every path with a handler, and the one a request's path counts under
+    // in the metrics (the path itself, "tournament/details" for one with an
+    // id, or "other" for a path without a handler).
+    static std::vector<std::string> Paths();
+    static std::string_view MetricName(std::string_view path);
     // Endpoints the client may also reach with a GET (no form, or fields in
     // the query); every other endpoint takes a form POST only.
     static bool AcceptsGet(std::string_view path);

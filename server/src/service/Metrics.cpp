@@ -44,9 +44,19 @@ void Metrics::Histogram::Write(std::string& out, std::string_view name, std::str
     out += std::string(name) + "_count" + braces + " " + std::to_string(total) + "\n";
 }
 
+Metrics::Metrics(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        known.try_emplace(name);
+}
+
 void Metrics::Answered(std::string_view endpoint, Clock::time_point arrived)
 {
     double seconds = Seconds(Clock::now() - arrived);
+    if (auto fixed = known.find(endpoint); fixed != known.end()) {
+        fixed->second.Add(seconds);
+        return;
+    }
     Histogram* histogram = nullptr;
     {
         std::lock_guard lock(mutex);
@@ -64,9 +74,16 @@ std::string Metrics::Text() const
     out += "# HELP gameserver_request_seconds Time from a request's arrival to its answer, by endpoint.\n"
            "# TYPE gameserver_request_seconds histogram\n";
     {
+        // In name order across both maps; the known ones only once answered.
         std::lock_guard lock(mutex);
+        std::map<std::string_view, const Histogram*> all;
+        for (const auto& [endpoint, histogram] : known)
+            if (histogram.Count() > 0)
+                all.emplace(endpoint, &histogram);
         for (const auto& [endpoint, histogram] : endpoints)
-            histogram.Write(out, "gameserver_request_seconds", "endpoint=\"" + endpoint + "\"");
+            all.emplace(endpoint, &histogram);
+        for (const auto& [endpoint, histogram] : all)
+            histogram->Write(out, "gameserver_request_seconds", "endpoint=\"" + std::string(endpoint) + "\"");
     }
     out += "# HELP gameserver_worker_wait_seconds Time a request waited for a worker.\n"
            "# TYPE gameserver_worker_wait_seconds histogram\n";

@@ -37,12 +37,16 @@ public:
     public:
         void Add(double seconds);
         void Write(std::string& out, std::string_view name, std::string_view labels) const;
+        std::uint64_t Count() const { return count.load(std::memory_order_relaxed); }
 
     private:
         std::array<std::atomic<std::uint64_t>, kBuckets.size()> buckets{};
         std::atomic<std::uint64_t> count{0};
         std::atomic<std::uint64_t> sumMicros{0};
     };
+
+    // The endpoints named here count without taking a lock.
+    explicit Metrics(const std::vector<std::string>& known = {});
 
     void Answered(std::string_view endpoint, Clock::time_point arrived);
     void WorkerWait(Clock::duration waited) { workerWait.Add(Seconds(waited)); }
@@ -59,7 +63,9 @@ private:
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
     mutable std::mutex mutex;
-    // Node-based: a histogram stays where it is once made.
+    // Node-based: a histogram stays where it is once made. The known ones
+    // are made at construction and never change, so they are read unlocked.
+    std::map<std::string, Histogram, std::less<>> known;
     std::map<std::string, Histogram, std::less<>> endpoints;
     Histogram workerWait, poolWait;
     std::atomic<std::int64_t> held{0};

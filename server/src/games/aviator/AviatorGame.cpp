@@ -225,6 +225,11 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
             return false;
         if (found == Statement::Result::Row && !latest.Crashed(now))
             break;
+        // A read-only connection only looks: work to write goes to a writer.
+        if (database.ReadOnly()) {
+            database.NeedWriter();
+            return false;
+        }
         std::int64_t id = found == Statement::Result::Row ? latest.id + 1 : 1;
         std::int64_t startsAt = found == Statement::Result::Row ? latest.nextAt : now;
         if (startsAt + kReplayWindowMs < now)
@@ -247,6 +252,18 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
                 return false;
             Fill(query, crashed.emplace_back());
         }
+    }
+    // A flight may have reached armed targets, which only a writer settles.
+    AviatorPeriod flying;
+    if (database.ReadOnly()) {
+        auto step = Current(database, flying);
+        if (step == Statement::Result::Error)
+            return false;
+        if (!crashed.empty() || (step == Statement::Result::Row && flying.Flying(now))) {
+            database.NeedWriter();
+            return false;
+        }
+        return true;
     }
     for (const AviatorPeriod& period : crashed)
         if (!SettleCrash(server, database, period, now))
