@@ -7,13 +7,13 @@
 // at once (scaleout_ratio, scaleout_ratio_4), and one instance on SQLite
 // beside one on PostgreSQL (pg_wallet_rate_ratio).
 // Writes: safe transfers (to the safe and back) of 64 players through 1, 2
-// and 4 instances (scaleout_write_ratio_2, _4), and through one instance on
-// SQLite (pg_write_rate_ratio).
+// and 4 instances (scaleout_write_ratio_2, _4; each instance moves its own
+// share of them), and through one instance on SQLite (pg_write_rate_ratio).
 //
 // The cores are those this process may use (taskset the bench to narrow
-// them): three for PostgreSQL, then two per instance and one per client; with
-// fewer than 15 one core per instance and two for PostgreSQL; with fewer than
-// 10 nothing is pinned. The layout and the load average are printed.
+// them): one per instance and one per client, the rest (at least two) for
+// PostgreSQL; with fewer than 10 nothing is pinned. The layout and the load
+// average are printed.
 //
 // Runs itself under scripts/with-postgres, which starts a throw-away cluster
 // (pinned through WITH_POSTGRES_CPUS).
@@ -65,9 +65,11 @@ struct Layout {
     static Layout Of(const std::vector<int>& cpus)
     {
         Layout layout;
-        int perInstance = cpus.size() >= 15 ? 2 : 1;
-        int forPostgres = cpus.size() >= 15 ? 3 : 2;
-        if (cpus.size() < static_cast<std::size_t>(forPostgres + kInstances * (perInstance + 1))) {
+        // One core per instance and per client; PostgreSQL, which every
+        // instance's writes reach, gets the rest.
+        int perInstance = 1;
+        int forPostgres = static_cast<int>(cpus.size()) - kInstances * (perInstance + 1);
+        if (forPostgres < 2) {
             layout.instances.resize(kInstances);
             layout.clients.resize(kInstances);
             return layout;
@@ -212,16 +214,19 @@ std::vector<BenchPlayer> MakePlayers(const std::string& target, std::uint16_t po
     return players;
 }
 
-// A wrk script that moves 1 chip per request, player after player starting
-// at `offset`, to the safe on one pass over them and back on the next.
-std::string TransfersScript(const std::vector<BenchPlayer>& players, int offset)
+// A wrk script that moves 1 chip per request, player after player, to the
+// safe on one pass over them and back on the next. Instance `part` of
+// `parts` moves its own share of the players, so no two instances wait for
+// one player's row.
+std::string TransfersScript(const std::vector<BenchPlayer>& players, int part, int parts)
 {
     std::string lua = "local players = {\n";
-    for (const BenchPlayer& player : players)
-        lua += "  {\"" + player.id + "\", \"" + player.bearer + "\"},\n";
+    std::size_t share = players.size() / static_cast<std::size_t>(parts);
+    for (std::size_t i = share * static_cast<std::size_t>(part); i < share * static_cast<std::size_t>(part + 1); ++i)
+        lua += "  {\"" + players[i].id + "\", \"" + players[i].bearer + "\"},\n";
     lua += "}\n"
            "local paths = {\"/Wallet/wallet_to_freeze\", \"/Wallet/freeze_to_wallet\"}\n"
-           "local i = " + std::to_string(offset) + "\n"
+           "local i = 0\n"
            "request = function()\n"
            "  local k = i % #players + 1\n"
            "  local path = paths[math.floor(i / #players) % 2 + 1]\n"
@@ -358,7 +363,7 @@ int main(int argc, char** argv)
             return fail("the SQLite instance did not start or log in");
         sqliteReads = Together(folder, sqlite, 1, layout, seconds, "sqlite-wallet", [&](int) { return WalletScript(bearer); });
         sqliteWrites = Together(folder, sqlite, 1, layout, seconds, "sqlite-transfers",
-                                [&](int) { return TransfersScript(players, 0); });
+                                [&](int) { return TransfersScript(players, 0, 1); });
     }
 
     // PostgreSQL: four small instances on one database; the first migrates
@@ -375,12 +380,12 @@ int main(int argc, char** argv)
     if (players.size() != kPlayers)
         return fail("the PostgreSQL players did not log in");
     auto wallet = [&](int) { return WalletScript(bearer); };
-    auto transfers = [&](int i) { return TransfersScript(players, i * kClientConnections); };
     std::optional<double> reads[kInstances + 1], writes[kInstances + 1];
     for (int count : {1, 2, 4})
         reads[count] = Together(folder, instances, count, layout, seconds, "pg-wallet", wallet);
     for (int count : {1, 2, 4})
-        writes[count] = Together(folder, instances, count, layout, seconds, "pg-transfers", transfers);
+        writes[count] = Together(folder, instances, count, layout, seconds, "pg-transfers",
+                                 [&](int i) { return TransfersScript(players, i, count); });
     std::printf("load average after: %s\n", LoadAverage().c_str());
     instances.clear();
     std::error_code ignored;
