@@ -25,7 +25,8 @@ public:
 };
 
 // The I/O thread's read connection sees what a worker committed just before,
-// and the read is answered without waiting for a worker.
+// and the read is answered without waiting for a worker (with SQLite; a
+// PostgreSQL read stays with the workers, whose round trips overlap).
 TEST_F(ReadOnlyEndpoints, AReadOnTheIoThreadSeesACommittedWrite)
 {
     HttpReply login = Login(kDemoPhone, kDemoPassword);
@@ -43,7 +44,7 @@ TEST_F(ReadOnlyEndpoints, AReadOnTheIoThreadSeesACommittedWrite)
         EXPECT_EQ(after.json.value("freeze_wallet", ""), std::to_string(5 * i)) << after.body;
     }
     // Three transfers went through workers; the three reads did not.
-    EXPECT_EQ(Metric("gameserver_worker_wait_seconds_count"), workerWaits + 3);
+    EXPECT_EQ(Metric("gameserver_worker_wait_seconds_count"), workerWaits + (OnPostgres() ? 6 : 3));
 }
 
 // Every endpoint marked read-only answers on a connection that refuses

@@ -132,13 +132,19 @@ private:
     ConnectionPool* pool;
 };
 
-// Requests that write go to the workers. Read-only endpoints are answered
-// where they arrive, from the I/O thread's read connection: two thread
-// hand-offs cost more than the read. "health" is answered there too, so it
-// shows that the transport is alive however busy the workers are.
+// Requests that write go to the workers. With SQLite read-only endpoints are
+// answered where they arrive, from the I/O thread's read connection: two
+// thread hand-offs cost more than a read of a local file. A PostgreSQL read
+// waits a network round trip, which would hold up every other connection of
+// the I/O thread, so there they stay with the workers, whose round trips
+// overlap. "health" is answered on the I/O thread, so it shows that the
+// transport is alive however busy the workers are.
 class Endpoints : public HttpService {
 public:
-    Endpoints(const Dispatch& dispatch, WorkerPool& workers) : dispatch(dispatch), workers(workers) {}
+    Endpoints(const Dispatch& dispatch, WorkerPool& workers, bool readsOnIoThreads)
+        : dispatch(dispatch), workers(workers), readsOnIoThreads(readsOnIoThreads)
+    {
+    }
 
     std::size_t BodyLimit(std::string_view path) const override { return dispatch.BodyLimit(path); }
     HttpAnswer Refusal(int status) const override { return Dispatch::Refusal(status); }
@@ -148,7 +154,7 @@ public:
             dispatch.Run(request, std::move(respond));
             return;
         }
-        if (EndpointTable::ReadsOnly(request.path)) {
+        if (readsOnIoThreads && EndpointTable::ReadsOnly(request.path)) {
             dispatch.RunRead(request, std::move(respond));
             return;
         }
@@ -162,6 +168,7 @@ public:
 private:
     const Dispatch& dispatch;
     WorkerPool& workers;
+    const bool readsOnIoThreads;
 };
 
 }  // namespace
@@ -303,7 +310,7 @@ bool EmbeddedServer::Impl::Start()
     settings.webSockets = server.webSocketHandler;
     heldReplies = std::make_shared<HeldReplies>(*workers, *pool);
     dispatch.emplace(server, *pool, *readers, *pictures, heldReplies);
-    endpoints.emplace(*dispatch, *workers);
+    endpoints.emplace(*dispatch, *workers, !postgres);
     listener = HttpListener::Open(settings, *endpoints, error);
     if (!listener) {
         console.Error(error);
