@@ -519,8 +519,9 @@ TEST_F(PostgresBackend, ASerializableBodyInConflictRunsAgain)
         if (read.Step() != gameserver::Statement::Result::Row)
             return false;
         seen = read.Text(0);
-        if (runs == 1)  // another writer changes the row under the first run
+        if (runs == 1) {  // another writer changes the row under the first run
             EXPECT_TRUE(rival->Prepare("UPDATE settings SET value = '5' WHERE key = 'counter'").Run());
+        }
         auto write = database->Prepare("UPDATE settings SET value = ?1 WHERE key = 'counter'");
         write.Bind(1, std::to_string(std::stoi(seen) + 1));
         return write.Run() && transaction.Commit();
