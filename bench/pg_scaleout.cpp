@@ -251,26 +251,7 @@ std::string WalletScript(const std::string& bearer)
 std::optional<double> Load(const std::filesystem::path& folder, const std::string& url, const std::string& lua,
                            int seconds, const std::string& tag, const std::vector<int>& cpus)
 {
-    auto script = folder / (tag + ".lua");
-    std::ofstream(script) << lua;
-    std::string command = (cpus.empty() ? std::string() : "taskset -c " + CpuList(cpus) + " ") + "wrk -t1 -c"
-                        + std::to_string(kClientConnections) + " -d" + std::to_string(seconds) + "s -s '"
-                        + script.string() + "' '" + url + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
-    std::string output;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    int status = ::pclose(pipe);
-    auto rate = output.find("Requests/sec:");
-    if (status != 0 || rate == std::string::npos || output.find("Non-2xx or 3xx responses") != std::string::npos
-        || output.find("Socket errors") != std::string::npos) {
-        std::fprintf(stderr, "bench_pg_scaleout: the %s run failed:\n%s", tag.c_str(), output.c_str());
-        return std::nullopt;
-    }
-    return std::strtod(output.c_str() + rate + 13, nullptr);
+    return bench::RunWrkScript(folder, url, lua, seconds, tag, 1, kClientConnections, false, CpuList(cpus));
 }
 
 // The summed rate of the first `count` instances loaded at once, each by

@@ -5,16 +5,12 @@
 
 namespace gameserver {
 
-namespace {
-
-std::string Number(double value)
+std::string Gauges::Number(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
-
-}  // namespace
 
 void Gauges::Set(std::string_view name, std::string_view labels, std::string_view help, double value)
 {

@@ -28,6 +28,8 @@ public:
     void Watch(std::string_view name, std::string_view help, std::weak_ptr<const void> owner,
                std::function<double()> read);
     void Write(std::string& out) const;
+    // A value as the text format writes it.
+    static std::string Number(double value);
 
 private:
     struct Series {

@@ -1,17 +1,12 @@
 #include "service/Metrics.h"
 
-#include <cstdio>
+#include "base/Gauges.h"
 
 namespace gameserver {
 
 namespace {
 
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
+std::string Number(double value) { return Gauges::Number(value); }
 
 }  // namespace
 
