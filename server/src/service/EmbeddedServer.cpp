@@ -340,11 +340,13 @@ void EmbeddedServer::Impl::Stop()
     if (!listener)
         return;
     // No answer leaves after this; then no handler runs; then the services
-    // (which may hold replies) stop while the I/O contexts still exist.
+    // and the waiters for signals (which may hold replies) stop while the
+    // I/O contexts and the dispatch their replies count in still exist.
     listener->Stop();
     heldReplies->Close();
     workers->Stop();
     services.clear();
+    server.wakeups.reset();
     listener.reset();
     workers.reset();
 }
