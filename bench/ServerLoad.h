@@ -86,14 +86,15 @@ inline std::string TokenOf(const std::string& loginReply)
 
 // Runs wrk on `url` with a Lua script (written to the folder as `tag`.lua),
 // `threads` threads and `connections` connections; returns the requests per
-// second, or nothing when wrk fails or (unless `tolerant`) saw errors.
+// second, or nothing when wrk fails or (unless `tolerant`) saw errors; with
+// `cpus` (a taskset list) wrk runs on those cores only.
 inline std::optional<double> RunWrkScript(const std::filesystem::path& folder, const std::string& url,
                                           const std::string& lua, int seconds, const std::string& tag, int threads,
-                                          int connections, bool tolerant = false)
+                                          int connections, bool tolerant = false, const std::string& cpus = "")
 {
     auto script = folder / (tag + ".lua");
     std::ofstream(script) << lua;
-    std::string command = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d"
+    std::string command = (cpus.empty() ? std::string() : "taskset -c " + cpus + " ") + "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d"
                         + std::to_string(seconds) + "s -s '" + script.string() + "' '" + url + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)

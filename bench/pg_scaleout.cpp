@@ -1,67 +1,187 @@
-// The wallet endpoint on PostgreSQL: its rate next to SQLite's in the same
-// run, and the aggregate rate of two server instances on one PostgreSQL
-// database next to one instance. Each instance is an in-process server on
-// loopback with 64 workers; wrk (4 threads, 64 connections) loads each
-// instance, both at once for the aggregate, with one demo player's token
-// (sessions live in the database, so either instance accepts it).
+// Scale-out on PostgreSQL, measured from outside on separate `gameserver`
+// processes: small instances (one I/O thread, 16 workers), each pinned with
+// taskset to cores of its own, PostgreSQL pinned to others, and one wrk
+// client thread (16 connections) per instance on a core of its own.
 //
-// Then safe transfers (to the safe and back) of 64 players through 1, 2 and 4
-// small instances on PostgreSQL (one I/O thread, 16 workers, wrk with one
-// thread and 16 connections each), and through one such instance on SQLite.
+// Reads: the wallet endpoint of the demo player through 1, 2 and 4 instances
+// at once (scaleout_ratio, scaleout_ratio_4), and one instance on SQLite
+// beside one on PostgreSQL (pg_wallet_rate_ratio).
+// Writes: safe transfers (to the safe and back) of 64 players through 1, 2
+// and 4 instances (scaleout_write_ratio_2, _4; each instance moves its own
+// share of them), and through one instance on SQLite (pg_write_rate_ratio).
 //
-// Runs itself under scripts/with-postgres, which starts a throw-away cluster.
+// The cores are those this process may use (taskset the bench to narrow
+// them): one per instance and one per client, the rest (at least two) for
+// PostgreSQL; with fewer than 10 nothing is pinned. The layout and the load
+// average are printed.
+//
+// Runs itself under scripts/with-postgres, which starts a throw-away cluster
+// (pinned through WITH_POSTGRES_CPUS).
 //
 // Usage: bench_pg_scaleout [seconds per run]
 
 #include "Figures.h"
 #include "ServerLoad.h"
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "db/Database.h"
-#include "gameserver/EmbeddedServer.h"
 
 namespace {
 
-gameserver::ServerConfig BaseConfig(const std::filesystem::path& folder)
-{
-    gameserver::ServerConfig config;
-    config.dataDir = folder.string();
-    config.quiet = true;
-    config.threads = bench::kConnections;
-    config.keepAliveMaxCount = 1000000;
-    config.passwordOpsLimit = 1;
-    config.passwordMemLimit = 8192;
-    config.developmentMode = true;
-    return config;
-}
-
-std::string LogIn(const gameserver::ServerConfig& config, std::uint16_t port)
-{
-    std::string token = bench::TokenOf(bench::Post(port, "auth/login",
-                                                   "phone=" + config.demoPhone + "&password=" + config.demoPassword,
-                                                   "Basic " + bench::Base64(config.loginCredential)));
-    return token.empty() ? std::string() : "Bearer " + token;
-}
-
 constexpr int kPlayers = 64;
-constexpr int kSmallWorkers = 16;
+constexpr int kInstances = 4;
+constexpr int kClientConnections = 16;
+const std::string kDemoPhone = "9000000001";
+const std::string kDemoPassword = "demo1234";
+const std::string kLogin = "Basic " + bench::Base64("client:devpass");
+
+std::string CpuList(const std::vector<int>& cpus)
+{
+    std::string list;
+    for (int cpu : cpus)
+        list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    return list;
+}
+
+// Which cores go to what; empty lists when nothing is pinned.
+struct Layout {
+    std::vector<int> postgres;
+    std::vector<std::vector<int>> instances, clients;
+
+    static Layout Of(const std::vector<int>& cpus)
+    {
+        Layout layout;
+        // One core per instance and per client; PostgreSQL, which every
+        // instance's writes reach, gets the rest.
+        int perInstance = 1;
+        int forPostgres = static_cast<int>(cpus.size()) - kInstances * (perInstance + 1);
+        if (forPostgres < 2) {
+            layout.instances.resize(kInstances);
+            layout.clients.resize(kInstances);
+            return layout;
+        }
+        std::size_t next = 0;
+        for (int i = 0; i < forPostgres; ++i)
+            layout.postgres.push_back(cpus[next++]);
+        for (int i = 0; i < kInstances; ++i) {
+            layout.instances.emplace_back();
+            for (int k = 0; k < perInstance; ++k)
+                layout.instances.back().push_back(cpus[next++]);
+        }
+        for (int i = 0; i < kInstances; ++i)
+            layout.clients.push_back({cpus[next++]});
+        return layout;
+    }
+};
+
+std::vector<int> AllowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::uint16_t FreePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// One `gameserver` process, pinned, until destroyed.
+class Instance {
+public:
+    Instance(const std::filesystem::path& folder, const std::string& databaseUrl, const std::vector<int>& cpus)
+        : port(FreePort())
+    {
+        std::filesystem::create_directories(folder);
+        auto config = folder / "gameserver.toml";
+        std::ofstream(config) << "[server]\nhost = \"127.0.0.1\"\nport = " << port << "\ndata_dir = \"" << folder.string()
+                              << "\"\nthreads = 16\nio_threads = 1\nkeep_alive_max_count = 1000000\nquiet = true\n"
+                              << "[auth]\npassword_opslimit = 1\npassword_memlimit = 8192\n"
+                              << "[database]\nurl = \"" << databaseUrl << "\"\n";
+        std::string cpuList = CpuList(cpus);
+        std::string configText = config.string();
+        pid = ::fork();
+        if (pid == 0) {
+            std::freopen((folder / "console.log").c_str(), "w", stderr);
+            if (cpuList.empty())
+                ::execl(GAMESERVER_BINARY, GAMESERVER_BINARY, "--config", configText.c_str(), "--dev",
+                        static_cast<char*>(nullptr));
+            else
+                ::execlp("taskset", "taskset", "-c", cpuList.c_str(), GAMESERVER_BINARY, "--config",
+                         configText.c_str(), "--dev", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        for (int wait = 0; wait < 300 && !Healthy(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~Instance()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool Healthy() const
+    {
+        std::string raw = bench::Exchange(port, "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 2);
+        return raw.find("\r\n\r\nok") != std::string::npos;
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+    const std::uint16_t port;
+
+private:
+    pid_t pid = -1;
+};
 
 struct BenchPlayer {
     std::string id, bearer;
 };
 
 // kPlayers players beside the demo player (with its password), each with
-// chips enough to move for the whole run, logged in.
-std::vector<BenchPlayer> MakePlayers(const gameserver::ServerConfig& config, const std::string& target,
-                                     std::uint16_t port)
+// chips enough to move for the whole run, logged in through `port`.
+std::vector<BenchPlayer> MakePlayers(const std::string& target, std::uint16_t port)
 {
     std::string error;
     auto database = gameserver::Database::Open(target, error);
@@ -76,13 +196,12 @@ std::vector<BenchPlayer> MakePlayers(const gameserver::ServerConfig& config, con
             "INSERT INTO users(phone, name, password_hash, invite_code, wallet, created_at) SELECT ?1, 'Bench', password_hash, ?2, "
             "?3, created_at FROM users WHERE phone = ?4 ON CONFLICT(phone) DO NOTHING");
         insert.Bind(1, phone).Bind(2, "BENCH" + std::to_string(i)).Bind(3, std::int64_t{1'000'000'000'000});
-        insert.Bind(4, config.demoPhone);
+        insert.Bind(4, kDemoPhone);
         if (!insert.Run()) {
             std::fprintf(stderr, "bench_pg_scaleout: cannot add a player: %s\n", database->LastError().c_str());
             return {};
         }
-        std::string reply = bench::Post(port, "auth/login", "phone=" + phone + "&password=" + config.demoPassword,
-                                        "Basic " + bench::Base64(config.loginCredential));
+        std::string reply = bench::Post(port, "auth/login", "phone=" + phone + "&password=" + kDemoPassword, kLogin);
         std::string token = bench::TokenOf(reply);
         auto at = reply.find("\"id\":\"");
         if (token.empty() || at == std::string::npos) {
@@ -95,16 +214,19 @@ std::vector<BenchPlayer> MakePlayers(const gameserver::ServerConfig& config, con
     return players;
 }
 
-// A wrk script that moves 1 chip per request, player after player starting
-// at `offset`, to the safe on one pass over them and back on the next.
-std::string TransfersScript(const std::vector<BenchPlayer>& players, int offset)
+// A wrk script that moves 1 chip per request, player after player, to the
+// safe on one pass over them and back on the next. Instance `part` of
+// `parts` moves its own share of the players, so no two instances wait for
+// one player's row.
+std::string TransfersScript(const std::vector<BenchPlayer>& players, int part, int parts)
 {
     std::string lua = "local players = {\n";
-    for (const BenchPlayer& player : players)
-        lua += "  {\"" + player.id + "\", \"" + player.bearer + "\"},\n";
+    std::size_t share = players.size() / static_cast<std::size_t>(parts);
+    for (std::size_t i = share * static_cast<std::size_t>(part); i < share * static_cast<std::size_t>(part + 1); ++i)
+        lua += "  {\"" + players[i].id + "\", \"" + players[i].bearer + "\"},\n";
     lua += "}\n"
            "local paths = {\"/Wallet/wallet_to_freeze\", \"/Wallet/freeze_to_wallet\"}\n"
-           "local i = " + std::to_string(offset) + "\n"
+           "local i = 0\n"
            "request = function()\n"
            "  local k = i % #players + 1\n"
            "  local path = paths[math.floor(i / #players) % 2 + 1]\n"
@@ -115,35 +237,36 @@ std::string TransfersScript(const std::vector<BenchPlayer>& players, int offset)
     return lua;
 }
 
-gameserver::ServerConfig SmallConfig(const std::filesystem::path& folder)
+std::string WalletScript(const std::string& bearer)
 {
-    auto config = BaseConfig(folder);
-    config.threads = kSmallWorkers;
-    config.ioThreads = 1;
-    return config;
+    return "wrk.method = \"POST\"\n"
+           "wrk.path = \"/wallet\"\n"
+           "wrk.body = \"phone=" + kDemoPhone + "\"\n"
+           "wrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+           "wrk.headers[\"Authorization\"] = \"" + bearer + "\"\n";
 }
 
-// Transfers per second through `count` small instances on one database, all
-// loaded at once; nothing when a run failed.
-std::optional<double> TransferRate(const std::filesystem::path& folder, const gameserver::ServerConfig& config,
-                                   const std::string& target, int count, int seconds)
+// One wrk thread with 16 connections on `url`, pinned to `cpus`; requests
+// per second, or nothing when the run failed or saw errors.
+std::optional<double> Load(const std::filesystem::path& folder, const std::string& url, const std::string& lua,
+                           int seconds, const std::string& tag, const std::vector<int>& cpus)
 {
-    std::vector<std::optional<gameserver::EmbeddedServer>> servers;
-    for (int i = 0; i < count; ++i) {
-        servers.push_back(gameserver::EmbeddedServer::Start(config));
-        if (!servers.back())
-            return std::nullopt;
-    }
-    auto players = MakePlayers(config, target, servers.front()->Port());
-    if (players.size() != kPlayers)
-        return std::nullopt;
+    return bench::RunWrkScript(folder, url, lua, seconds, tag, 1, kClientConnections, false, CpuList(cpus));
+}
+
+// The summed rate of the first `count` instances loaded at once, each by
+// the lua script `scriptOf(i)` from its own client core.
+template <class ScriptOf>
+std::optional<double> Together(const std::filesystem::path& folder, const std::vector<std::unique_ptr<Instance>>& instances,
+                               int count, const Layout& layout, int seconds, const std::string& tag, ScriptOf scriptOf)
+{
     std::vector<std::optional<double>> rates(static_cast<std::size_t>(count));
     std::vector<std::thread> loads;
     for (int i = 0; i < count; ++i)
         loads.emplace_back([&, i] {
-            rates[static_cast<std::size_t>(i)] = bench::RunWrkScript(
-                folder, servers[static_cast<std::size_t>(i)]->BaseAddress(), TransfersScript(players, i * kSmallWorkers),
-                seconds, "transfers" + std::to_string(count) + "-" + std::to_string(i), 1, kSmallWorkers);
+            auto at = static_cast<std::size_t>(i);
+            rates[at] = Load(folder, instances[at]->Address(), scriptOf(i), seconds,
+                             tag + std::to_string(count) + "-" + std::to_string(i), layout.clients[at]);
         });
     for (auto& load : loads)
         load.join();
@@ -153,19 +276,30 @@ std::optional<double> TransferRate(const std::filesystem::path& folder, const ga
             return std::nullopt;
         total += *rate;
     }
+    std::printf("%s through %d instance(s): %.0f/s\n", tag.c_str(), count, total);
     return total;
+}
+
+std::string LogIn(std::uint16_t port)
+{
+    std::string token = bench::TokenOf(bench::Post(port, "auth/login", "phone=" + kDemoPhone + "&password=" + kDemoPassword, kLogin));
+    return token.empty() ? std::string() : "Bearer " + token;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Layout layout = Layout::Of(AllowedCpus());
     if (!std::getenv("GAMESERVER_TEST_POSTGRES")) {
         if (std::getenv("BENCH_PG_SCALEOUT_WRAPPED")) {
             std::fprintf(stderr, "bench_pg_scaleout: no PostgreSQL cluster\n");
             return 1;
         }
         ::setenv("BENCH_PG_SCALEOUT_WRAPPED", "1", 1);
+        if (!layout.postgres.empty())
+            ::setenv("WITH_POSTGRES_CPUS", CpuList(layout.postgres).c_str(), 1);
         std::string script = std::string(PROJECT_SOURCE_DIR) + "/scripts/with-postgres";
         std::string seconds = argc > 1 ? argv[1] : "10";
         ::execl(script.c_str(), script.c_str(), argv[0], seconds.c_str(), static_cast<char*>(nullptr));
@@ -179,73 +313,80 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_pg_scaleout: wrk is not installed (make deps installs it)\n");
         return 1;
     }
+    if (layout.postgres.empty()) {
+        std::printf("layout: too few cores to pin; nothing is pinned\n");
+    } else {
+        std::printf("layout: postgres on %s", CpuList(layout.postgres).c_str());
+        for (int i = 0; i < kInstances; ++i)
+            std::printf("; instance %d on %s, its client on %s", i + 1, CpuList(layout.instances[i]).c_str(),
+                        CpuList(layout.clients[i]).c_str());
+        std::printf("\n");
+    }
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::string databaseUrl = std::getenv("GAMESERVER_TEST_POSTGRES");
     auto folder = std::filesystem::temp_directory_path() / ("bench-pg-scaleout-" + std::to_string(::getpid()));
-    std::string body;
-
-    // SQLite, one instance.
-    std::optional<double> sqliteRate;
-    {
-        auto config = BaseConfig(folder / "sqlite");
-        auto server = gameserver::EmbeddedServer::Start(config);
-        std::string bearer = server ? LogIn(config, server->Port()) : std::string();
-        if (bearer.empty()) {
-            std::fprintf(stderr, "bench_pg_scaleout: the SQLite server did not start or log in\n");
-            return 1;
-        }
-        body = "phone=" + config.demoPhone;
-        sqliteRate = bench::RunWrk(folder, server->BaseAddress() + "wallet", body, bearer, seconds);
-    }
-
-    // PostgreSQL: one instance, then a second one next to it.
-    auto config = BaseConfig(folder / "postgres");
-    config.databaseUrl = std::getenv("GAMESERVER_TEST_POSTGRES");
-    auto first = gameserver::EmbeddedServer::Start(config);
-    auto second = gameserver::EmbeddedServer::Start(config);
-    std::string bearer = first && second ? LogIn(config, first->Port()) : std::string();
-    if (bearer.empty()) {
-        std::fprintf(stderr, "bench_pg_scaleout: the PostgreSQL servers did not start or log in\n");
+    auto fail = [&](const char* what) {
+        std::fprintf(stderr, "bench_pg_scaleout: %s\n", what);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         return 1;
+    };
+
+    // SQLite: one small instance, on the first instance's cores.
+    std::optional<double> sqliteReads, sqliteWrites;
+    {
+        std::vector<std::unique_ptr<Instance>> sqlite;
+        sqlite.push_back(std::make_unique<Instance>(folder / "sqlite", "", layout.instances[0]));
+        std::string bearer = sqlite[0]->Healthy() ? LogIn(sqlite[0]->port) : std::string();
+        auto players = bearer.empty() ? std::vector<BenchPlayer>()
+                                      : MakePlayers((folder / "sqlite" / "gameserver.db").string(), sqlite[0]->port);
+        if (players.size() != kPlayers)
+            return fail("the SQLite instance did not start or log in");
+        sqliteReads = Together(folder, sqlite, 1, layout, seconds, "sqlite-wallet", [&](int) { return WalletScript(bearer); });
+        sqliteWrites = Together(folder, sqlite, 1, layout, seconds, "sqlite-transfers",
+                                [&](int) { return TransfersScript(players, 0, 1); });
     }
-    auto oneRate = bench::RunWrk(folder, first->BaseAddress() + "wallet", body, bearer, seconds, "one");
-    std::optional<double> rateA, rateB;
-    std::thread loadA([&] { rateA = bench::RunWrk(folder, first->BaseAddress() + "wallet", body, bearer, seconds, "a"); });
-    std::thread loadB([&] { rateB = bench::RunWrk(folder, second->BaseAddress() + "wallet", body, bearer, seconds, "b"); });
-    loadA.join();
-    loadB.join();
-    first->Stop();
-    second->Stop();
+
+    // PostgreSQL: four small instances on one database; the first migrates
+    // and makes the demo player before the others start.
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int i = 0; i < kInstances; ++i) {
+        instances.push_back(std::make_unique<Instance>(folder / ("postgres-" + std::to_string(i + 1)), databaseUrl,
+                                                       layout.instances[static_cast<std::size_t>(i)]));
+        if (!instances.back()->Healthy())
+            return fail("a PostgreSQL instance did not start (its console.log says why)");
+    }
+    std::string bearer = LogIn(instances[0]->port);
+    auto players = bearer.empty() ? std::vector<BenchPlayer>() : MakePlayers(databaseUrl, instances[0]->port);
+    if (players.size() != kPlayers)
+        return fail("the PostgreSQL players did not log in");
+    auto wallet = [&](int) { return WalletScript(bearer); };
+    std::optional<double> reads[kInstances + 1], writes[kInstances + 1];
+    for (int count : {1, 2, 4})
+        reads[count] = Together(folder, instances, count, layout, seconds, "pg-wallet", wallet);
+    for (int count : {1, 2, 4})
+        writes[count] = Together(folder, instances, count, layout, seconds, "pg-transfers",
+                                 [&](int i) { return TransfersScript(players, i, count); });
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    instances.clear();
     std::error_code ignored;
-    if (!sqliteRate || !oneRate || !rateA || !rateB || *sqliteRate <= 0 || *oneRate <= 0) {
-        std::fprintf(stderr, "bench_pg_scaleout: a run failed\n");
-        return 1;
-    }
-
-    // Writes: safe transfers of many players through small instances.
-    std::optional<double> sqliteWrites;
-    {
-        auto small = SmallConfig(folder / "sqlite");
-        sqliteWrites = TransferRate(folder, small, (folder / "sqlite" / "gameserver.db").string(), 1, seconds);
-    }
-    auto small = SmallConfig(folder / "postgres");
-    small.databaseUrl = config.databaseUrl;
-    auto writes1 = TransferRate(folder, small, small.databaseUrl, 1, seconds);
-    auto writes2 = TransferRate(folder, small, small.databaseUrl, 2, seconds);
-    auto writes4 = TransferRate(folder, small, small.databaseUrl, 4, seconds);
     std::filesystem::remove_all(folder, ignored);
-    if (!sqliteWrites || !writes1 || !writes2 || !writes4 || *sqliteWrites <= 0 || *writes1 <= 0) {
-        std::fprintf(stderr, "bench_pg_scaleout: a transfer run failed\n");
-        return 1;
-    }
+    for (int count : {1, 2, 4})
+        if (!reads[count] || !writes[count] || *reads[count] <= 0 || *writes[count] <= 0)
+            return fail("a PostgreSQL run failed");
+    if (!sqliteReads || !sqliteWrites || *sqliteReads <= 0 || *sqliteWrites <= 0)
+        return fail("a SQLite run failed");
 
-    bench::PrintFigure("sqlite_wallet_rate", *sqliteRate, "req/s");
-    bench::PrintFigure("pg_wallet_rate", *oneRate, "req/s");
-    bench::PrintFigure("pg_wallet_rate_ratio", *oneRate / *sqliteRate, "ratio");
-    bench::PrintFigure("pg_two_instances_wallet_rate", *rateA + *rateB, "req/s");
-    bench::PrintFigure("scaleout_ratio", (*rateA + *rateB) / *oneRate, "ratio");
+    bench::PrintFigure("sqlite_wallet_rate", *sqliteReads, "req/s");
+    bench::PrintFigure("pg_wallet_rate", *reads[1], "req/s");
+    bench::PrintFigure("pg_wallet_rate_ratio", *reads[1] / *sqliteReads, "ratio");
+    bench::PrintFigure("pg_two_instances_wallet_rate", *reads[2], "req/s");
+    bench::PrintFigure("scaleout_ratio", *reads[2] / *reads[1], "ratio");
+    bench::PrintFigure("scaleout_ratio_4", *reads[4] / *reads[1], "ratio");
     bench::PrintFigure("sqlite_write_rate", *sqliteWrites, "transfers/s");
-    bench::PrintFigure("pg_write_rate", *writes1, "transfers/s");
-    bench::PrintFigure("pg_write_rate_ratio", *writes1 / *sqliteWrites, "ratio");
-    bench::PrintFigure("scaleout_write_ratio_2", *writes2 / *writes1, "ratio");
-    bench::PrintFigure("scaleout_write_ratio_4", *writes4 / *writes1, "ratio");
+    bench::PrintFigure("pg_write_rate", *writes[1], "transfers/s");
+    bench::PrintFigure("pg_write_rate_ratio", *writes[1] / *sqliteWrites, "ratio");
+    bench::PrintFigure("scaleout_write_ratio_2", *writes[2] / *writes[1], "ratio");
+    bench::PrintFigure("scaleout_write_ratio_4", *writes[4] / *writes[1], "ratio");
     return 0;
 }

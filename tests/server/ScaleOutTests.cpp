@@ -8,6 +8,7 @@
 #include "ServerHarness.h"
 #include "db/Database.h"
 #include "games/Fairness.h"
+#include "games/aviator/AviatorEndpoints.h"
 #include "games/aviator/AviatorGame.h"
 #include "games/dragontiger/DragonTigerGame.h"
 
@@ -370,24 +371,38 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
     ExpectOneTruth(ids);
 }
 
-// A client waiting for the crash on the instance that does not fly the
-// periods hears it when the flight crashes there, from the stored flight.
-TEST_F(ScaleOut, AHeldCrashNoticeIsAnsweredOnTheInstanceWithoutTheRunner)
+// Clients waiting for the crash on either instance hear it from the runner's
+// signal through the database. The clock stops just past the crash, so the
+// fallback of the instance without the runner (its own clock a grace after
+// the crash) never comes: only the signal can answer there.
+TEST_F(ScaleOut, AHeldCrashNoticeReachesTheWaitersOfEveryInstance)
 {
     auto [id, token] = FundedPlayer("9870000310", 100);
     Period flight = FirstPeriodCrashingAbove(150);
     At(flight, 11'000);
-    HttpReply notice;
-    auto asked = std::chrono::steady_clock::now();
-    std::thread waiter([&] {
-        notice = PostTo(other->Port(), "Aviator/crash_at", {{"period_id", std::to_string(flight.id)}}, token);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct Waiter {
+        std::uint16_t port;
+        HttpReply notice;
+        std::chrono::steady_clock::time_point answered;
+    };
+    std::vector<Waiter> waiters = {{port, {}, {}}, {other->Port(), {}, {}}};
+    std::vector<std::thread> threads;
+    for (Waiter& waiter : waiters)
+        threads.emplace_back([&, &waiter = waiter] {
+            waiter.notice = PostTo(waiter.port, "Aviator/crash_at", {{"period_id", std::to_string(flight.id)}}, token);
+            waiter.answered = std::chrono::steady_clock::now();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto crashed = std::chrono::steady_clock::now();
     nowMs = flight.takeoff + 120 * (CrashPoint(flight.id) - 100) + 1;
-    waiter.join();
-    EXPECT_EQ(notice.json.value("status", ""), "success") << notice.body;
-    EXPECT_EQ(notice.json.value("crash_at", ""), gameserver::AviatorGame::MultiplierText(CrashPoint(flight.id)));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    for (auto& thread : threads)
+        thread.join();
+    for (const Waiter& waiter : waiters) {
+        EXPECT_EQ(waiter.notice.json.value("status", ""), "success") << waiter.notice.body;
+        EXPECT_EQ(waiter.notice.json.value("crash_at", ""), gameserver::AviatorGame::MultiplierText(CrashPoint(flight.id)));
+        EXPECT_LT(waiter.answered - crashed, std::chrono::milliseconds(gameserver::AviatorEndpoints::kNoticeGraceMs))
+            << "on port " << waiter.port;
+    }
 }
 
 TEST_F(ScaleOut, WhenTheRoundRunnersInstanceStopsTheOtherSettlesTheRoundOnce)

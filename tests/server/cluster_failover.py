@@ -61,8 +61,10 @@ class Cluster:
         deadline = time.time() + 90
         while not os.path.exists(self.ready) or not open(self.ready).read().strip():
             if self.process.poll() is not None or time.time() > deadline:
+                log = os.path.join(self.work, "cluster.log")
+                self.log.flush()
+                print(open(log).read())
                 self.stop()
-                print(open(os.path.join(self.work, "cluster.log")).read())
                 raise SystemExit("the cluster did not start")
             time.sleep(0.2)
         self.folder = open(self.ready).read().strip()

@@ -10,8 +10,10 @@
  * that purpose.
  */
 
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace gameserver {
 
@@ -22,6 +24,15 @@ public:
     void Info(std::string_view line) const;
     void Warn(std::string_view line) const;
     void Error(std::string_view line) const;
+
+    // One structured line, `level=... event=... key=value ...`, for events
+    // that log collectors read (a request's failure, a round runner's): a
+    // value with spaces, quotes or '=' is quoted, and control characters
+    // are escaped, so an entry is always one line.
+    enum class Level { Info, Warning, Error };
+    using Fields = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+    void Event(Level level, std::string_view event, Fields fields) const;
+    static std::string EventLine(Level level, std::string_view event, Fields fields);
 
 private:
     void Write(std::string_view prefix, std::string_view line) const;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/Gauges.h"
 #include "base/HashGate.h"
 #include "base/ServerClock.h"
 #include "gameserver/ServerConfig.h"
@@ -24,6 +25,7 @@ class SessionListener;
 class SmsSender;
 class DevelopmentOutbox;
 class WebSocketHandler;
+class Wakeups;
 
 struct ServerContext {
     ServerContext(ServerConfig config)
@@ -39,6 +41,8 @@ struct ServerContext {
 
     ServerConfig config;
     Console console;
+    // Values published for the `metrics` endpoint; it locks itself.
+    mutable Gauges gauges;
     // The base address clients use, ending in "/", and the pictures under it.
     std::string baseAddress;
     std::string pictureAddress;
@@ -68,6 +72,9 @@ struct ServerContext {
     // What serves WebSocket connections (see http/WebSocketHandler.h); a
     // background service that needs them sets it while it starts.
     std::shared_ptr<WebSocketHandler> webSocketHandler;
+    // Wakes waiters on every instance (see db/Wakeups.h); set before the
+    // background services start.
+    std::shared_ptr<Wakeups> wakeups;
     // Told when a player's sessions may have ended; set like webSocketHandler.
     std::shared_ptr<SessionListener> sessionListener;
     // Brings every round game of this process up to the clock (set by the

@@ -21,12 +21,13 @@ thread_local Binding binding;
 
 ConnectionPool::ConnectionPool() : generation(nextGeneration++) {}
 
-std::unique_ptr<ConnectionPool> ConnectionPool::Open(const std::string& path, int count, std::string& error)
+std::unique_ptr<ConnectionPool> ConnectionPool::Open(const std::string& path, int count, std::string& error,
+                                                     Access access)
 {
     std::unique_ptr<ConnectionPool> pool(new ConnectionPool());
     auto writeGate = std::make_shared<std::mutex>();
     for (int i = 0; i < count; ++i) {
-        auto database = Database::Open(path, error, writeGate);
+        auto database = access == Access::ReadOnly ? Database::OpenReader(path, error) : Database::Open(path, error, writeGate);
         if (!database)
             return nullptr;
         pool->connections.push_back(std::move(database));

@@ -1,13 +1,14 @@
 #pragma once
 
 /*
- * ConnectionPool: the SQLite connections of the worker threads.
+ * ConnectionPool: the database connections of the worker threads, or the
+ * read-only ones of the I/O threads (which answer the read-only endpoints).
  *
- * A worker's first Acquire binds one idle connection to its thread for the
- * pool's lifetime, so later requests on that worker reach their connection
- * without taking a lock. The pool is sized to the number of workers; a thread
- * beyond that count would wait for a connection that never comes back, so
- * only the server's workers call Acquire.
+ * A thread's first Acquire binds one idle connection to it for the pool's
+ * lifetime, so its later requests reach their connection without taking a
+ * lock. The pool is sized to the number of its threads; a thread beyond that
+ * count would wait for a connection that never comes back, so only the
+ * threads it was made for call Acquire.
  */
 
 #include <condition_variable>
@@ -23,7 +24,9 @@ namespace gameserver {
 
 class ConnectionPool {
 public:
-    static std::unique_ptr<ConnectionPool> Open(const std::string& path, int count, std::string& error);
+    enum class Access { ReadWrite, ReadOnly };
+    static std::unique_ptr<ConnectionPool> Open(const std::string& path, int count, std::string& error,
+                                                Access access = Access::ReadWrite);
 
     // The calling thread's connection, bound on first use; waits while all
     // connections are bound to other threads.

@@ -28,7 +28,10 @@ Database::Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate)
 {
 }
 
-Database::Database(std::unique_ptr<PgConnection> postgres) : postgres(std::move(postgres)) {}
+Database::Database(std::unique_ptr<PgConnection> postgres, bool readOnly)
+    : postgres(std::move(postgres)), readOnly(readOnly)
+{
+}
 
 std::string Database::Describe(const std::string& target)
 {
@@ -105,11 +108,22 @@ const char* Database::RowLock(bool shared) const
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
                                          std::shared_ptr<std::mutex> writeGate)
 {
+    return Open(path, error, std::move(writeGate), false);
+}
+
+std::unique_ptr<Database> Database::OpenReader(const std::string& path, std::string& error)
+{
+    return Open(path, error, nullptr, true);
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& path, std::string& error,
+                                         std::shared_ptr<std::mutex> writeGate, bool readOnly)
+{
     if (PgConnection::IsUrl(path)) {
-        auto connection = PgConnection::Connect(path, error);
+        auto connection = PgConnection::Connect(path, error, readOnly);
         if (!connection)
             return nullptr;
-        return std::unique_ptr<Database>(new Database(std::move(connection)));
+        return std::unique_ptr<Database>(new Database(std::move(connection), readOnly));
     }
     if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) {
         error = "the database must be a file path (every worker opens its own connection)";
@@ -132,10 +146,12 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string& e
         error = "cannot switch " + path + " to WAL mode: " + database->LastError();
         return nullptr;
     }
-    if (!database->Exec("PRAGMA synchronous=NORMAL") || !database->Exec("PRAGMA foreign_keys=ON")) {
+    if (!database->Exec("PRAGMA synchronous=NORMAL") || !database->Exec("PRAGMA foreign_keys=ON")
+        || (readOnly && !database->Exec("PRAGMA query_only=1"))) {
         error = "cannot configure " + path + ": " + database->LastError();
         return nullptr;
     }
+    database->readOnly = readOnly;
     return database;
 }
 

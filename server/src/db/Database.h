@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "db/Statement.h"
 
@@ -43,6 +44,9 @@ public:
     // polling SQLite's lock with sleeps.
     static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
                                           std::shared_ptr<std::mutex> writeGate = nullptr);
+    // The same for a connection that only reads: every write on it fails
+    // (SQLite's query_only, PostgreSQL's read-only transactions).
+    static std::unique_ptr<Database> OpenReader(const std::string& path, std::string& error);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -54,6 +58,12 @@ public:
     std::int64_t LastInsertId() const;
     int Changes() const;
     bool IsPostgres() const { return postgres != nullptr; }
+    bool ReadOnly() const { return readOnly; }
+    // Work on a read-only connection that finds something to write first
+    // (a round to settle) says so here instead of writing; whoever runs it
+    // takes the mark and runs the work again with a writer.
+    void NeedWriter() { needsWriter = true; }
+    bool TakeNeedsWriter() { return std::exchange(needsWriter, false); }
     // A URL with its password masked, or the path, for logs and messages.
     static std::string Describe(const std::string& target);
 
@@ -88,12 +98,16 @@ private:
     friend class Transaction;
     friend class RequestTransaction;
     friend bool RunSerializable(Database& database, const std::function<bool(Transaction&)>& body);
+    static std::unique_ptr<Database> Open(const std::string& path, std::string& error,
+                                          std::shared_ptr<std::mutex> writeGate, bool readOnly);
     Database(sqlite3* connection, std::shared_ptr<std::mutex> writeGate);
-    explicit Database(std::unique_ptr<PgConnection> postgres);
+    Database(std::unique_ptr<PgConnection> postgres, bool readOnly);
 
     sqlite3* connection = nullptr;
     std::unique_ptr<PgConnection> postgres;
     std::shared_ptr<std::mutex> writeGate;
+    bool readOnly = false;
+    bool needsWriter = false;
     struct Cached {
         sqlite3_stmt* statement;
         bool busy;

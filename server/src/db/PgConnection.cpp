@@ -33,7 +33,7 @@ bool PgConnection::IsUrl(std::string_view target)
     return target.starts_with("postgresql://") || target.starts_with("postgres://");
 }
 
-std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std::string& error)
+std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std::string& error, bool readOnly)
 {
     PGconn* connection = PQconnectdb(url.c_str());
     if (!connection) {
@@ -50,7 +50,9 @@ std::unique_ptr<PgConnection> PgConnection::Connect(const std::string& url, std:
     }
     PQsetNoticeProcessor(connection, &IgnoreNotice, nullptr);
     std::unique_ptr<PgConnection> result(new PgConnection(connection));
-    if (!result->Exec("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on")) {
+    if (readOnly)
+        result->settings += "; SET default_transaction_read_only = on";
+    if (!result->Exec(result->settings.c_str())) {
         error = "cannot configure the PostgreSQL connection: " + result->LastError();
         return nullptr;
     }
@@ -79,12 +81,17 @@ void PgConnection::ReconnectIfLost()
 {
     if (PQstatus(connection) != CONNECTION_BAD)
         return;
+    Reset();
+}
+
+void PgConnection::Reset()
+{
     PQreset(connection);
     if (PQstatus(connection) != CONNECTION_OK)
         return;
     for (auto& [sql, statement] : translations)
         statement.prepared.clear();
-    Exec("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on");
+    Exec(settings.c_str());
 }
 
 std::unique_ptr<PgQuery> PgConnection::Prepare(std::string_view sql)
@@ -100,8 +107,31 @@ std::unique_ptr<PgQuery> PgConnection::Prepare(std::string_view sql)
     return std::make_unique<PgQuery>(*this, found->second);
 }
 
+bool PgConnection::SendDeferredBegin()
+{
+    if (deferredBegin.empty())
+        return true;
+    PGresult* result = PQexec(connection, deferredBegin.c_str());
+    deferredBegin.clear();
+    bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!ok) {
+        lastError = PQresultErrorMessage(result);
+        while (!lastError.empty() && lastError.back() == '\n')
+            lastError.pop_back();
+    }
+    PQclear(result);
+    return ok;
+}
+
 bool PgConnection::Exec(const char* sql)
 {
+    if (std::string_view(sql) == "ROLLBACK" && !deferredBegin.empty()) {
+        deferredBegin.clear();
+        inTransaction = false;
+        return true;
+    }
+    if (!SendDeferredBegin())
+        return false;
     if (std::string_view(sql) == "ROLLBACK")
         inTransaction = false;
     else if (!inTransaction)
@@ -127,6 +157,20 @@ bool PgConnection::Control(const char* sql, std::string_view expectedTag)
     if (begin) {
         ReconnectIfLost();
         conflicted = false;
+        if (PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) == PQTRANS_IDLE) {
+            deferredBegin = sql;
+            inTransaction = true;
+            return true;
+        }
+    } else if (!deferredBegin.empty()) {
+        std::string_view end = sql;
+        if (end == "COMMIT" || end == "ROLLBACK") {
+            deferredBegin.clear();
+            inTransaction = false;
+            return true;
+        }
+        if (!SendDeferredBegin())
+            return false;
     }
     PGresult* result = PQexec(connection, sql);
     bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
@@ -169,6 +213,19 @@ std::int64_t PgConnection::LastInsertId()
     if (inTransaction)
         Control(ok ? "RELEASE SAVEPOINT last_insert_id" : "ROLLBACK TO SAVEPOINT last_insert_id", "");
     return id;
+}
+
+int PgConnection::Socket() const { return PQsocket(connection); }
+
+bool PgConnection::TakeNotifications(std::vector<std::pair<std::string, std::string>>& notifications)
+{
+    if (!PQconsumeInput(connection) || PQstatus(connection) != CONNECTION_OK)
+        return false;
+    while (PGnotify* notification = PQnotifies(connection)) {
+        notifications.emplace_back(notification->relname, notification->extra);
+        PQfreemem(notification);
+    }
+    return true;
 }
 
 PgQuery::PgQuery(PgConnection& connection, PgStatementText& statement)
@@ -217,6 +274,8 @@ bool PgQuery::Execute()
         if (signed_ == types)
             name = &prepared;
     if (!name) {
+        if (!connection.SendDeferredBegin())
+            return false;
         std::vector<Oid> oids;
         oids.reserve(count);
         for (const Value& value : values)
@@ -257,7 +316,45 @@ bool PgQuery::Execute()
         lengths[i] = static_cast<int>(value.data.size());
         formats[i] = value.type == Type::Bytes ? 1 : 0;
     }
-    result = PQexecPrepared(pg, name->c_str(), static_cast<int>(count), pointers, lengths, formats, 0);
+    if (connection.deferredBegin.empty()) {
+        result = PQexecPrepared(pg, name->c_str(), static_cast<int>(count), pointers, lengths, formats, 0);
+    } else {
+        // BEGIN and this statement in one pipeline: BEGIN's result, the
+        // statement's (aborted when BEGIN failed), then the sync.
+        std::string begin = std::move(connection.deferredBegin);
+        connection.deferredBegin.clear();
+        bool sent = PQenterPipelineMode(pg) && PQsendQueryParams(pg, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                 && PQsendQueryPrepared(pg, name->c_str(), static_cast<int>(count), pointers, lengths, formats, 0)
+                 && PQpipelineSync(pg);
+        int nulls = 0;
+        int seen = 0;
+        while (sent) {
+            PGresult* next = PQgetResult(pg);
+            if (!next) {
+                // Each query's results end with a null; two nulls in a row
+                // mean the connection has nothing more to give.
+                if (++nulls > 1)
+                    break;
+                continue;
+            }
+            nulls = 0;
+            ExecStatusType nextStatus = PQresultStatus(next);
+            if (nextStatus == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                break;
+            }
+            if (++seen == 2 && !result)
+                result = next;
+            else
+                PQclear(next);
+        }
+        // A pipeline left half read (a lost connection) is given up with the
+        // connection, so that the next statement finds a usable one.
+        if (!PQexitPipelineMode(pg))
+            connection.Reset();
+        if (!result)
+            result = PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+    }
     ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         connection.NoteConflict(result);

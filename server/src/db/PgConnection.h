@@ -9,7 +9,11 @@
  * text left for the server to infer, bytes as bytea), and reused by name.
  * Results come back whole, in text form; Statement steps through the rows.
  *
- * Not done: COPY, asynchronous queries, pipelining.
+ * A transaction's BEGIN travels with its first statement in one pipeline,
+ * saving a round trip per transaction. Notifications are read without
+ * waiting (Socket, TakeNotifications).
+ *
+ * Not done: COPY, asynchronous queries, pipelines of more statements.
  */
 
 #include <cstdint>
@@ -76,7 +80,8 @@ class PgConnection {
 public:
     static bool IsUrl(std::string_view target);
     // Connects to `url`; errors never repeat the URL, which may hold a password.
-    static std::unique_ptr<PgConnection> Connect(const std::string& url, std::string& error);
+    // A read-only connection refuses every write, also after a reconnect.
+    static std::unique_ptr<PgConnection> Connect(const std::string& url, std::string& error, bool readOnly = false);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -94,6 +99,12 @@ public:
     std::int64_t LastInsertId();
     int Changes() const { return changes; }
 
+    // For a listener connection (see Wakeups): the socket to wait on, and the
+    // notifications that have arrived, as (channel, payload); false once the
+    // connection is lost.
+    int Socket() const;
+    bool TakeNotifications(std::vector<std::pair<std::string, std::string>>& notifications);
+
 private:
     friend class PgQuery;
     explicit PgConnection(pg_conn* connection) : connection(connection) {}
@@ -104,17 +115,26 @@ private:
     // statements and session locks are gone with the old connection. Inside
     // a transaction the statements fail instead, and so does its commit.
     void ReconnectIfLost();
+    // Connects again; prepared statements and session locks are gone.
+    void Reset();
+    // A BEGIN is sent with the transaction's first statement, in one round
+    // trip (a pipeline), or alone before anything else; a transaction that
+    // ran nothing sends neither it nor its end.
+    bool SendDeferredBegin();
 
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     pg_conn* connection;
+    // The session settings, made again after a reconnect.
+    std::string settings = "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on";
     // Statement text to its translation; the value addresses stay fixed
     // (node-based map) while queries refer to them.
     std::unordered_map<std::string, PgStatementText, TextHash, std::equal_to<>> translations;
     int preparedCount = 0;
     bool inTransaction = false;
+    std::string deferredBegin;
     std::string lastError;
     bool conflicted = false;
     int changes = 0;

@@ -66,17 +66,41 @@ RoundRunner::~RoundRunner()
         thread.join();
 }
 
+void RoundRunner::Report(const ServerContext& server, std::string_view game, bool& running, bool runsNow,
+                         std::int64_t lagMs)
+{
+    std::string labels = "game=\"" + std::string(game) + "\"";
+    server.gauges.Set("gameserver_runner_lag_seconds", labels,
+                      "How late the round runner's last pass came after it was due.",
+                      runsNow ? static_cast<double>(std::max<std::int64_t>(0, lagMs)) / 1000.0 : 0.0);
+    server.gauges.Set("gameserver_runner_active", labels, "1 while this instance runs the game's rounds.",
+                      runsNow ? 1 : 0);
+    if (runsNow != running)
+        server.console.Event(Console::Level::Info, runsNow ? "runner_started" : "runner_stopped", {{"game", game}});
+    running = runsNow;
+}
+
+void RoundRunner::ReportFailure(const ServerContext& server, std::string_view game, const std::string& error)
+{
+    server.console.Event(Console::Level::Warning, "runner_failed",
+                         {{"game", game}, {"error", std::string_view(error).substr(0, error.find('\n'))}});
+}
+
 void RoundRunner::Run()
 {
     RoundTimes times = game.Times();
+    std::int64_t due = server.NowMilliseconds();
     while (!stopping) {
         if (!database->RunsJob(std::string("rounds:") + std::string(game.Name()))) {
+            Report(server, game.Name(), running, false, 0);
             server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
+            due = server.NowMilliseconds();
             continue;
         }
+        Report(server, game.Name(), running, true, server.NowMilliseconds() - due);
         bool caughtUp = CatchUp(server, *database, game);
         if (!caughtUp)
-            server.console.Warn(std::string("round runner of ") + std::string(game.Name()) + ": " + database->LastError());
+            ReportFailure(server, game.Name(), database->LastError());
         std::int64_t now = server.NowMilliseconds();
         std::int64_t start = times.StartOf(times.RoundAt(now));
         std::int64_t next = start + times.lengthMs;
@@ -86,6 +110,8 @@ void RoundRunner::Run()
         if (!caughtUp)
             next = now + kRetryMs;
         server.clock->SleepUntilOrAdvanced(next, kLongestSleepMs, stopping);
+        // A clock moved ahead by hand makes the pass due now, not late.
+        due = std::min(next, server.NowMilliseconds());
     }
 }
 
@@ -103,6 +129,13 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
     std::int64_t first = current - kRecentRounds + 1;
     if (latest)
         first = std::max(first, *latest + 1);
+    // A read-only connection only looks: work to write goes to a writer.
+    auto needWriter = [&database] {
+        database.NeedWriter();
+        return false;
+    };
+    if (database.ReadOnly() && first <= current)
+        return needWriter();
     for (std::int64_t id = first; id <= current; ++id)
         if (!Rounds::Ensure(server, database, name, id, times.StartOf(id), times.StartOf(id + 1),
                             times.StartOf(id) + times.drawAtMs))
@@ -131,6 +164,8 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
         }
     }
     for (Due& round : due) {
+        if (database.ReadOnly() && (!round.result || round.startsAt + times.settleAtMs <= now))
+            return needWriter();
         if (!round.result) {
             auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
             if (!seed)

@@ -46,6 +46,13 @@ public:
     // The game of that name a runner was made for, or null.
     static const RoundGame* Find(std::string_view name);
 
+    // What a game's runner publishes after each look: whether this instance
+    // runs the game now (logged when that changes, in `running`) and how
+    // late its pass came after it was due (the metrics' runner lag).
+    static void Report(const ServerContext& server, std::string_view game, bool& running, bool runsNow,
+                       std::int64_t lagMs);
+    static void ReportFailure(const ServerContext& server, std::string_view game, const std::string& error);
+
 private:
     void Run();
 
@@ -53,6 +60,7 @@ private:
     const RoundGame& game;
     std::unique_ptr<Database> database;
     std::atomic<bool> stopping{false};
+    bool running = false;
     std::thread thread;
 };
 

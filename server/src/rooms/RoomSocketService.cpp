@@ -36,6 +36,8 @@ public:
 
     ~Handler() override { Stop(); }
 
+    const RoomHub& Hub() const { return hub; }
+
     void Stop()
     {
         {
@@ -357,6 +359,11 @@ RoomSocketService::RoomSocketService(ServerContext& server, const std::string& d
     handler = std::make_shared<Handler>(server, std::move(database));
     server.webSocketHandler = handler;
     server.sessionListener = handler;
+    const Handler* hub = handler.get();
+    server.gauges.Watch("gameserver_hub_rooms", "Rooms open in this instance's room hub.", handler,
+                        [hub] { return static_cast<double>(hub->Hub().RoomCount()); });
+    server.gauges.Watch("gameserver_hub_connections", "Room connections open to this instance's hub.", handler,
+                        [hub] { return static_cast<double>(hub->Hub().Connections()); });
 }
 
 RoomSocketService::~RoomSocketService()

@@ -72,18 +72,27 @@ std::optional<Form> FormOf(const HttpRequest& request, std::string_view path, bo
     return form;
 }
 
-// The path for a log line, with the request id a balancer put on the request
-// (only the characters such ids are made of, so a line stays one line).
-std::string LogName(const HttpRequest& request)
+// The request id a balancer put on the request, for log lines ("-" when it
+// has none, or one not made of the characters such ids are made of).
+std::string_view RequestId(const HttpRequest& request)
 {
-    std::string name = request.path;
     const std::string* id = request.Header("x-request-id");
     if (!id || id->empty() || id->size() > 128)
-        return name;
+        return "-";
     for (char c : *id)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '.' && c != '_' && c != '-')
-            return name;
-    return name + " [request " + *id + "]";
+            return "-";
+    return *id;
+}
+
+// A request that failed on the server, as one structured line. Only the first
+// line of a database's message is kept: the details after it may quote the
+// row's values.
+void LogFailure(const Console& console, const HttpRequest& request, std::string_view status, std::string_view error)
+{
+    std::string_view summary = error.substr(0, error.find('\n'));
+    console.Event(Console::Level::Error, "request_failed",
+                  {{"path", request.path}, {"request_id", RequestId(request)}, {"status", status}, {"error", summary}});
 }
 
 // "ok", and a second line while this instance's clock is off the database
@@ -110,6 +119,17 @@ HttpAnswer Dispatch::Refusal(int status) { return HttpAnswer::Of(Reply::Refusal(
 
 void Dispatch::Run(const HttpRequest& request, Responder respond, Metrics::Clock::time_point arrived) const
 {
+    Serve(request, std::move(respond), arrived, pool);
+}
+
+void Dispatch::RunRead(const HttpRequest& request, Responder respond) const
+{
+    Serve(request, std::move(respond), Metrics::Clock::now(), readers);
+}
+
+void Dispatch::Serve(const HttpRequest& request, Responder respond, Metrics::Clock::time_point arrived,
+                     ConnectionPool& connections) const
+{
     std::string_view path = request.path;
     bool isPost = request.method == "POST";
     bool isGet = request.method == "GET" || request.method == "HEAD";
@@ -125,13 +145,22 @@ void Dispatch::Run(const HttpRequest& request, Responder respond, Metrics::Clock
         HttpAnswer answer;
         answer.contentType = "text/plain; version=0.0.4";
         answer.body = metrics.Text();
+        server.gauges.Write(answer.body);
+        // Asked for on the I/O thread, which reads with its own connection.
+        if (auto stored = Idempotency::StoredReplies(readers.Acquire()))
+            answer.body += "# HELP gameserver_idempotency_replies Replies kept for repeated keys (all instances).\n"
+                           "# TYPE gameserver_idempotency_replies gauge\ngameserver_idempotency_replies "
+                         + std::to_string(*stored) + "\n";
+        answer.body += "# HELP gameserver_idempotency_in_flight Keyed requests running now.\n"
+                       "# TYPE gameserver_idempotency_in_flight gauge\ngameserver_idempotency_in_flight "
+                     + std::to_string(Idempotency::InFlight()) + "\n";
         respond(std::move(answer));
         return;
     }
     EndpointHandler handler = EndpointTable::Find(path);
     HeldEndpointHandler held = handler ? nullptr : EndpointTable::FindHeld(path);
     // Counted by endpoint when answered, whenever and from wherever that is.
-    respond = [&metrics = metrics, endpoint = handler || held ? std::string(path) : std::string("other"), arrived,
+    respond = [&metrics = metrics, endpoint = EndpointTable::MetricName(path), arrived,
                held = held != nullptr, respond = std::move(respond)](HttpAnswer answer) {
         metrics.Answered(endpoint, arrived);
         if (held)
@@ -169,28 +198,50 @@ void Dispatch::Run(const HttpRequest& request, Responder respond, Metrics::Clock
         return;
     }
     auto asked = Metrics::Clock::now();
-    Database& database = pool.Acquire();
+    Database& database = connections.Acquire();
     metrics.PoolWait(Metrics::Clock::now() - asked);
-    try {
-        if (held) {
+    if (held) {
+        try {
             metrics.HeldStarted();
             held(server, database, *form, HeldReply(std::move(respond), host));
-            return;
+        } catch (const std::exception& fault) {
+            LogFailure(server.console, request, "500", fault.what());
+        } catch (...) {
+            LogFailure(server.console, request, "500", "unknown fault");
         }
-        auto answer = Idempotency::Run(server, database, path, *form, handler,
+        return;
+    }
+    Answer(request, *form, handler, database, std::move(respond));
+}
+
+void Dispatch::Answer(const HttpRequest& request, const Form& form, EndpointHandler handler, Database& database,
+                      Responder respond) const
+{
+    try {
+        auto answer = Idempotency::Run(server, database, request.path, form, handler,
                                        [&] { return HeldReply(std::move(respond), host); });
         if (!answer)
             return;  // a repeat: answered with the reply of the request it repeats
+        if (database.TakeNeedsWriter()) {
+            // A read that found something to write first (a round to settle)
+            // is answered by a worker, which writes it.
+            if (auto live = host.lock())
+                live->RunOnWorker([this, request, form, handler, respond = std::move(respond)](Database& writer) mutable {
+                    Answer(request, form, handler, writer, std::move(respond));
+                });
+            return;
+        }
         const Reply& reply = *answer;
         if (reply.HttpStatus() >= 500)
-            server.console.Error(LogName(request) + ": database step failed: " + database.LastError());
+            LogFailure(server.console, request, std::to_string(reply.HttpStatus()),
+                       "database step failed: " + database.LastError());
         respond(HttpAnswer::Of(reply));
     } catch (const std::exception& fault) {
-        server.console.Error(LogName(request) + ": " + fault.what());
+        LogFailure(server.console, request, "500", fault.what());
         if (respond)
             respond(Refusal(500));
     } catch (...) {
-        server.console.Error(LogName(request) + ": unknown fault");
+        LogFailure(server.console, request, "500", "unknown fault");
         if (respond)
             respond(Refusal(500));
     }

@@ -6,6 +6,8 @@
 
 #include "db/ConnectionPool.h"
 #include "db/Database.h"
+#include "db/Wakeups.h"
+#include "games/aviator/AviatorGame.h"
 #include "wallet/Ledger.h"
 #include "wallet/Money.h"
 #include "lobby/PictureSet.h"
@@ -15,6 +17,7 @@
 #include "base/PrivateFiles.h"
 #include "service/BackgroundServices.h"
 #include "service/Dispatch.h"
+#include "service/EndpointTable.h"
 #include "service/HttpListener.h"
 #include "service/ServerSchema.h"
 #include "service/WorkerPool.h"
@@ -130,12 +133,19 @@ private:
     ConnectionPool* pool;
 };
 
-// Requests go to the workers; the I/O threads never touch the database.
-// "health" is answered where it arrives, so it stays cheap and shows that
-// the transport is alive however busy the workers are.
+// Requests that write go to the workers. With SQLite read-only endpoints are
+// answered where they arrive, from the I/O thread's read connection: two
+// thread hand-offs cost more than a read of a local file. A PostgreSQL read
+// waits a network round trip, which would hold up every other connection of
+// the I/O thread, so there they stay with the workers, whose round trips
+// overlap. "health" is answered on the I/O thread, so it shows that the
+// transport is alive however busy the workers are.
 class Endpoints : public HttpService {
 public:
-    Endpoints(const Dispatch& dispatch, WorkerPool& workers) : dispatch(dispatch), workers(workers) {}
+    Endpoints(const Dispatch& dispatch, WorkerPool& workers, bool readsOnIoThreads)
+        : dispatch(dispatch), workers(workers), readsOnIoThreads(readsOnIoThreads)
+    {
+    }
 
     std::size_t BodyLimit(std::string_view path) const override { return dispatch.BodyLimit(path); }
     HttpAnswer Refusal(int status) const override { return Dispatch::Refusal(status); }
@@ -143,6 +153,10 @@ public:
     {
         if (Dispatch::AnswersOnIoThread(request.path)) {
             dispatch.Run(request, std::move(respond));
+            return;
+        }
+        if (readsOnIoThreads && EndpointTable::ReadsOnly(request.path)) {
+            dispatch.RunRead(request, std::move(respond));
             return;
         }
         auto queued = Metrics::Clock::now();
@@ -155,6 +169,7 @@ public:
 private:
     const Dispatch& dispatch;
     WorkerPool& workers;
+    const bool readsOnIoThreads;
 };
 
 }  // namespace
@@ -168,6 +183,7 @@ public:
 
     ServerContext server;
     std::unique_ptr<ConnectionPool> pool;
+    std::unique_ptr<ConnectionPool> readers;
     std::optional<PictureSet> pictures;
     std::vector<std::unique_ptr<BackgroundService>> services;
     std::unique_ptr<WorkerPool> workers;
@@ -257,10 +273,19 @@ bool EmbeddedServer::Impl::Start()
     }
     pictures = PictureSet::Prepare(std::filesystem::path(config.dataDir) / "images", error);
     pool = pictures ? ConnectionPool::Open(databasePath, config.threads, error) : nullptr;
-    if (!pool) {
+    readers = pool ? ConnectionPool::Open(databasePath, config.ioThreads, error, ConnectionPool::Access::ReadOnly)
+                   : nullptr;
+    if (!readers) {
         console.Error(error);
         return false;
     }
+    server.wakeups = Wakeups::Start(databasePath, {AviatorGame::kCrashChannel}, error);
+    if (!server.wakeups) {
+        console.Error(error);
+        return false;
+    }
+    server.gauges.Watch("gameserver_wakeup_waiters", "Waits for another instance's signal (a crash notice).",
+                        server.wakeups, [wakeups = server.wakeups.get()] { return static_cast<double>(wakeups->Waiting()); });
     services = BackgroundServices::Start(server, databasePath, error);
     if (!error.empty()) {
         console.Error(error);
@@ -285,8 +310,8 @@ bool EmbeddedServer::Impl::Start()
     settings.webSocketPath = std::string(Dispatch::kWebSocketPath);
     settings.webSockets = server.webSocketHandler;
     heldReplies = std::make_shared<HeldReplies>(*workers, *pool);
-    dispatch.emplace(server, *pool, *pictures, heldReplies);
-    endpoints.emplace(*dispatch, *workers);
+    dispatch.emplace(server, *pool, *readers, *pictures, heldReplies);
+    endpoints.emplace(*dispatch, *workers, !postgres);
     listener = HttpListener::Open(settings, *endpoints, error);
     if (!listener) {
         console.Error(error);
@@ -315,11 +340,13 @@ void EmbeddedServer::Impl::Stop()
     if (!listener)
         return;
     // No answer leaves after this; then no handler runs; then the services
-    // (which may hold replies) stop while the I/O contexts still exist.
+    // and the waiters for signals (which may hold replies) stop while the
+    // I/O contexts and the dispatch their replies count in still exist.
     listener->Stop();
     heldReplies->Close();
     workers->Stop();
     services.clear();
+    server.wakeups.reset();
     listener.reset();
     workers.reset();
 }

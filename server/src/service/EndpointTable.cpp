@@ -1,6 +1,7 @@
 #include "service/EndpointTable.h"
 
 #include <array>
+#include <span>
 #include <utility>
 #include <unordered_map>
 
@@ -140,6 +141,47 @@ constexpr std::array<std::string_view, 6> kGetPaths = {
     FairnessEndpoints::kVerifyPath,
 };
 
+// Paths whose handler only reads, whatever it is sent: the I/O threads answer
+// them on a read-only connection of their own, without a hand-off to a
+// worker (a write there fails). The game state reads catch up on rounds
+// first; when that finds something to write (a round to make or settle, a
+// flight under way) the request goes to a worker after all. Nothing that
+// awards or sweeps belongs here.
+constexpr std::array<std::string_view, 32> kReadOnlyPaths = {
+    "Dragon_tiger/results",
+    "dragon_tiger/road",
+    "Dragon_tiger/show_card",
+    "dragon_tiger/round",
+    "Funtarget/show_result",
+    "Funtarget/results",
+    "fun_target/hot_cold",
+    "Funtarget/win_bets",
+    "Aviator/game_starts_in",
+    "Aviator/results",
+    "history/rounds",
+    "wallet",
+    "game_settings/games",
+    "Game_settings/cpg_link",
+    "Game_settings/user_note",
+    "Game_settings/notices",
+    "Game_settings/support_list",
+    "Game_settings/play_chips",
+    "Game_settings/shop_chips",
+    "Game_settings/payment_gateways",
+    "Daily_bonus",
+    "Game_settings/lvl_inc_setting",
+    "Reffer_earn/reffer_text",
+    "Game_settings/spin_values",
+    "fairness/epoch",
+    "fairness/round",
+    "Aviator/top_wins",
+    "wallet/deposits",
+    "wallet/wid_records",
+    "player/session",
+    "Dragon_tiger/timer",
+    "Funtarget/timer",
+};
+
 // Paths that move money or change state. A request to one of them that
 // carries an Idempotency-Key acts once per (player, key); the client sends a
 // fresh key per player action on the same list of its own.
@@ -262,6 +304,28 @@ HeldEndpointHandler EndpointTable::FindHeld(std::string_view path)
     return found == HeldHandlers().end() ? nullptr : found->second;
 }
 
+std::vector<std::string> EndpointTable::Paths()
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, handler] : Handlers())
+        paths.emplace_back(path);
+    for (const auto& [path, handler] : HeldHandlers())
+        paths.emplace_back(path);
+    return paths;
+}
+
+std::string_view EndpointTable::MetricName(std::string_view path)
+{
+    for (std::string_view withId : {std::string_view("tournament/details"), std::string_view("tournament/reward_data")})
+        if (path.size() > withId.size() && path.starts_with(withId) && path[withId.size()] == '/')
+            return withId;
+    auto found = Handlers().find(path);
+    if (found != Handlers().end())
+        return found->first;
+    auto held = HeldHandlers().find(path);
+    return held != HeldHandlers().end() ? held->first : std::string_view("other");
+}
+
 bool EndpointTable::TakesUpload(std::string_view path)
 {
     for (std::string_view entry : kUploadPaths)
@@ -285,6 +349,16 @@ bool EndpointTable::ChecksSignature(std::string_view path)
             return true;
     return false;
 }
+
+bool EndpointTable::ReadsOnly(std::string_view path)
+{
+    for (std::string_view entry : kReadOnlyPaths)
+        if (entry == path)
+            return true;
+    return false;
+}
+
+std::span<const std::string_view> EndpointTable::ReadOnlyPaths() { return kReadOnlyPaths; }
 
 bool EndpointTable::ChangesState(std::string_view path)
 {

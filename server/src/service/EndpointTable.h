@@ -10,7 +10,10 @@
  * get a refusal envelope instead of a 404.
  */
 
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/Reply.h"
 
@@ -30,9 +33,18 @@ public:
     // The handler of an exact path (no leading "/"), or null.
     static EndpointHandler Find(std::string_view path);
     static HeldEndpointHandler FindHeld(std::string_view path);
+    // Every path with a handler, and the one a request's path counts under
+    // in the metrics (the path itself, "tournament/details" for one with an
+    // id, or "other" for a path without a handler).
+    static std::vector<std::string> Paths();
+    static std::string_view MetricName(std::string_view path);
     // Endpoints the client may also reach with a GET (no form, or fields in
     // the query); every other endpoint takes a form POST only.
     static bool AcceptsGet(std::string_view path);
+    // Endpoints that never write: answered on the I/O thread that read the
+    // request, from its read-only connection.
+    static bool ReadsOnly(std::string_view path);
+    static std::span<const std::string_view> ReadOnlyPaths();
     // Endpoints that move money or change a player's state: a repeat of one
     // with the same Idempotency-Key gets the first reply (see Idempotency).
     static bool ChangesState(std::string_view path);

@@ -68,6 +68,12 @@ public:
             waiter.Answer(reply);
     }
 
+    std::size_t Size()
+    {
+        std::lock_guard lock(mutex);
+        return running.size();
+    }
+
 private:
     std::mutex mutex;
     std::unordered_map<std::string, std::vector<HeldReply>> running;
@@ -176,6 +182,16 @@ Reply RunKeyed(const ServerContext& server, Database& database, std::string_view
 }
 
 }  // namespace
+
+std::size_t Idempotency::InFlight() { return RunningRequests().Size(); }
+
+std::optional<std::int64_t> Idempotency::StoredReplies(Database& database)
+{
+    Statement count = database.Prepare("SELECT COUNT(*) FROM idempotent_replies");
+    if (count.Step() != Statement::Result::Row)
+        return std::nullopt;
+    return count.Int(0);
+}
 
 std::optional<Reply> Idempotency::Run(const ServerContext& server, Database& database, std::string_view path,
                                       const Form& request, EndpointHandler handler,

@@ -22,6 +22,7 @@
  */
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -47,6 +48,11 @@ public:
     // the HeldReply that `hold` makes.
     static std::optional<Reply> Run(const ServerContext& server, Database& database, std::string_view path,
                                     const Form& form, EndpointHandler handler, const std::function<HeldReply()>& hold);
+
+    // The size of the store: replies kept (by every instance), and keyed
+    // requests this process runs now.
+    static std::optional<std::int64_t> StoredReplies(Database& database);
+    static std::size_t InFlight();
 };
 
 }  // namespace gameserver

@@ -1,17 +1,12 @@
 #include "service/Metrics.h"
 
-#include <cstdio>
+#include "base/Gauges.h"
 
 namespace gameserver {
 
 namespace {
 
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
+std::string Number(double value) { return Gauges::Number(value); }
 
 }  // namespace
 
@@ -44,9 +39,19 @@ void Metrics::Histogram::Write(std::string& out, std::string_view name, std::str
     out += std::string(name) + "_count" + braces + " " + std::to_string(total) + "\n";
 }
 
+Metrics::Metrics(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        known.try_emplace(name);
+}
+
 void Metrics::Answered(std::string_view endpoint, Clock::time_point arrived)
 {
     double seconds = Seconds(Clock::now() - arrived);
+    if (auto fixed = known.find(endpoint); fixed != known.end()) {
+        fixed->second.Add(seconds);
+        return;
+    }
     Histogram* histogram = nullptr;
     {
         std::lock_guard lock(mutex);
@@ -58,23 +63,22 @@ void Metrics::Answered(std::string_view endpoint, Clock::time_point arrived)
     histogram->Add(seconds);
 }
 
-void Metrics::AddGauge(std::string name, std::string help, std::function<double()> read)
-{
-    std::lock_guard lock(mutex);
-    gauges.push_back({std::move(name), std::move(help), std::move(read)});
-}
-
 std::string Metrics::Text() const
 {
     std::string out;
     out += "# HELP gameserver_request_seconds Time from a request's arrival to its answer, by endpoint.\n"
            "# TYPE gameserver_request_seconds histogram\n";
-    std::vector<Gauge> read;
     {
+        // In name order across both maps; the known ones only once answered.
         std::lock_guard lock(mutex);
+        std::map<std::string_view, const Histogram*> all;
+        for (const auto& [endpoint, histogram] : known)
+            if (histogram.Count() > 0)
+                all.emplace(endpoint, &histogram);
         for (const auto& [endpoint, histogram] : endpoints)
-            histogram.Write(out, "gameserver_request_seconds", "endpoint=\"" + endpoint + "\"");
-        read = gauges;
+            all.emplace(endpoint, &histogram);
+        for (const auto& [endpoint, histogram] : all)
+            histogram->Write(out, "gameserver_request_seconds", "endpoint=\"" + std::string(endpoint) + "\"");
     }
     out += "# HELP gameserver_worker_wait_seconds Time a request waited for a worker.\n"
            "# TYPE gameserver_worker_wait_seconds histogram\n";
@@ -85,9 +89,6 @@ std::string Metrics::Text() const
     out += "# HELP gameserver_held_replies Held replies waiting to be answered.\n"
            "# TYPE gameserver_held_replies gauge\n"
            "gameserver_held_replies " + std::to_string(held.load(std::memory_order_relaxed)) + "\n";
-    for (const Gauge& gauge : read)
-        out += "# HELP " + gauge.name + " " + gauge.help + "\n# TYPE " + gauge.name + " gauge\n" + gauge.name + " "
-             + Number(gauge.read()) + "\n";
     return out;
 }
 

@@ -7,8 +7,8 @@
  *
  * Per endpoint the requests answered and a histogram of the time from the
  * request's arrival to its answer; the time requests wait for a worker and for
- * a database connection; held replies waiting; and whatever gauges the
- * background services add (the room hub's rooms and connections). Requests to
+ * a database connection; held replies waiting. The gauges that the rest of
+ * the server publishes (base/Gauges) follow them. Requests to
  * paths without an endpoint count under "other", so the label set stays
  * bounded whatever clients send.
  */
@@ -37,6 +37,7 @@ public:
     public:
         void Add(double seconds);
         void Write(std::string& out, std::string_view name, std::string_view labels) const;
+        std::uint64_t Count() const { return count.load(std::memory_order_relaxed); }
 
     private:
         std::array<std::atomic<std::uint64_t>, kBuckets.size()> buckets{};
@@ -44,14 +45,14 @@ public:
         std::atomic<std::uint64_t> sumMicros{0};
     };
 
+    // The endpoints named here count without taking a lock.
+    explicit Metrics(const std::vector<std::string>& known = {});
+
     void Answered(std::string_view endpoint, Clock::time_point arrived);
     void WorkerWait(Clock::duration waited) { workerWait.Add(Seconds(waited)); }
     void PoolWait(Clock::duration waited) { poolWait.Add(Seconds(waited)); }
     void HeldStarted() { held.fetch_add(1, std::memory_order_relaxed); }
     void HeldEnded() { held.fetch_sub(1, std::memory_order_relaxed); }
-
-    // A gauge read when the metrics are asked for.
-    void AddGauge(std::string name, std::string help, std::function<double()> read);
 
     std::string Text() const;
 
@@ -60,15 +61,12 @@ public:
 
 private:
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-    struct Gauge {
-        std::string name, help;
-        std::function<double()> read;
-    };
 
     mutable std::mutex mutex;
-    // Node-based: a histogram stays where it is once made.
+    // Node-based: a histogram stays where it is once made. The known ones
+    // are made at construction and never change, so they are read unlocked.
+    std::map<std::string, Histogram, std::less<>> known;
     std::map<std::string, Histogram, std::less<>> endpoints;
-    std::vector<Gauge> gauges;
     Histogram workerWait, poolWait;
     std::atomic<std::int64_t> held{0};
 };

@@ -14,6 +14,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
+#include "db/Wakeups.h"
 #include "games/Bets.h"
 #include "games/GameSettings.h"
 #include "games/aviator/AviatorGame.h"
@@ -323,28 +324,41 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
         reply.Answer(CrashAt(server, database, form));
         return;
     }
-    // Looked at again at the crash by the server's clock (at least every
-    // 100 ms, so a clock that is moved rather than running is noticed); the
-    // answer goes by the database's clock, as the crash does.
+    // Looked at again when the crash's signal comes, and by the server's
+    // clock at the crash (plus the grace when the signal crosses instances;
+    // at least every 100 ms, so a clock that is moved rather than running is
+    // noticed); the answer goes by the database's clock, as the crash does.
     using std::chrono::milliseconds;
     const auto held = std::chrono::steady_clock::now();
-    const std::int64_t heldAt = server.NowMilliseconds(), crashAt = period->crashAt;
-    auto wait = [&server, crashAt] { return milliseconds(std::clamp<std::int64_t>(crashAt - server.NowMilliseconds() + 1, 1, 100)); };
-    reply.AnswerWhen(wait(), [&server, form, held, heldAt, crashAt, wait](Database& later) -> HeldReply::Step {
+    const std::int64_t heldAt = server.NowMilliseconds();
+    const std::int64_t crashAt = period->crashAt;
+    const bool shared = server.wakeups && server.wakeups->Shared();
+    const std::int64_t dueAt = crashAt + (shared ? kNoticeGraceMs : 0);
+    auto woken = std::make_shared<std::atomic<bool>>(false);
+    auto wait = [&server, dueAt] { return milliseconds(std::clamp<std::int64_t>(dueAt - server.NowMilliseconds() + 1, 1, 100)); };
+    auto step = [&server, form, held, heldAt, crashAt, dueAt, woken, wait](Database& later) -> HeldReply::Step {
         std::int64_t now = server.NowMilliseconds();
         auto waited = std::chrono::steady_clock::now() - held;
         // A clock that stood still while time passed is a test's: no waiting on it.
         bool stopped = now == heldAt && waited >= milliseconds(200);
         bool given = stopped || waited >= milliseconds(kLongestHoldMs);
-        if (now >= crashAt) {
+        bool due = woken->load() || now >= dueAt;
+        if (due) {
             std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(crashAt);
             if (databaseNow < crashAt && !given)
                 return milliseconds(std::clamp<std::int64_t>(crashAt - databaseNow + 1, 1, 100));
         }
-        if (now >= crashAt || given)
+        if (due || given)
             return CrashAt(server, later, form);
         return wait();
-    });
+    };
+    reply.AnswerWhen(wait(), step);
+    if (server.wakeups)
+        server.wakeups->Await(AviatorGame::kCrashChannel, period->id, [reply, step, woken] {
+            woken->store(true);
+            if (!reply.Answered())
+                reply.AnswerWhen(milliseconds(0), step);
+        });
 }
 
 Reply AviatorEndpoints::Results(const ServerContext& server, Database& database, const Form&)

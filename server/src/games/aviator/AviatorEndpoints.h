@@ -34,10 +34,15 @@ public:
     static Reply CrashAt(const ServerContext& server, Database& database, const Form& form);
     // The crash notice as a held reply: a request for a period that has not
     // crashed is answered at its crash (at most kLongestHoldMs later, then
-    // with "pending" as before), holding no thread. On a clock that does
-    // not run (a test's), it answers "pending" after a fifth of a second.
+    // with "pending" as before), holding no thread. It is woken by the
+    // crash's signal from the instance that flies the periods (Wakeups);
+    // when signals cross instances, this server's own clock answers only
+    // kNoticeGraceMs after the crash, should the signal be lost. On a clock
+    // that does not run (a test's), it answers "pending" after a fifth of a
+    // second.
     static void CrashAtHeld(const ServerContext& server, Database& database, const Form& form, HeldReply reply);
     static constexpr std::int64_t kLongestHoldMs = 25'000;
+    static constexpr std::int64_t kNoticeGraceMs = 1'000;
     static Reply Results(const ServerContext& server, Database& database, const Form& form);
     static Reply PlaceBet(const ServerContext& server, Database& database, const Form& form);
     static Reply CashOut(const ServerContext& server, Database& database, const Form& form);

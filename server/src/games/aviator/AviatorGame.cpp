@@ -10,6 +10,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
+#include "db/Wakeups.h"
 #include "games/Fairness.h"
 #include "games/GameSettings.h"
 #include "games/Rounds.h"
@@ -224,6 +225,11 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
             return false;
         if (found == Statement::Result::Row && !latest.Crashed(now))
             break;
+        // A read-only connection only looks: work to write goes to a writer.
+        if (database.ReadOnly()) {
+            database.NeedWriter();
+            return false;
+        }
         std::int64_t id = found == Statement::Result::Row ? latest.id + 1 : 1;
         std::int64_t startsAt = found == Statement::Result::Row ? latest.nextAt : now;
         if (startsAt + kReplayWindowMs < now)
@@ -247,9 +253,25 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
             Fill(query, crashed.emplace_back());
         }
     }
+    // A flight may have reached armed targets, which only a writer settles.
+    AviatorPeriod flying;
+    if (database.ReadOnly()) {
+        auto step = Current(database, flying);
+        if (step == Statement::Result::Error)
+            return false;
+        if (!crashed.empty() || (step == Statement::Result::Row && flying.Flying(now))) {
+            database.NeedWriter();
+            return false;
+        }
+        return true;
+    }
     for (const AviatorPeriod& period : crashed)
         if (!SettleCrash(server, database, period, now))
             return false;
+    // Whoever waits for these crashes on any instance hears of them. A lost
+    // signal only delays them: the waiters fall back to the clock.
+    if (!crashed.empty() && server.wakeups)
+        server.wakeups->Signal(database, kCrashChannel, crashed.back().id);
 
     AviatorPeriod current;
     if (Current(database, current) != Statement::Result::Row)

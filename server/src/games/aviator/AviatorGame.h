@@ -57,6 +57,8 @@ struct AviatorPeriod {
 class AviatorGame {
 public:
     static constexpr const char* kName = "aviator";
+    // The Wakeups channel of crashes, numbered by period.
+    static constexpr const char* kCrashChannel = "aviator_crash";
     static constexpr std::int64_t kBettingMs = 10'000;
     static constexpr std::int64_t kPauseMs = 5'000;
     static constexpr std::int64_t kMsPerHundredth = 120;

@@ -2,6 +2,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "games/RoundRunner.h"
 #include "games/aviator/AviatorGame.h"
 
 namespace gameserver {
@@ -40,17 +41,22 @@ AviatorRunner::~AviatorRunner()
 
 void AviatorRunner::Run()
 {
+    std::int64_t due = server.NowMilliseconds();
     while (!stopping) {
         if (!database->RunsJob("rounds:aviator")) {
+            RoundRunner::Report(server, AviatorGame::kName, running, false, 0);
             server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
+            due = server.NowMilliseconds();
             continue;
         }
+        RoundRunner::Report(server, AviatorGame::kName, running, true, server.NowMilliseconds() - due);
         bool caughtUp = AviatorGame::CatchUp(server, *database);
         if (!caughtUp)
-            server.console.Warn("Aviator runner: " + database->LastError());
+            RoundRunner::ReportFailure(server, AviatorGame::kName, database->LastError());
         std::int64_t now = server.NowMilliseconds();
         std::int64_t next = caughtUp ? AviatorGame::NextEvent(*database, now) : now + kRetryMs;
         server.clock->SleepUntilOrAdvanced(next, kLongestSleepMs, stopping);
+        due = std::min(next, server.NowMilliseconds());
     }
 }
 

@@ -32,6 +32,7 @@ private:
     const ServerContext& server;
     std::unique_ptr<Database> database;
     std::atomic<bool> stopping{false};
+    bool running = false;
     std::thread thread;
 };
 
