@@ -24,6 +24,7 @@
 #include "platform/rooms/InProcessRoomClient.h"
 #include "platform/rooms/NetworkRoomClient.h"
 #include "platform/rooms/RoomHub.h"
+#include "platform/rooms/SocketRoomLink.h"
 #include "platform/ui/MemoryClipboard.h"
 
 #include "art/ArtLibrary.h"
@@ -115,11 +116,12 @@ bool App::Start(const Parts& parts, std::string& error) {
     // The room service: the hub of the configured address, else the game
     // server's own; an address this client cannot reach in the clear (no TLS
     // yet) keeps the rooms in-process.
-    platform::NetworkRoomClient::Address roomAddress;
+    platform::SocketRoomLink::Address roomAddress;
     const std::string& roomsAt = config_.roomsAddress.empty() ? baseUrl_ : config_.roomsAddress;
     if (AppConfig::SplitRoomAddress(roomsAt, roomAddress.host, roomAddress.port, roomAddress.path) &&
         AppConfig::IsLoopbackHost(roomAddress.host)) {
-        auto network = std::make_unique<platform::NetworkRoomClient>(roomAddress, [] { return GameAPIs::GetSessionToken(); });
+        auto network = std::make_unique<platform::NetworkRoomClient>(platform::SocketRoomLink::To(roomAddress),
+                                                                      [] { return GameAPIs::GetSessionToken(); });
         network->Attach(*engine_);
         rooms_ = std::move(network);
     } else {

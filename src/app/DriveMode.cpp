@@ -84,6 +84,12 @@ std::optional<double> Number(const std::string& word) {
     return value;
 }
 
+// A screenshot's width or height.
+bool ParseSize(const std::string& word, int& size) {
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), size);
+    return ec == std::errc() && end == word.data() + word.size() && size >= 16 && size <= 4096;
+}
+
 json Describe(const platform::Node& node, int depth) {
     json j{{"name", node.Name()},
            {"path", node.Path()},
@@ -117,12 +123,15 @@ DriveMode::DriveMode(App& app) : app_(app) {}
 
 DriveMode::~DriveMode() = default;
 
-std::string DriveMode::Screenshot(const std::string& path) {
+std::string DriveMode::Screenshot(const std::string& path, int width, int height) {
+    if (sdl_ && (sdlWidth_ != width || sdlHeight_ != height)) sdl_.reset();
     if (!sdl_) {
         backend::SdlOptions options;
         options.offscreen = true;
-        options.width = 1280;
-        options.height = 720;
+        options.width = width;
+        options.height = height;
+        sdlWidth_ = width;
+        sdlHeight_ = height;
         std::string error;
         sdl_ = backend::SdlBackend::Create(options, &error);
         if (!sdl_) return Error("no offscreen renderer: " + error);
@@ -240,9 +249,13 @@ std::string DriveMode::Execute(std::string_view line, bool& quit) {
         return Ok({{"frames", frames}, {"time", engine.Time().time}});
     }
     if (command == "screenshot") {
-        std::string path;
-        if (!words.Next(path) || path.empty()) return Error("usage: screenshot PATH");
-        return Screenshot(path);
+        std::string path, width, height;
+        if (!words.Next(path) || path.empty()) return Error("usage: screenshot PATH [WIDTH HEIGHT]");
+        if (!words.Next(width)) return Screenshot(path, kScreenshotWidth, kScreenshotHeight);
+        int w = 0, h = 0;
+        if (!words.Next(height) || !ParseSize(width, w) || !ParseSize(height, h))
+            return Error("usage: screenshot PATH [WIDTH HEIGHT] (sizes from 16 to 4096)");
+        return Screenshot(path, w, h);
     }
     if (command == "host") {
         json body = json::object();

@@ -18,8 +18,8 @@
 //                         clipboard, pickers, links received
 //   focus                 the window comes to the front again
 //   browserfail           the browser could not open the last address opened
-//   screenshot PATH       runs one frame drawn offscreen at 1280x720 and
-//                         writes it to PATH as a PNG
+//   screenshot PATH [W H] runs one frame drawn offscreen at W x H (1280x720
+//                         unless given) and writes it to PATH as a PNG
 //   quit
 //
 // A path or text with spaces is written in double quotes.
@@ -50,12 +50,15 @@ public:
     static constexpr int DefaultTreeDepth = 4;
     static constexpr double DefaultSettleSeconds = 10;
     static constexpr double MaxAdvanceSeconds = 3600;
+    static constexpr int kScreenshotWidth = 1280;
+    static constexpr int kScreenshotHeight = 720;
 
 private:
-    std::string Screenshot(const std::string& path);
+    std::string Screenshot(const std::string& path, int width, int height);
 
     App& app_;
     // Made on the first screenshot and kept: starting the video and font
     // subsystems for every picture would dominate a scripted session.
     std::unique_ptr<backend::SdlBackend> sdl_;
+    int sdlWidth_ = 0, sdlHeight_ = 0;
 };

@@ -133,6 +133,8 @@ platform::Task<> RecallRow::CheckRound(RecallRow* self) {
         round.epoch = SignedEpoch{reply->game,      reply->number,   reply->first_round,  reply->rounds,
                                   reply->head,      reply->delay,    reply->salt_rule,    reply->published_at,
                                   reply->signature};
+        auto signature = RoundVerifier::EpochSignature(*round.epoch, round.publicKeyHex);
+        round.epochSignature = co_await std::move(signature);
     }
     self->Show(RoundVerifier::Check(round));
 }

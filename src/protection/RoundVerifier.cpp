@@ -68,6 +68,16 @@ std::string Joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+// The epoch's signature where it can be checked at once.
+platform::SignatureCheck ImmediateSignature(const SignedEpoch& epoch, std::string_view publicKeyHex) {
+    if (!platform::Signature::Available()) return platform::SignatureCheck::Unavailable;
+    auto key = platform::Sha256::FromHex(publicKeyHex);
+    auto signature = platform::Sha256::FromHex(epoch.signature);
+    return key && signature && platform::Signature::Holds(*signature, epoch.SignedText(), *key)
+               ? platform::SignatureCheck::Holds
+               : platform::SignatureCheck::DoesNotHold;
+}
+
 Verdict Mismatch(const std::string& expected, const std::string& shown) {
     return {false, kWarning + std::string("Result does not match the seed: the seed gives ") + expected +
                        ", the server shows " + shown};
@@ -190,11 +200,10 @@ std::string SignedEpoch::SignedText() const {
 
 std::optional<std::string> RoundVerifier::EpochProblem(const SignedEpoch& epoch, std::string_view publicKeyHex,
                                                        std::string_view game, int64_t roundId,
-                                                       const std::string& seed) {
-    auto key = platform::Sha256::FromHex(publicKeyHex);
-    auto signature = platform::Sha256::FromHex(epoch.signature);
-    if (platform::Signature::Available() &&
-        (!key || !signature || !platform::Signature::Holds(*signature, epoch.SignedText(), *key)))
+                                                       const std::string& seed,
+                                                       std::optional<platform::SignatureCheck> signature) {
+    if (!signature) signature = ImmediateSignature(epoch, publicKeyHex);
+    if (*signature == platform::SignatureCheck::DoesNotHold)
         return "The epoch's signature does not hold under this app's key";
     if (epoch.game != game) return std::string("The signed epoch is of another game");
     if (roundId < epoch.firstRound || roundId - epoch.firstRound >= epoch.rounds)
@@ -207,6 +216,14 @@ std::optional<std::string> RoundVerifier::EpochProblem(const SignedEpoch& epoch,
     if (platform::Sha256::Hex(head) != Hex(epoch.head))
         return "The seed does not lead to the head of signed epoch " + std::to_string(epoch.number);
     return std::nullopt;
+}
+
+platform::Task<platform::SignatureCheck> RoundVerifier::EpochSignature(SignedEpoch epoch, std::string publicKeyHex) {
+    auto key = platform::Sha256::FromHex(publicKeyHex);
+    auto signature = platform::Sha256::FromHex(epoch.signature);
+    if (!key || !signature) co_return platform::SignatureCheck::DoesNotHold;
+    auto check = platform::Signature::Check(std::move(*signature), epoch.SignedText(), std::move(*key));
+    co_return co_await std::move(check);
 }
 
 std::optional<int64_t> RoundVerifier::PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,
@@ -267,11 +284,13 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
     // The seed against the signed chain it must belong to.
     std::string chainNote;
     if (round.epoch) {
-        if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *seed))
+        const platform::SignatureCheck signature =
+            round.epochSignature ? *round.epochSignature : ImmediateSignature(*round.epoch, round.publicKeyHex);
+        if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *seed, signature))
             problems.push_back(*problem);
         else
             chainNote = "; the seed is in signed epoch " + std::to_string(round.epoch->number) +
-                        (platform::Signature::Available() ? "" : " (its signature is not checked here)");
+                        (signature == platform::SignatureCheck::Unavailable ? " (its signature is not checked here)" : "");
     } else if (!round.noEpoch.empty()) {
         problems.push_back(round.noEpoch);
     }

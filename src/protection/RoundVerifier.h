@@ -10,7 +10,9 @@
 // published house edge. A round of a signed epoch is also checked against
 // the epoch's head by hashing its seed down the chain.
 
+#include "platform/Task.h"
 #include "platform/json/JsonValue.h"
+#include "platform/std/Signature.h"
 
 #include <array>
 #include <cstdint>
@@ -85,6 +87,9 @@ struct RoundRecord {
     std::optional<SignedEpoch> epoch;
     std::string noEpoch;
     std::string publicKeyHex;
+    // The epoch's signature as checked before (EpochSignature, where the
+    // check is asynchronous); unset, Check checks it itself.
+    std::optional<platform::SignatureCheck> epochSignature;
 };
 
 class RoundVerifier {
@@ -120,10 +125,15 @@ public:
     // disagreement is named.
     static Verdict Check(const RoundRecord& round, const PayoutTable& table = {});
     // What is wrong with `seed` (raw) as round `roundId` of `game` in
-    // `epoch` under `publicKeyHex`; nothing when the signature holds and the
-    // seed hashes to the head.
+    // `epoch` under `publicKeyHex`; nothing when the signature holds (or
+    // cannot be checked here) and the seed hashes to the head. `signature`
+    // is the check made before; unset, it is made here.
     static std::optional<std::string> EpochProblem(const SignedEpoch& epoch, std::string_view publicKeyHex,
-                                                   std::string_view game, int64_t roundId, const std::string& seed);
+                                                   std::string_view game, int64_t roundId, const std::string& seed,
+                                                   std::optional<platform::SignatureCheck> signature = std::nullopt);
+    // The check of the epoch's signature under `publicKeyHex`, as a task (in
+    // the browser it ends on a later frame).
+    static platform::Task<platform::SignatureCheck> EpochSignature(SignedEpoch epoch, std::string publicKeyHex);
     // The payout of one bet in hundredths by the result the seed gives;
     // nothing for a choice the game does not know.
     static std::optional<int64_t> PayoutOf(std::string_view game, const std::string& seed, int64_t roundId,

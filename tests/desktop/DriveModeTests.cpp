@@ -101,13 +101,16 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
 
 TEST(DriveMode, ScreenshotWritesTheCurrentFrameAsAPngAndKeepsTheScriptsServices) {
     TempDir dir;
-    const std::string before = dir / "before.png", after = dir / "after.png";
+    const std::string before = dir / "before.png", after = dir / "after.png", sized = dir / "sized.png";
     const std::string commands = "screenshot " + before + "\n" +
                                  "press Main/Loading/LoginPanel/LoginForm/Login\n"
                                  "screenshot \"" + after + "\"\n" +
                                  "screenshot " + (dir / "missing/x.png") + "\n" +
                                  "screenshot\n"
                                  "host\n"
+                                 "screenshot " + sized + " 640 360\n" +
+                                 "screenshot " + sized + " 640\n" +
+                                 "screenshot " + sized + " 0 360\n" +
                                  "quit\n";
     auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
                                    {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"},
@@ -115,22 +118,23 @@ TEST(DriveMode, ScreenshotWritesTheCurrentFrameAsAPngAndKeepsTheScriptsServices)
                                    commands, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 7u) << run.out;
+    ASSERT_EQ(lines.size(), 10u) << run.out;
 
-    for (int i : {0, 2}) {
-        const std::string path = i == 0 ? before : after;
+    for (int i : {0, 2, 6}) {
+        const std::string path = i == 0 ? before : i == 2 ? after : sized;
+        const int width = i == 6 ? 640 : 1280, height = i == 6 ? 360 : 720;
         ASSERT_TRUE(Ok(lines[i])) << lines[i].Dump();
         EXPECT_EQ(Str(lines[i], "path"), path);
         std::ifstream file(path, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
         auto picture = platform::DecodePicture(bytes, "shot");
         ASSERT_NE(picture, nullptr) << path;
-        EXPECT_EQ(picture->Width(), 1280);
-        EXPECT_EQ(picture->Height(), 720);
+        EXPECT_EQ(picture->Width(), width) << path;
+        EXPECT_EQ(picture->Height(), height) << path;
         // A drawn scene, not an empty clear: many colours across the frame.
         std::set<uint32_t> colours;
-        for (int y = 0; y < 720; y += 12)
-            for (int x = 0; x < 1280; x += 12) colours.insert(picture->PixelAt(x, y));
+        for (int y = 0; y < height; y += 12)
+            for (int x = 0; x < width; x += 12) colours.insert(picture->PixelAt(x, y));
         EXPECT_GT(colours.size(), 8u) << path;
     }
     EXPECT_FALSE(Ok(lines[3])) << "an unwritable path is an error";
@@ -142,6 +146,8 @@ TEST(DriveMode, ScreenshotWritesTheCurrentFrameAsAPngAndKeepsTheScriptsServices)
     ASSERT_TRUE(sounds && sounds->IsArray() && sounds->AsArray().size() == 1)
         << "the script's own audio stays in place around a screenshot: " << lines[5].Dump();
     EXPECT_EQ(sounds->AsArray()[0].AsString(), "click");
+    EXPECT_FALSE(Ok(lines[7])) << "a width needs its height";
+    EXPECT_FALSE(Ok(lines[8])) << "a size of 0 is refused";
 }
 
 } // namespace

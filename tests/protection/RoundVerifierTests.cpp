@@ -221,6 +221,19 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
          false, nullptr},
         {"no epoch", [](RoundRecord& r) { r.epoch.reset(); r.noEpoch = "The server shows no signed epoch for this round"; },
          false, "\u26a0 The server shows no signed epoch for this round"},
+        // A signature checked before (the browser's Web Crypto) is taken as it was found.
+        {"checked before: refused", [](RoundRecord& r) { r.epochSignature = platform::SignatureCheck::DoesNotHold; }, false,
+         "\u26a0 The epoch's signature does not hold under this app's key"},
+        {"checked before: not checkable",
+         [](RoundRecord& r) { r.epochSignature = platform::SignatureCheck::Unavailable; }, true,
+         "\u2713 Verified: Dragon Diamonds 3, Tiger Hearts 4, Tiger wins; the seed is in signed epoch 3 (its signature "
+         "is not checked here); the payout matches"},
+        {"checked before: holds, the chain still checked",
+         [](RoundRecord& r) {
+             r.epochSignature = platform::SignatureCheck::Holds;
+             r.epoch->head[0] = 'e';
+         },
+         false, "\u26a0 The seed does not lead to the head of signed epoch 3"},
     };
     for (const Case& c : cases) {
         RoundRecord round;

@@ -14,6 +14,7 @@
 #include "games/rummy/TurnManager.h"
 #include "platform/Engine.h"
 #include "platform/rooms/NetworkRoomClient.h"
+#include "platform/rooms/SocketRoomLink.h"
 
 namespace scenetest {
 namespace {
@@ -27,7 +28,7 @@ struct NetDevice {
     std::vector<platform::RoomEvent> events;
     RummyTable table;
 
-    NetDevice(std::uint16_t port, const std::string& token) : client({"127.0.0.1", port, "/socket"}, [token] { return token; }) {
+    NetDevice(std::uint16_t port, const std::string& token) : client(platform::SocketRoomLink::To({"127.0.0.1", port, "/socket"}), [token] { return token; }) {
         client.Attach(platform.engine());
         client.eventReceived.Subscribe([this](const platform::RoomEvent& e) { events.push_back(e); });
     }

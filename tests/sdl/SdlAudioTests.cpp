@@ -11,6 +11,24 @@ namespace {
 
 using namespace platform;
 
+// The browser names its cues first and synthesises them later, in place:
+// the same sounds as at once, whatever state a voice keeps while it runs.
+TEST(SoundSynth, CuesSynthesisedLaterAreTheSameAsAtOnce) {
+    auto now = backend::SoundSynth::MakeAll();
+    auto later = backend::SoundSynth::MakeSilent();
+    ASSERT_EQ(later.size(), now.size());
+    for (auto& clip : later) {
+        ASSERT_TRUE(now.count(clip->name)) << clip->name;
+        EXPECT_TRUE(clip->samples.empty()) << clip->name << " is silent until synthesised";
+        ASSERT_TRUE(backend::SoundSynth::Synthesise(*clip)) << clip->name;
+        EXPECT_EQ(clip->samples, now[clip->name]->samples) << clip->name;
+    }
+    EXPECT_EQ(later.front()->name, "click") << "the button sound comes first";
+    platform::AudioClip unknown;
+    unknown.name = "nothing";
+    EXPECT_FALSE(backend::SoundSynth::Synthesise(unknown));
+}
+
 TEST(SdlAudio, EverySoundCueIsSynthesisedAndPlays) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");

@@ -90,11 +90,49 @@ TEST_F(RoomSocket, TwoPlayersMeetInARoomAndExchangeEvents) {
     EXPECT_EQ(left["master"], 1);
 }
 
-TEST_F(RoomSocket, AMissingOrWrongTokenIsTurnedAway) {
-    for (std::string token : {std::string(), std::string("not-a-token")}) {
-        Client c(port, token);
-        EXPECT_EQ(c.Next()["reason"], "not authenticated") << token;
-        EXPECT_TRUE(c.Next().contains("closed")) << "closed";
+TEST_F(RoomSocket, AWrongTokenInTheUpgradeIsTurnedAway) {
+    Client c(port, "not-a-token");
+    EXPECT_EQ(c.Next()["reason"], "not authenticated");
+    EXPECT_TRUE(c.Next().contains("closed"));
+}
+
+// Without a header (a browser's WebSocket) the token is the first message.
+TEST_F(RoomSocket, WithoutAHeaderTheFirstMessageMustBeTheToken) {
+    Restart([](gameserver::ServerConfig& c) { c.roomAuthSeconds = 1; });
+    const std::string token = Token();
+
+    // The token first: the messages after it are kept until it is checked.
+    {
+        Client c(port, "");
+        c.Send({{"op", "auth"}, {"token", token}});
+        c.Send({{"op", "lobby"}});
+        EXPECT_EQ(c.Next().value("op", ""), "connected");
+        EXPECT_EQ(c.Next().value("op", ""), "lobby");
+        c.Send({{"op", "auth"}, {"token", token}});
+        EXPECT_EQ(c.Next().value("op", ""), "error") << "a second token is only an unknown op";
+        c.Send({{"op", "lobby"}});
+        EXPECT_EQ(c.Next().value("op", ""), "lobby") << "and the connection stays";
+    }
+
+    struct Case {
+        const char* what;
+        std::string first;  // empty: nothing is sent
+    };
+    const Case cases[] = {
+        {"an unknown token", json{{"op", "auth"}, {"token", "not-a-token"}}.dump()},
+        {"an empty token", json{{"op", "auth"}, {"token", ""}}.dump()},
+        {"a token that is not text", json{{"op", "auth"}, {"token", 7}}.dump()},
+        {"a message before the token", json{{"op", "lobby"}}.dump()},
+        {"a join before the token", json{{"op", "join"}, {"room", "Room_1"}, {"max", 2}}.dump()},
+        {"not JSON", "auth " + token},
+        {"nothing within the time", ""},
+    };
+    for (const Case& c : cases) {
+        Client client(port, "");
+        if (!c.first.empty()) client.ws->write(asio::buffer(c.first));
+        json m = client.Next();
+        EXPECT_EQ(m.value("reason", ""), "not authenticated") << c.what << ": " << m.dump();
+        EXPECT_TRUE(client.Next().contains("closed")) << c.what << ": closed";
     }
 }
 

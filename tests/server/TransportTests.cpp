@@ -391,9 +391,10 @@ TEST_F(Transport, ConnectionsPerAddressAreLimited)
 
 TEST_F(Transport, AWebSocketUpgradeGoesToTheRoomService)
 {
-    // The room service holds the upgrade path (see RoomSocketTests); without
-    // a session token it says so and closes.
+    // The room service holds the upgrade path (see RoomSocketTests); with an
+    // unknown session token it says so and closes.
     HttpReply reply = SendRaw(port, "GET /socket HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                    "Authorization: Bearer not-a-token\r\n"
                                     "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
     EXPECT_EQ(reply.status, 101);
     EXPECT_NE(reply.body.find("not authenticated"), std::string::npos);

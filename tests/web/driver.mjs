@@ -21,11 +21,13 @@ export function findChromium() {
 
 
 // Starts `gameserver` in development mode on a free port, serving the web
-// build's client; resolves to { child, base, log() }.
-export function startServer(gameserver, work, webBuild, dataDir, port = 0) {
+// build's client; resolves to { child, base, log() }. With `seed` (SEED)
+// every round's result is known ahead; without it the rounds' seeds come in
+// signed epochs, as outside development.
+export function startServer(gameserver, work, webBuild, dataDir, port = 0, seed = SEED) {
   let text = "";
   const config = join(work, "server.toml");
-  writeFileSync(config, `[development]\nenabled = true\nseed = "${SEED}"\n[web]\nfolder = "${webBuild}/play"\n`);
+  writeFileSync(config, `[development]\nenabled = true\n${seed ? `seed = "${seed}"\n` : ""}[web]\nfolder = "${webBuild}/play"\n`);
   const child = spawn(gameserver, ["--config", config, "--data-dir", dataDir, "--port", String(port)], { stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((ready, fail) => {
     let started = false;

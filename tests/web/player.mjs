@@ -76,11 +76,70 @@ function desktopLoginFrame(base) {
   return readFileSync(file);
 }
 
+// The four-seat queue of the hub as another player (the demo player, over a
+// WebSocket of a blank page) hears it on joining: the names waiting, first
+// come first. That player leaves the queue again at once.
+async function hubQueue(browser, base, hubSocket) {
+  const login = await fetch(base + "auth/login", {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded", Authorization: "Basic " + Buffer.from("client:devpass").toString("base64") },
+    body: "phone=9000000001&password=demo1234",
+  });
+  const token = (await login.json()).token;
+  const context = await browser.newContext();
+  try {
+    const watcher = await context.newPage();
+    return await watcher.evaluate(({ url, token }) => new Promise((done) => {
+      const ws = new WebSocket(url);
+      const give = (value) => { clearTimeout(timer); ws.close(); done(value); };
+      const timer = setTimeout(() => give(null), 10000);
+      ws.onopen = () => {
+        for (const m of [{ op: "auth", token }, { op: "lobby" }, { op: "match", seats: 4, jokers: false }]) ws.send(JSON.stringify(m));
+      };
+      ws.onmessage = (e) => {
+        const m = JSON.parse(e.data);
+        if (m.op === "queue") give(m.players);
+      };
+      ws.onclose = () => give(null);
+    }), { url: hubSocket, token });
+  } finally {
+    await context.close();
+  }
+}
+
+// The desktop program driven to the same state by a script (its drive
+// mode, logged in as the same player) and its frame drawn at that size.
+function desktopFrame(base, name, commands) {
+  const file = join(out, "desktop-" + name + ".png");
+  const script = [...commands, `screenshot "${file}" 1920 1080`, "quit"].join("\n") + "\n";
+  const run = spawnSync(args.app, ["--headless", "--drive", "--base-url", base, "--data-dir", join(work, "desktop-" + name)],
+                        { input: script, env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" },
+                          encoding: "utf8", timeout: 120000 });
+  const replies = (run.stdout || "").trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  const failed = replies.find((r) => !r.ok);
+  if (run.status !== 0 || failed || replies.length !== commands.length + 2)
+    throw new Error(`the desktop's ${name} frame failed: ${failed ? failed.error : run.stderr}`);
+  return readFileSync(file);
+}
+
+// The canvas against the desktop's frame of the same state: the same
+// software canvas draws both, so they differ only by a little rounding.
+async function matchesDesktop(page, name, commands) {
+  const web = decodePng(await frame(page));
+  const diff = compareFrames(web, decodePng(desktopFrame(server.base, name, commands)));
+  return check(diff.sameSize && diff.meanDifference < 4 && diff.farShare < 0.02,
+               diff.sameSize ? `the ${name} frame matches the desktop's (mean difference ${diff.meanDifference.toFixed(2)}, ` +
+                                 `${(diff.farShare * 100).toFixed(2)} % of pixels far off)`
+                             : `the ${name} frame has the desktop frame's size (${web.width}x${web.height})`);
+}
+
 const kLogin = "Main/Loading/LoginPanel/LoginForm/";
 const kRegister = "Main/Loading/Register/Panel/";
 const menuShown = async (page) => (await shown(page, "Main/Menu")) && !(await shown(page, "Main/Loading"));
 
-let server = await startServer(args.gameserver, work, webBuild, join(work, "server"));
+// Rounds with signed epochs (no development seed), so VERIFY has a signature
+// to check; the Dragon Tiger step takes whichever side wins.
+let server = await startServer(args.gameserver, work, webBuild, join(work, "server"), 0, null);
 // A test stopped from outside (ctest's time limit) leaves no server behind.
 for (const signal of ["SIGTERM", "SIGINT"])
   process.on(signal, () => {
@@ -95,6 +154,13 @@ try {
   page.on("console", (m) => console.log("page: " + m.text()));
   page.on("requestfinished", async (r) => exchanges.push(r.method() + " " + r.url() + " " + ((await r.response())?.status() ?? "-")));
   page.on("requestfailed", (r) => exchanges.push(r.method() + " " + r.url() + " failed: " + r.failure()?.errorText));
+  // The page's room sockets: their addresses and what went out first.
+  const sockets = [];
+  page.on("websocket", (ws) => {
+    const socket = { url: ws.url(), sent: [] };
+    sockets.push(socket);
+    ws.on("framesent", (f) => socket.sent.push(String(f.payload)));
+  });
   const play = server.base + "play/";
 
   // The login screen, and the desktop's frame of it.
@@ -131,7 +197,8 @@ try {
   const code = banner.text.match(/(\d{6}) is your code/)[1];
   check(code === lastCode(), `the banner shows the code the server sent (${code})`);
   await type(page, kRegister + "Code", code);
-  await type(page, kRegister + "Password", "s3cret&#pw");
+  const password = "s3cret&#pw";
+  await type(page, kRegister + "Password", password);
   await tap(page, kRegister + "Submit");
   await until("the lobby", () => menuShown(page), 30);
   await until("the game icons", () => shown(page, "Main/Menu/GameRow/DragonTiger"), 10);
@@ -159,16 +226,29 @@ try {
   const back = await until("the gateway tab's note", () => gateway.evaluate(() => document.body.dataset.problem).catch(() => "closed"), 10).catch(() => "");
   check(back === "closed" || /back in the game/.test(back), "the gateway's tab hands the player back to the game");
 
-  // A Dragon Tiger round (development seed, the server's clock): 10 on Dragon
-  // and 10 on Tiger while bets are open, then the payout of the winning side.
+  // The lobby and the shop with 550 chips, against the desktop's frames of
+  // the same player (once the banner and the toast are gone).
+  await until("the banner and the toast to go", async () => !(await shown(page, "SmsBanner/Banner")) && !(await shown(page, "Services/ErrorMessage")) && !(await shown(page, "Services/ShortMessage")), 20);
+  await page.waitForTimeout(500);
+  const logIn = [`type ${kLogin}Phone ${phone}`, `type ${kLogin}Password ${password}`, `press ${kLogin}Login`, "settle", "advance 2", "settle"];
+  await matchesDesktop(page, "lobby", logIn);
+  await tap(page, "Main/Menu/BottomBar/Shop");
+  await page.waitForTimeout(1000);
+  await shot(page, "4-shop");
+  await matchesDesktop(page, "shop", [...logIn, "press Main/Menu/BottomBar/Shop", "advance 1", "settle"]);
+  await tap(page, "Main/Menu/Shop/Panel/Close");
+  await until("the shop to close", async () => !(await shown(page, "Main/Menu/Shop")), 10);
+
+  // A Dragon Tiger round (the server's clock): 10 on Dragon and 10 on Tiger
+  // while bets are open, then the payout of the winning side.
   const kTable = "Games/DragonTiger/";
   await tap(page, "Main/Menu/GameRow/DragonTiger");
   await tap(page, "Main/Menu/Game0/Panel/Play");
   await until("the table's balance", async () => (await probe(page, kTable + "Header/Balance/Amount")).text === "550", 30);
   const tableBalance = async () => Number((await probe(page, kTable + "Header/Balance/Amount")).text);
   // A tie pays neither side (and has no win animation): then the next round.
-  let paid = null;
-  for (let round = 0; round < 3 && !paid; ++round) {
+  let paid = null, betsShown = false;
+  for (let round = 0; round < 4 && !paid; ++round) {
     await until("bets to open", async () => !(await shown(page, kTable + "Blocker")) && (await shown(page, kTable + "Sides/Dragon")), 45);
     await page.waitForTimeout(500);
     const before = await tableBalance();
@@ -176,8 +256,14 @@ try {
     await tap(page, kTable + "Sides/Dragon");
     await tap(page, kTable + "Sides/Tiger");
     const staked = await until("the stakes", async () => (await tableBalance()) === before - 20, 25).catch(() => false);
-    check(staked, `the two bets of 10 leave ${before - 20} chips`);
-    if (round === 0) {
+    if (!staked) {
+      // Taps that come as betting closes are refused: the next round.
+      console.log(`note: the two bets of 10 did not leave ${before - 20} chips (${await tableBalance()}); betting again`);
+      await until("betting to close", () => shown(page, kTable + "Blocker"), 40).catch(() => null);
+      continue;
+    }
+    if (!betsShown) {
+      betsShown = true;
       await shot(page, "5-dragon-tiger-bets");
       check((await page.evaluate(() => Module._web_redraw_difference())) === 0,
             "what the partial redraws left is the whole frame, pixel for pixel");
@@ -197,11 +283,47 @@ try {
   check(!!paid, "a Dragon Tiger round was won and paid");
   await tap(page, kTable + "Back");
 
+  // VERIFY of that round in the game history checks the epoch's signature
+  // through Web Crypto, as the desktop does; a signature changed on the way
+  // is named.
+  const kHistory = "Main/RoundHistory/Panel/";
+  const verdict = async () => (await probe(page, kHistory + "List/Rows/Row/Verdict")).text || "";
+  const verify = async () => {
+    await tap(page, kHistory + "List/Rows/Row/Verify");
+    return until("the verdict", async () => {
+      const text = await verdict();
+      return /^(\u2713|\u26a0)/.test(text) ? text : null;
+    }, 20);
+  };
+  await tap(page, "Main/Menu/Header/Avatar");
+  await tap(page, "Main/Profile/Editor/Panel/History");
+  await until("the round in the history", () => shown(page, kHistory + "List/Rows/Row/Verify"), 20);
+  const verified = await verify().catch(() => "");
+  check(/^\u2713 Verified: /.test(verified) && /; the seed is in signed epoch \d+/.test(verified) && !/not checked here/.test(verified),
+        `VERIFY checks the round and its epoch's signature (${verified})`);
+  await shot(page, "6-verified");
+  await page.route("**/fairness/epoch", async (route) => {
+    const reply = await route.fetch();
+    const epoch = await reply.json().catch(() => ({}));
+    if (typeof epoch.signature === "string" && epoch.signature.length) {
+      const last = epoch.signature.slice(-1);
+      epoch.signature = epoch.signature.slice(0, -1) + (last === "0" ? "1" : "0");
+    }
+    await route.fulfill({ response: reply, json: epoch });
+  });
+  const tampered = await verify().catch(() => "");
+  check(/^\u26a0 .*The epoch's signature does not hold under this app's key/.test(tampered), `a changed signature is named (${tampered})`);
+  await shot(page, "6-signature-refused");
+  await page.unroute("**/fairness/epoch");
+  await tap(page, kHistory + "Close");
+  await tap(page, "Main/Profile/Editor/Panel/Close");
+
   // Aviator: a bet of 10 while bets are open, cashed out by hand once the
   // rocket flies (tried again in the next round when bets were closed or the
   // rocket crashed first, for up to two minutes).
   const kAviator = "Games/Aviator/";
-  const aviatorBalance = async () => Number((await probe(page, kAviator + "Header/Balance/Amount")).text);
+  // In hundredths: a cash-out pays fractions of a chip.
+  const aviatorBalance = async () => Math.round(Number((await probe(page, kAviator + "Header/Balance/Amount")).text) * 100);
   await tap(page, "Main/Menu/GameRow/Aviator");
   await tap(page, "Main/Menu/Game1/Panel/Play");
   await until("the Aviator balance", async () => (await aviatorBalance()) > 0, 20);
@@ -210,31 +332,58 @@ try {
     const start = await aviatorBalance();
     await tap(page, kAviator + "Controls/Chips/Chip");
     await tap(page, kAviator + "Controls/Panel1/Bet");
-    const placed = await until("the bet", async () => (await aviatorBalance()) === start - 10, 5).catch(() => false);
+    const placed = await until("the bet", async () => (await aviatorBalance()) === start - 1000, 5).catch(() => false);
     if (!placed) {
       await page.waitForTimeout(2000);
       continue;
     }
-    await until("the flight", () => shown(page, kAviator + "Controls/Panel1/CashOut"), 60);
+    // A period that crashes at once (1.00x) never offers the cash-out: the next one.
+    const flying = await until("the flight", () => shown(page, kAviator + "Controls/Panel1/CashOut"), 30).catch(() => false);
+    if (!flying) {
+      console.log("note: the rocket crashed before the bet could be cashed out; betting again");
+      continue;
+    }
     await tap(page, kAviator + "Controls/Panel1/CashOut");
     await shot(page, "7-aviator-cash-out");
-    cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 10, 15).catch(() => false);
+    cashedOut = await until("the cash-out's credit", async () => (await aviatorBalance()) > start - 1000, 15).catch(() => false);
+    if (!cashedOut) console.log(`note: no credit for the cash-out (${start / 100} chips before the bet, ${(await aviatorBalance()) / 100} now)`);
   }
   check(cashedOut, "an Aviator bet cashed out by hand is paid out into the balance");
   await tap(page, kAviator + "Back");
 
-  // Rummy (a four-seat table, the rooms inside the page): the deal, then a
-  // turn: a card from the closed pile, dragged onto the open pile.
+  // Rummy at a four-seat table of the server's hub, over the page's
+  // WebSocket: the deal, then a turn: a card from the closed pile, dragged
+  // onto the open pile.
   const kRummy = "Rummy/RummyTable/";
   const hand = async () => (await probe(page, kRummy + "CardHolder")).children || [];
   await tap(page, "Main/Menu/GameRow/Rummy");
   await tap(page, "Main/Menu/Game3/Panel/FourPlayers");
-  const dealt = await until("the deal", async () => ((await hand()).length === 13 ? hand() : null), 30).catch(() => null);
+  const hubSocket = server.base.replace(/^http/, "ws") + "socket";
+  const socket = sockets.find((s) => s.url === hubSocket);
+  check(!!socket, `the page opened the hub's socket, with nothing more in its address (${sockets.map((s) => s.url).join(", ")})`);
+  if (socket) {
+    const first = JSON.parse(socket.sent[0] || "{}");
+    check(first.op === "auth" && first.token === (await page.evaluate(() => localStorage.getItem("ts.session"))),
+          "its first message is the session token");
+  }
+  // The hub itself names who waits for a table: another player joining the
+  // same queue hears the page's player in it, then leaves again.
+  const waiting = await hubQueue(browser, server.base, hubSocket);
+  check(Array.isArray(waiting) && waiting[0] === "Asha", `the server's hub has the page's player waiting for a table (${JSON.stringify(waiting)})`);
+  const dealt = await until("the deal", async () => ((await hand()).length === 13 ? hand() : null), 40).catch(() => null);
   check(!!dealt, "Rummy deals 13 cards");
   if (dealt) {
     await page.waitForTimeout(1500);
     await tap(page, kRummy + "PickCardBtn");
-    const picked = await until("the picked card", async () => (await hand()).find((c) => !dealt.includes(c)), 10).catch(() => null);
+    // A table of four plays two decks: the picked card may be one the hand holds already.
+    const added = (now) => {
+      const left = [...dealt];
+      return now.find((c) => (left.includes(c) ? (left.splice(left.indexOf(c), 1), false) : true));
+    };
+    const picked = await until("the picked card", async () => {
+      const now = await hand();
+      return now.length === dealt.length + 1 ? added(now) : null;
+    }, 10).catch(() => null);
     check(!!picked, "a card comes from the closed pile");
     await shot(page, "8-rummy-picked");
     if (picked) {
@@ -267,7 +416,7 @@ try {
     .catch(() => false);
   check(noticed, "with the server gone the page says the connection is lost and the chips are kept");
   await shot(page, "10-server-gone");
-  server = await startServer(args.gameserver, work, webBuild, join(work, "server"), port);
+  server = await startServer(args.gameserver, work, webBuild, join(work, "server"), port, null);
   await tap(page, "Main/Menu/BottomBar/Home");
   await tap(page, "Main/Menu/BottomBar/Shop");
   const recovered = await until("the notice to go", () => page.evaluate(() => document.getElementById("connection").hidden), 20).catch(() => false);

@@ -90,6 +90,9 @@ struct ServerConfig {
     int roomMessagesPerSecond = 60;
     std::size_t roomMaxPayloadValues = 16;
     int roomMaxPlayers = 8;
+    // A connection whose upgrade carries no token (a browser's WebSocket
+    // cannot set headers) must send it as its first message within this time.
+    int roomAuthSeconds = 10;
     // Card tables with people: how long a lobby queue waits for more
     // people before computer seats fill the table, a turn, and how long a
     // seat is held for a person who went away.

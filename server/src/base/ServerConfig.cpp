@@ -144,7 +144,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     const toml::table& rooms = section("rooms");
     RejectUnknown(rooms, "rooms",
                   {"max_message_bytes", "messages_per_second", "max_payload_values", "max_players",
-                   "match_wait_seconds", "turn_seconds", "grace_seconds"},
+                   "match_wait_seconds", "turn_seconds", "grace_seconds", "auth_seconds"},
                   error);
     Take(rooms, "rooms", "max_message_bytes", config.roomMaxMessageBytes, error);
     Take(rooms, "rooms", "messages_per_second", config.roomMessagesPerSecond, error);
@@ -153,6 +153,7 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(rooms, "rooms", "match_wait_seconds", config.roomMatchWaitSeconds, error);
     Take(rooms, "rooms", "turn_seconds", config.roomTurnSeconds, error);
     Take(rooms, "rooms", "grace_seconds", config.roomGraceSeconds, error);
+    Take(rooms, "rooms", "auth_seconds", config.roomAuthSeconds, error);
 
     const toml::table& development = section("development");
     RejectUnknown(development, "development", {"enabled", "demo_phone", "demo_password", "demo_chips", "seed"}, error);

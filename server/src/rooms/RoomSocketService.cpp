@@ -7,6 +7,8 @@
 #include "http/WebSocketHandler.h"
 #include "rooms/RoomHub.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -25,7 +27,8 @@ public:
     Handler(ServerContext& server, std::unique_ptr<Database> database)
         : server(server), database(std::move(database)),
           hub(Limits(server.config), [&server] { return server.NowMilliseconds(); }),
-          earlyLimit(std::max(1, server.config.roomMessagesPerSecond))
+          earlyLimit(std::max(1, server.config.roomMessagesPerSecond)),
+          authWait(std::chrono::seconds(std::max(1, server.config.roomAuthSeconds)))
     {
         worker = std::thread([this] { Run(); });
         ticker = std::thread([this] { Tick(); });
@@ -58,7 +61,15 @@ public:
             token = header->substr(7);
         {
             std::lock_guard lock(mutex);
-            peers[peer.get()] = Connection{};
+            Connection& connection = peers[peer.get()];
+            connection.peer = peer;
+            if (token.empty()) {
+                // No header (a browser's WebSocket cannot set one): the token
+                // must be the first message.
+                connection.awaitingToken = true;
+                connection.tokenDue = std::chrono::steady_clock::now() + authWait;
+                return;
+            }
             pending.push_back({peer, std::move(token)});
         }
         wake.notify_one();
@@ -67,24 +78,42 @@ public:
     void OnMessage(const std::shared_ptr<WebSocketPeer>& peer, std::string text) override
     {
         std::uint64_t id = 0;
+        bool refused = false, tokenTaken = false;
         {
             std::lock_guard lock(mutex);
             auto it = peers.find(peer.get());
             if (it == peers.end() || it->second.ended)
                 return;
-            id = it->second.id;
-            if (id == 0) {
+            Connection& connection = it->second;
+            id = connection.id;
+            if (connection.awaitingToken) {
+                connection.awaitingToken = false;
+                std::string token = TokenOf(text);
+                if (token.empty()) {
+                    connection.ended = true;
+                    refused = true;
+                } else {
+                    pending.push_back({peer, std::move(token)});
+                    tokenTaken = true;
+                }
+            } else if (id == 0) {
                 // Kept until the token is checked, then handed on in order.
-                if (static_cast<int>(it->second.early.size()) < earlyLimit) {
-                    it->second.early.push_back(std::move(text));
+                if (static_cast<int>(connection.early.size()) < earlyLimit) {
+                    connection.early.push_back(std::move(text));
                     return;
                 }
             }
         }
-        if (id != 0)
+        if (refused) {
+            peer->Send(kNotAuthenticated);
+            peer->Close();
+        } else if (id != 0) {
             hub.Message(id, text);
-        else
+        } else if (tokenTaken) {
+            wake.notify_one();
+        } else {
             peer->Send(R"({"op":"error","reason":"too many messages before connected"})");
+        }
     }
 
     void OnClose(const std::shared_ptr<WebSocketPeer>& peer) override
@@ -125,7 +154,44 @@ private:
         std::weak_ptr<WebSocketPeer> peer;
         std::vector<std::string> early;  // sent before the token was checked
         bool ended = false;              // its session ended; waiting for the close
+        bool awaitingToken = false;      // no token in the upgrade: the first message brings it
+        std::chrono::steady_clock::time_point tokenDue;
     };
+    static constexpr const char* kNotAuthenticated = R"({"op":"error","reason":"not authenticated"})";
+
+    // The token of a first message {"op":"auth","token":"..."}; empty for
+    // anything else.
+    std::string TokenOf(const std::string& text) const
+    {
+        if (text.size() > server.config.roomMaxMessageBytes)
+            return {};
+        nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
+        if (!m.is_object() || m.value("op", "") != "auth")
+            return {};
+        auto token = m.find("token");
+        return token != m.end() && token->is_string() ? token->get<std::string>() : std::string();
+    }
+
+    // Closes the connections whose first message did not come in time.
+    void ExpireUnauthenticated()
+    {
+        std::vector<std::shared_ptr<WebSocketPeer>> late;
+        {
+            std::lock_guard lock(mutex);
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& [key, connection] : peers)
+                if (connection.awaitingToken && connection.tokenDue <= now) {
+                    connection.awaitingToken = false;
+                    connection.ended = true;
+                    if (auto peer = connection.peer.lock())
+                        late.push_back(std::move(peer));
+                }
+        }
+        for (const auto& peer : late) {
+            peer->Send(kNotAuthenticated);
+            peer->Close();
+        }
+    }
     // Expired tokens and sessions ended on another instance are found by this sweep.
     static constexpr auto kSweepPeriod = std::chrono::seconds(15);
 
@@ -151,6 +217,7 @@ private:
         while (!tickWake.wait_for(lock, std::chrono::milliseconds(kTickMs), [&] { return stopping; })) {
             lock.unlock();
             hub.Tick();
+            ExpireUnauthenticated();
             lock.lock();
         }
     }
@@ -172,7 +239,7 @@ private:
     {
         std::int64_t player = 0;
         if (!Live(next.token, player)) {
-            next.peer->Send(R"({"op":"error","reason":"not authenticated"})");
+            next.peer->Send(kNotAuthenticated);
             next.peer->Close();
             return;
         }
@@ -271,6 +338,7 @@ private:
     std::unique_ptr<Database> database;
     RoomHub hub;
     const int earlyLimit;
+    const std::chrono::steady_clock::duration authWait;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable tickWake;  // the ticker's own, so it takes no wake-up meant for the worker

@@ -22,16 +22,28 @@ struct Noise {
     }
 };
 
-std::shared_ptr<platform::AudioClip> Make(const std::string& name, float seconds,
-                                          const std::function<float(float t, Noise&)>& voice) {
+using Voice = std::function<float(float t, Noise&)>;
+
+struct Cue {
+    std::string name;
+    float seconds;
+    Voice voice;
+};
+
+void Fill(platform::AudioClip& clip, float seconds, const Voice& voice) {
+    clip.sampleRate = SoundSynth::kSampleRate;
+    clip.channels = 1;
+    size_t n = static_cast<size_t>(seconds * kRate);
+    clip.samples.resize(n);
+    Noise noise;
+    for (size_t i = 0; i < n; ++i) clip.samples[i] = std::clamp(voice(static_cast<float>(i) / kRate, noise), -1.f, 1.f);
+}
+
+std::shared_ptr<platform::AudioClip> Silent(const std::string& name) {
     auto clip = std::make_shared<platform::AudioClip>();
     clip->name = name;
     clip->sampleRate = SoundSynth::kSampleRate;
     clip->channels = 1;
-    size_t n = static_cast<size_t>(seconds * kRate);
-    clip->samples.resize(n);
-    Noise noise;
-    for (size_t i = 0; i < n; ++i) clip->samples[i] = std::clamp(voice(static_cast<float>(i) / kRate, noise), -1.f, 1.f);
     return clip;
 }
 
@@ -60,53 +72,82 @@ float Tune(float t, float bpm, const int (&chords)[4][3], float brightness) {
     return arp + bass + pad;
 }
 
-} // namespace
+// Every cue, the short ones first; fresh voices each time (some keep state
+// while they run).
+std::vector<Cue> Cues() {
+    std::vector<Cue> cues;
+    auto add = [&](Cue cue) { cues.push_back(std::move(cue)); };
 
-std::shared_ptr<platform::AudioClip> SoundSynth::MakeClick() {
-    return Make("click", 0.06f, [](float t, Noise&) { return Sine(1800 - 9000 * t, t) * Pluck(t, 0.012f) * 0.6f; });
-}
-
-std::map<std::string, std::shared_ptr<platform::AudioClip>> SoundSynth::MakeAll() {
-    std::map<std::string, std::shared_ptr<platform::AudioClip>> clips;
-    auto add = [&](std::shared_ptr<platform::AudioClip> c) { clips[c->name] = std::move(c); };
-
-    add(MakeClick());
-    add(Make("closeclick", 0.09f, [](float t, Noise&) { return Sine(900 - 3000 * t, t) * Pluck(t, 0.02f) * 0.6f; }));
-    add(Make("betChips", 0.12f, [](float t, Noise& n) {
+    add(Cue{"click", 0.06f, [](float t, Noise&) { return Sine(1800 - 9000 * t, t) * Pluck(t, 0.012f) * 0.6f; }});
+    add(Cue{"closeclick", 0.09f, [](float t, Noise&) { return Sine(900 - 3000 * t, t) * Pluck(t, 0.02f) * 0.6f; }});
+    add(Cue{"betChips", 0.12f, [](float t, Noise& n) {
         return (Sine(3100, t) * 0.5f + n.Next() * 0.3f) * Pluck(t, 0.018f) * 0.6f;
-    }));
-    add(Make("countDown", 0.15f, [](float t, Noise&) { return Bell(1320, t, 0.04f) * 0.55f; }));
+    }});
+    add(Cue{"countDown", 0.15f, [](float t, Noise&) { return Bell(1320, t, 0.04f) * 0.55f; }});
     // Several chips landing: short clicks at irregular moments.
-    add(Make("chipBetting", 0.45f, [](float t, Noise& n) {
+    add(Cue{"chipBetting", 0.45f, [](float t, Noise& n) {
         const float hits[] = {0.f, 0.06f, 0.1f, 0.19f, 0.24f, 0.33f};
         float s = 0;
         for (float h : hits)
             if (t >= h) s += (Sine(2600 + h * 3000, t - h) * 0.5f + n.Next() * 0.25f) * Pluck(t - h, 0.015f);
         return s * 0.5f;
-    }));
-    add(Make("cardFlip", 0.12f, [](float t, Noise& n) {
+    }});
+    add(Cue{"cardFlip", 0.12f, [](float t, Noise& n) {
         float sweep = std::sin(kPi * std::min(t / 0.12f, 1.f));
         return n.Next() * sweep * std::exp(-t / 0.05f) * 0.5f;
-    }));
-    add(Make("popup", 0.25f, [](float t, Noise&) {
+    }});
+    add(Cue{"popup", 0.25f, [](float t, Noise&) {
         return Bell(Note(3), t, 0.08f) * 0.35f + (t > 0.07f ? Bell(Note(10), t - 0.07f, 0.1f) * 0.35f : 0.f);
-    }));
+    }});
     // The engine hum loops seamlessly: its frequencies repeat exactly in
     // one second.
-    add(Make("rocketMove", 1.0f, [](float t, Noise& n) {
+    add(Cue{"rocketMove", 1.0f, [](float t, Noise& n) {
         float hum = Sine(70, t) * 0.3f + Sine(140, t) * 0.15f + Sine(211, t) * 0.05f;
         return hum * (0.8f + 0.2f * Sine(4, t)) + n.Next() * 0.08f;
-    }));
-    add(Make("rocketDestroy", 0.9f, [low = 0.f](float t, Noise& n) mutable {
+    }});
+    add(Cue{"rocketDestroy", 0.9f, [low = 0.f](float t, Noise& n) mutable {
         // Low-passed noise: a rumble rather than a hiss.
         low += (n.Next() - low) * 0.08f;
         return (low * 2.5f + Sine(55 - 30 * t, t) * 0.5f) * Pluck(t, 0.25f, 0.002f) * 0.7f;
-    }));
+    }});
     static const int kDragonTigerChords[4][3] = {{-9, -5, -2}, {-4, 0, 3}, {-7, -4, 0}, {-2, 2, 5}};
     static const int kAviatorChords[4][3] = {{-7, -3, 0}, {-2, 2, 5}, {-5, -1, 2}, {0, 4, 7}};
-    add(Make("musicDragonTiger", 4 * 4 * 60.f / 96, [](float t, Noise&) { return Tune(t, 96, kDragonTigerChords, 0.8f); }));
-    add(Make("musicAviator", 4 * 4 * 60.f / 120, [](float t, Noise&) { return Tune(t, 120, kAviatorChords, 1.f); }));
+    add(Cue{"musicDragonTiger", 4 * 4 * 60.f / 96, [](float t, Noise&) { return Tune(t, 96, kDragonTigerChords, 0.8f); }});
+    add(Cue{"musicAviator", 4 * 4 * 60.f / 120, [](float t, Noise&) { return Tune(t, 120, kAviatorChords, 1.f); }});
+    return cues;
+}
+
+} // namespace
+
+std::map<std::string, std::shared_ptr<platform::AudioClip>> SoundSynth::MakeAll() {
+    std::map<std::string, std::shared_ptr<platform::AudioClip>> clips;
+    for (const Cue& cue : Cues()) {
+        auto clip = Silent(cue.name);
+        Fill(*clip, cue.seconds, cue.voice);
+        clips[cue.name] = std::move(clip);
+    }
     return clips;
+}
+
+std::vector<std::shared_ptr<platform::AudioClip>> SoundSynth::MakeSilent() {
+    std::vector<std::shared_ptr<platform::AudioClip>> clips;
+    for (const Cue& cue : Cues()) clips.push_back(Silent(cue.name));
+    return clips;
+}
+
+std::shared_ptr<platform::AudioClip> SoundSynth::MakeClick() {
+    auto clip = Silent("click");
+    Synthesise(*clip);
+    return clip;
+}
+
+bool SoundSynth::Synthesise(platform::AudioClip& clip) {
+    for (const Cue& cue : Cues())
+        if (cue.name == clip.name) {
+            Fill(clip, cue.seconds, cue.voice);
+            return true;
+        }
+    return false;
 }
 
 } // namespace backend

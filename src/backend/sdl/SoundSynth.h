@@ -10,13 +10,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace backend {
 
 class SoundSynth {
 public:
     static constexpr int kSampleRate = 48000;
+    // Every cue, synthesised.
     static std::map<std::string, std::shared_ptr<platform::AudioClip>> MakeAll();
+    // Every cue named but still silent (no samples), the short ones first,
+    // for a host that draws its first frame before it spends time on sound
+    // (the browser, where nothing plays before the first touch anyway).
+    static std::vector<std::shared_ptr<platform::AudioClip>> MakeSilent();
+    // Synthesises a cue of MakeSilent in place; false for a name it does
+    // not know.
+    static bool Synthesise(platform::AudioClip& clip);
     // The click alone, for a program that plays no other cue.
     static std::shared_ptr<platform::AudioClip> MakeClick();
 };

@@ -11,11 +11,11 @@
 #include "backend/web/WebClipboard.h"
 #include "backend/web/WebHost.h"
 #include "backend/web/WebPage.h"
+#include "backend/web/WebSocketRoomLink.h"
 #include "net/GameAPIs.h"
 #include "platform/http/HttpClient.h"
 #include "platform/picture/PictureCodec.h"
-#include "platform/rooms/InProcessRoomClient.h"
-#include "platform/rooms/RoomHub.h"
+#include "platform/rooms/NetworkRoomClient.h"
 #include "platform/std/Guid.h"
 #include "scenes/MainScene.h"
 #include "scenes/RummyScene.h"
@@ -55,9 +55,9 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
     services.audio = audio_.get();
     engine_->AddPump([this] { audio_->Advance(engine_->Time().unscaledDeltaTime); });
 
-    // Rooms stay in this page until the browser's room client comes.
-    roomHub_ = std::make_unique<platform::RoomHub>();
-    auto rooms = std::make_unique<platform::InProcessRoomClient>(*roomHub_);
+    // The rooms are the game server's hub, over the browser's WebSocket.
+    auto rooms = std::make_unique<platform::NetworkRoomClient>(WebSocketRoomLink::To(WebSocketRoomLink::HubAddress(settings.baseUrl)),
+                                                               [] { return GameAPIs::GetSessionToken(); });
     rooms->Attach(*engine_);
     rooms_ = std::move(rooms);
 
@@ -71,7 +71,19 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
     host_ = std::make_unique<WebHost>(std::move(hostSettings));
     services.host = host_.get();
 
-    auto clips = backend::SoundSynth::MakeAll();
+    // The sounds are synthesised once the first frame is drawn, one a frame:
+    // nothing plays before the player's first touch anyway, and the login
+    // screen comes sooner.
+    std::map<std::string, std::shared_ptr<platform::AudioClip>> clips;
+    for (auto& clip : backend::SoundSynth::MakeSilent()) {
+        clips[clip->name] = clip;
+        unsynthesised_.push_back(std::move(clip));
+    }
+    engine_->AddPump([this] {
+        if (unsynthesised_.empty() || !page_->HasDrawn()) return;
+        backend::SoundSynth::Synthesise(*unsynthesised_.front());
+        unsynthesised_.pop_front();
+    });
     art_ = std::make_shared<art::ArtLibrary>();
 
     GameAPIs::Configure(settings.baseUrl, prefs_.get());

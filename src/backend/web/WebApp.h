@@ -9,13 +9,14 @@
 #include "platform/Engine.h"
 #include "shell/SmsInbox.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 
 namespace platform {
+struct AudioClip;
 class HttpClient;
 class PreferenceStore;
-class RoomHub;
 class RoomService;
 }
 namespace art {
@@ -54,11 +55,11 @@ private:
     std::unique_ptr<WebClipboard> clipboard_;
     std::unique_ptr<WebHost> host_;
     std::unique_ptr<WebAudioDevice> audio_;
-    std::unique_ptr<platform::RoomHub> roomHub_;
     std::unique_ptr<platform::RoomService> rooms_;
     std::shared_ptr<art::ArtLibrary> art_;
     std::shared_ptr<SmsInbox> smsInbox_ = std::make_shared<SmsInbox>();
     std::unique_ptr<DevelopmentSmsFeed> smsFeed_;
+    std::deque<std::shared_ptr<platform::AudioClip>> unsynthesised_;  // silent until their turn after the first frame
 };
 
 } // namespace web

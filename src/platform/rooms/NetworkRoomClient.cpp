@@ -2,127 +2,15 @@
 
 #include "platform/Engine.h"
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
 #include <deque>
 #include <iostream>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace platform {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using nlohmann::json;
-
-// The connection's thread: connects, reads into the inbox and writes the
-// outbox in order. The client owns it; the thread holds it while it runs.
-struct NetworkRoomClient::Link : std::enable_shared_from_this<Link> {
-    asio::io_context context;
-    websocket::stream<beast::tcp_stream> ws{context};
-    beast::flat_buffer buffer;
-    std::deque<std::string> outbox;  // io thread only
-    bool writing = false;
-    bool open = false;
-
-    std::mutex mutex;
-    std::deque<std::string> inbox;
-    bool closed = false;  // the connection ended (or never opened)
-    std::thread thread;
-
-    void Arrived(std::string text) {
-        std::lock_guard lock(mutex);
-        inbox.push_back(std::move(text));
-    }
-    void Ended() {
-        std::lock_guard lock(mutex);
-        closed = true;
-    }
-
-    void Start(const Address& address, const std::string& token) {
-        auto self = shared_from_this();
-        thread = std::thread([self, address, token] {
-            beast::error_code ec;
-            asio::ip::tcp::resolver resolver(self->context);
-            auto endpoints = resolver.resolve(address.host, std::to_string(address.port), ec);
-            if (!ec) {
-                beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(10));
-                beast::get_lowest_layer(self->ws).connect(endpoints, ec);
-            }
-            if (!ec) {
-                self->ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& request) {
-                    request.set(beast::http::field::authorization, "Bearer " + token);
-                }));
-                self->ws.handshake(address.host, address.path, ec);
-            }
-            if (ec) {
-                self->Ended();
-                return;
-            }
-            beast::get_lowest_layer(self->ws).expires_never();
-            self->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-            self->open = true;
-            self->Read();
-            self->context.run();
-            self->Ended();
-        });
-    }
-    void Read() {
-        auto self = shared_from_this();
-        ws.async_read(buffer, [self](beast::error_code ec, std::size_t) {
-            if (ec) {
-                self->open = false;
-                return;
-            }
-            self->Arrived(beast::buffers_to_string(self->buffer.data()));
-            self->buffer.consume(self->buffer.size());
-            self->Read();
-        });
-    }
-    void Post(std::string text) {
-        auto self = shared_from_this();
-        asio::post(context, [self, text = std::move(text)]() mutable {
-            if (!self->open) return;
-            self->outbox.push_back(std::move(text));
-            if (!self->writing) self->Write();
-        });
-    }
-    void Write() {
-        if (outbox.empty() || !open) {
-            writing = false;
-            return;
-        }
-        writing = true;
-        auto self = shared_from_this();
-        ws.async_write(asio::buffer(outbox.front()), [self](beast::error_code ec, std::size_t) {
-            self->outbox.pop_front();
-            if (ec) {
-                self->open = false;
-                self->writing = false;
-                return;
-            }
-            self->Write();
-        });
-    }
-    void Stop() {
-        auto self = shared_from_this();
-        asio::post(context, [self] {
-            beast::error_code ignored;
-            beast::get_lowest_layer(self->ws).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-            beast::get_lowest_layer(self->ws).close();
-            self->context.stop();
-        });
-        if (thread.joinable()) thread.join();
-        // The aborted reads and writes still hold the link: let them finish.
-        context.restart();
-        context.run();
-    }
-};
 
 namespace {
 
@@ -174,8 +62,8 @@ const char* To(RoomReceivers r) { return r == RoomReceivers::All ? "all" : "othe
 
 } // namespace
 
-NetworkRoomClient::NetworkRoomClient(Address address, TokenSource token)
-    : address_(std::move(address)), token_(std::move(token)) {}
+NetworkRoomClient::NetworkRoomClient(RoomLinkFactory links, TokenSource token)
+    : links_(std::move(links)), token_(std::move(token)) {}
 
 NetworkRoomClient::~NetworkRoomClient() { Disconnect(); }
 
@@ -191,22 +79,20 @@ bool NetworkRoomClient::Connect(const RoomSettings&) {
     std::string token = token_ ? token_() : std::string();
     if (token.empty()) return false;
     Disconnect();
-    link_ = std::make_shared<Link>();
+    link_ = links_();
     state_ = State::Connecting;
     usedToken_ = token;
     sessionEnded_ = false;
-    link_->Start(address_, std::move(token));
+    link_->Open(token);
     return true;
 }
 
 void NetworkRoomClient::Disconnect() {
-    if (!link_) return;
-    link_->Stop();
     link_.reset();
 }
 
 void NetworkRoomClient::Send(std::string text) {
-    if (link_) link_->Post(std::move(text));
+    if (link_) link_->Send(std::move(text));
 }
 
 bool NetworkRoomClient::JoinLobby() {
@@ -315,14 +201,11 @@ void NetworkRoomClient::Poll() {
         return;
     }
     std::deque<std::string> arrived;
-    bool closed = false;
-    {
-        std::lock_guard lock(link_->mutex);
-        arrived.swap(link_->inbox);
-        closed = link_->closed;
-    }
+    RoomLink* polled = link_.get();
+    const bool closed = polled->Receive(arrived);
     for (const std::string& text : arrived) Handle(text);
-    if (closed && link_) {
+    // A callback may have connected again meanwhile: only this link ended.
+    if (closed && link_.get() == polled) {
         Disconnect();
         state_ = State::Disconnected;
         room_.clear();

@@ -1,21 +1,23 @@
 #pragma once
 // NetworkRoomClient: the room service over the network, one WebSocket
 // connection to the reference server's room hub (JSON messages, see the
-// server's README). The connection runs on a thread of its own; what
-// arrives waits in an inbox until the engine's frame polls the client, so
-// every callback runs on the main thread between frames, in arrival order.
+// server's README), through a RoomLink (the desktop's socket or the
+// browser's). What arrives waits in the link until the engine's frame polls
+// the client, so every callback runs on the main thread between frames, in
+// arrival order.
 // A dropped connection leaves the client Disconnected; reconnecting is the
 // caller's to ask for (Connect again). JoinMatch waits in the hub's queue for
 // a table the hub deals; its "joined" carries the table (CurrentTable).
 //
-// The player's session token goes in the upgrade's Authorization header; the
-// token source is asked at each Connect; a Connect while the connection is
+// The link carries the player's session token to the hub; the token source
+// is asked at each Connect; a Connect while the connection is
 // still being opened (or checked by the hub) starts it over. Without a token
 // (nobody is logged in) Connect does nothing and answers false. When the hub
 // closes the connection because its session ended and the token source
 // already has another token (a new login replaced it), the client connects
 // again with that one.
 
+#include "platform/rooms/RoomLink.h"
 #include "platform/rooms/RoomService.h"
 
 #include <functional>
@@ -31,14 +33,10 @@ class Engine;
 
 class NetworkRoomClient : public RoomService {
 public:
-    struct Address {
-        std::string host = "127.0.0.1";
-        uint16_t port = 0;
-        std::string path = "/socket";
-    };
     using TokenSource = std::function<std::string()>;
 
-    NetworkRoomClient(Address address, TokenSource token);
+    // `links` makes the connection of each Connect.
+    NetworkRoomClient(RoomLinkFactory links, TokenSource token);
     NetworkRoomClient(const NetworkRoomClient&) = delete;
     NetworkRoomClient& operator=(const NetworkRoomClient&) = delete;
     ~NetworkRoomClient() override;
@@ -73,14 +71,13 @@ public:
     void Disconnect();
 
 private:
-    struct Link;
     void Send(std::string text);
     void Handle(const std::string& text);
     RoomPlayer* Find(int actor);
 
-    Address address_;
+    RoomLinkFactory links_;
     TokenSource token_;
-    std::shared_ptr<Link> link_;
+    std::unique_ptr<RoomLink> link_;
     State state_ = State::Disconnected;
     State beforeJoin_ = State::InLobby;
     std::string room_;

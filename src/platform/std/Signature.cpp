@@ -1,19 +1,8 @@
 #include "platform/std/Signature.h"
 
-#ifndef __EMSCRIPTEN__
 #include <sodium.h>
-#endif
 
 namespace platform {
-
-#ifdef __EMSCRIPTEN__
-
-// The browser build carries no Ed25519 code yet: nothing is said to hold.
-bool Signature::Available() { return false; }
-
-bool Signature::Holds(std::string_view, std::string_view, std::string_view) { return false; }
-
-#else
 
 bool Signature::Available() { return true; }
 
@@ -25,6 +14,8 @@ bool Signature::Holds(std::string_view signature, std::string_view message, std:
                                        reinterpret_cast<const unsigned char*>(publicKey.data())) == 0;
 }
 
-#endif
+Task<SignatureCheck> Signature::Check(std::string signature, std::string message, std::string publicKey) {
+    co_return Holds(signature, message, publicKey) ? SignatureCheck::Holds : SignatureCheck::DoesNotHold;
+}
 
 } // namespace platform

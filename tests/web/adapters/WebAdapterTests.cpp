@@ -1,13 +1,14 @@
 // The browser host's adapters that need no page, run under node: the
 // preference encoding, the multipart bodies, fragment links, the credential
-// store's rule, the digests, the floating-point text fallback and the text
-// rasteriser's line breaking.
+// store's rule, the digests, the floating-point text fallback, the text
+// rasteriser's line breaking and the room hub's address.
 
 #include "backend/web/FetchTransport.h"
 #include "backend/web/LocalStoragePreferenceStore.h"
 #include "backend/web/TextRaster.h"
 #include "backend/web/TokenOnlyCredentialStore.h"
 #include "backend/web/WebHost.h"
+#include "backend/web/WebSocketRoomLink.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 #include "platform/std/FloatChars.h"
@@ -158,6 +159,23 @@ TEST(WebText, WrappedLinesBreakAtSpacesAndStayWithinTheWidth) {
     EXPECT_EQ(text.Measure("a\nb", 30, false).y, float(2 * skip));
     auto bold = text.Measure("Table Stakes", 30, true), regular = text.Measure("Table Stakes", 30, false);
     EXPECT_GT(bold.x, regular.x) << "bold is wider";
+}
+
+TEST(WebRooms, TheHubIsTheSocketPathOfTheBaseAddressInTheSameSecurity) {
+    struct Case {
+        const char* base;
+        const char* hub;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/", "ws://127.0.0.1:8080/socket"},
+        {"https://play.example.test/", "wss://play.example.test/socket"},
+        {"https://play.example.test", "wss://play.example.test/socket"},
+        {"https://host.test/game/", "wss://host.test/game/socket"},
+        {"ftp://host.test/", ""},
+        {"http:///socket", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(web::WebSocketRoomLink::HubAddress(c.base), c.hub) << c.base;
 }
 
 } // namespace
