@@ -227,9 +227,15 @@ def main():
         skip("PostgreSQL is not installed (scripts/install-deps)")
     cluster = Cluster(sys.argv[1], 3)
     failures = []
+    failover_ms = None
     try:
         failover_ms = run(cluster, failures)
     finally:
+        if failures or failover_ms is None:
+            # The instances' and the balancer's own lines say why.
+            cluster.log.flush()
+            lines = open(cluster.log.name).read().splitlines()
+            print("\n".join(["cluster.log (last 80 lines):"] + lines[-80:]))
         cluster.stop()
     for failure in failures:
         print("FAILED: " + failure)
