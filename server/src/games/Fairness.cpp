@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -41,6 +43,13 @@ std::string Fairness::DerivedSeed(std::string_view developmentSeed, std::string_
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+std::string Fairness::DevelopmentStreamKey(std::string_view developmentSeed, std::string_view game,
+                                           std::int64_t roundId)
+{
+    std::string none = ListDigest({});
+    return StreamKey(DerivedSeed(developmentSeed, game, roundId), none, none, 1);
+}
+
 std::string Fairness::MixedKey(std::string_view seed, std::string_view clientSeedHex, std::int64_t nonce)
 {
     if (clientSeedHex.empty())
@@ -51,6 +60,65 @@ std::string Fairness::MixedKey(std::string_view seed, std::string_view clientSee
     message += ":" + std::to_string(nonce);
     auto digest = Hmac(seed, message);
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
+std::string Fairness::ListDigest(const std::vector<std::string>& sortedHex)
+{
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    for (const std::string& hex : sortedHex) {
+        auto raw = FromHex(hex, kSeedBytes);
+        if (raw)
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(raw->data()), raw->size());
+    }
+    std::string digest(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256_final(&state, reinterpret_cast<unsigned char*>(digest.data()));
+    return digest;
+}
+
+std::string Fairness::Delay(std::string bytes, std::int64_t iterations, const std::atomic<bool>* stop)
+{
+    std::array<unsigned char, crypto_hash_sha256_BYTES> value{};
+    if (iterations <= 0)
+        return bytes;
+    crypto_hash_sha256(value.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    for (std::int64_t i = 1; i < iterations; ++i) {
+        crypto_hash_sha256(value.data(), value.data(), value.size());
+        if ((i & 0xffff) == 0 && stop && stop->load(std::memory_order_relaxed))
+            return {};
+    }
+    return std::string(reinterpret_cast<const char*>(value.data()), value.size());
+}
+
+std::string Fairness::StreamKey(std::string_view seed, std::string_view salt, std::string_view digest,
+                                std::int64_t delay, const std::atomic<bool>* stop)
+{
+    std::string message = std::string(salt) + std::string(digest);
+    auto mixed = Hmac(seed, message);
+    return Delay(std::string(reinterpret_cast<const char*>(mixed.data()), mixed.size()), delay, stop);
+}
+
+std::int64_t Fairness::MeasureDelay(std::int64_t targetMs)
+{
+    // A quarter of a second of hashing, the fastest of three tries, so a
+    // moment of other load does not shorten the delay much.
+    using Clock = std::chrono::steady_clock;
+    std::int64_t iterations = 1 << 16;
+    double best = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string value(kSeedBytes, '\x5a');
+        std::int64_t done = 0;
+        auto start = Clock::now();
+        auto elapsed = Clock::duration::zero();
+        while (elapsed < std::chrono::milliseconds(80)) {
+            value = Delay(std::move(value), iterations);
+            done += iterations;
+            elapsed = Clock::now() - start;
+        }
+        double perMs = static_cast<double>(done) / std::chrono::duration<double, std::milli>(elapsed).count();
+        best = std::max(best, perMs);
+    }
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(best * static_cast<double>(targetMs)));
 }
 
 std::string Fairness::Commitment(std::string_view seed)

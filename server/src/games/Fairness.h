@@ -12,15 +12,23 @@
  * draw takes the next bytes of it. server/README.md states the formulas and
  * a worked example.
  *
+ * A round's stream key is not the seed itself: it is
+ * Delay(HMAC-SHA256(seed, salt ‖ M)), where M is the digest of the players'
+ * seeds counted in the round (ListDigest), the salt is its epoch's, and Delay
+ * is D sequential SHA-256 iterations that take longer than the contribution
+ * window, so nobody can know a result before betting closes.
+ *
  * In development mode a configured 32-byte seed replaces the random source:
  * a round's seed is then HMAC-SHA256(development seed, "<game>:<round id>").
  */
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gameserver {
 
@@ -34,6 +42,11 @@ public:
     // when one is configured.
     static std::string NewSeed(const ServerConfig& config, std::string_view game, std::int64_t roundId);
     static std::string DerivedSeed(std::string_view developmentSeed, std::string_view game, std::int64_t roundId);
+    // The stream key of a development round no player sent a seed to: the
+    // derived seed with the fixed salt (the empty list's digest) and M of the
+    // empty list, D = 1. Tests and benchmarks know results ahead by it.
+    static std::string DevelopmentStreamKey(std::string_view developmentSeed, std::string_view game,
+                                            std::int64_t roundId);
     // Hex SHA-256 of the raw seed bytes.
     static std::string Commitment(std::string_view seed);
 
@@ -41,6 +54,19 @@ public:
     // message = "<client seed hex, lower case>:<nonce>"); the seed itself
     // when the player gave no client seed.
     static std::string MixedKey(std::string_view seed, std::string_view clientSeedHex, std::int64_t nonce);
+
+    // M: SHA-256 over the raw 32-byte values of `sortedHex` (lower-case hex,
+    // sorted) laid end to end; the empty list's is SHA-256 of nothing.
+    static std::string ListDigest(const std::vector<std::string>& sortedHex);
+    // `iterations` times SHA-256 of the previous value, from `bytes`; empty
+    // when `stop` is set meanwhile (a server shutting down).
+    static std::string Delay(std::string bytes, std::int64_t iterations, const std::atomic<bool>* stop = nullptr);
+    // A round's stream key: Delay(HMAC-SHA256(key = seed, message = salt ‖
+    // digest), delay), all raw bytes (the salt may be empty).
+    static std::string StreamKey(std::string_view seed, std::string_view salt, std::string_view digest,
+                                 std::int64_t delay, const std::atomic<bool>* stop = nullptr);
+    // The iterations that take about `targetMs` on this core, measured.
+    static std::int64_t MeasureDelay(std::int64_t targetMs);
 
     static std::string ToHex(std::string_view bytes);
     // Exactly 2 × `bytes` hexadecimal digits (either case), else nothing.

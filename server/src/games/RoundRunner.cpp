@@ -7,6 +7,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "games/Bets.h"
+#include "games/Epochs.h"
 #include "games/Fairness.h"
 #include "games/Rounds.h"
 
@@ -74,10 +75,12 @@ void RoundRunner::Run()
             server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
             continue;
         }
-        bool caughtUp = CatchUp(server, *database, game);
+        // The next boundary counts from before the catch-up: one that passed
+        // while delays were made is acted on at once.
+        std::int64_t now = server.NowMilliseconds();
+        bool caughtUp = CatchUp(server, *database, game, true, &stopping);
         if (!caughtUp)
             server.console.Warn(std::string("round runner of ") + std::string(game.Name()) + ": " + database->LastError());
-        std::int64_t now = server.NowMilliseconds();
         std::int64_t start = times.StartOf(times.RoundAt(now));
         std::int64_t next = start + times.lengthMs;
         for (std::int64_t offset : {times.drawAtMs, times.settleAtMs})
@@ -89,7 +92,8 @@ void RoundRunner::Run()
     }
 }
 
-bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const RoundGame& game)
+bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const RoundGame& game, bool runner,
+                          const std::atomic<bool>* stop)
 {
     RoundTimes times = game.Times();
     std::string_view name = game.Name();
@@ -108,43 +112,78 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
                             times.StartOf(id) + times.drawAtMs))
             return false;
 
-    struct Due {
-        std::int64_t id;
-        std::int64_t startsAt;
-        std::string seedHex;
-        std::optional<std::string> result;
-    };
-    std::vector<Due> due;
+    // Rounds whose betting has closed and which are not settled, oldest
+    // first: each one's list is fixed, then its key made and its result
+    // drawn, then its bets settled.
+    std::vector<Round> due;
     {
         Statement query = database.Prepare(
-            "SELECT round_id, starts_at, seed, result FROM game_rounds "
-            "WHERE game = ?1 AND settled_at IS NULL AND starts_at <= ?2 ORDER BY round_id");
+            "SELECT round_id FROM game_rounds WHERE game = ?1 AND settled_at IS NULL AND starts_at <= ?2 "
+            "ORDER BY round_id");
         query.Bind(1, name).Bind(2, now - times.drawAtMs);
+        std::vector<std::int64_t> ids;
         for (;;) {
             auto step = query.Step();
             if (step == Statement::Result::Done)
                 break;
             if (step == Statement::Result::Error)
                 return false;
-            due.push_back({query.Int(0), query.Int(1), query.Text(2),
-                           query.IsNull(3) ? std::nullopt : std::optional<std::string>(query.Text(3))});
+            ids.push_back(query.Int(0));
+        }
+        for (std::int64_t id : ids) {
+            Round round;
+            if (Rounds::Find(database, name, id, round) != Statement::Result::Row)
+                return false;
+            if (!round.digestHex && !round.Drawn()) {
+                auto closed = Rounds::Close(server, database, name, id);
+                if (closed == Rounds::Closed::Trouble)
+                    return false;
+                // Later rounds wait for this one (an epoch's salt is fixed
+                // in round order).
+                if (closed == Rounds::Closed::NotReady)
+                    break;
+                if (Rounds::Find(database, name, id, round) != Statement::Result::Row)
+                    return false;
+            }
+            due.push_back(std::move(round));
         }
     }
-    for (Due& round : due) {
-        if (!round.result) {
-            auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
-            if (!seed)
-                continue;
-            std::string result = game.Draw(*seed, round.id);
-            if (!Rounds::SetResult(database, name, round.id, result, now))
-                return false;
-            // Another runner may have drawn first; the stored result is the one.
-            Round stored;
-            if (Rounds::Find(database, name, round.id, stored) != Statement::Result::Row || !stored.result)
-                return false;
-            round.result = stored.result;
-        }
-        if (round.startsAt + times.settleAtMs > now)
+
+    // The keys: a long delay only on the runner, several at once on as many
+    // cores as there are (after a restart), never on a request's worker.
+    std::vector<Round*> toDraw;
+    for (Round& round : due)
+        if (!round.Drawn() && (runner || round.delay <= Epochs::kInlineDelay))
+            toDraw.push_back(&round);
+    std::vector<std::optional<std::string>> keys(toDraw.size());
+    auto makeKeys = [&](std::size_t from, std::size_t step) {
+        for (std::size_t i = from; i < toDraw.size(); i += step)
+            keys[i] = Rounds::StreamKey(*toDraw[i], stop);
+    };
+    std::size_t workers = std::min<std::size_t>(toDraw.size(), std::max(1u, std::thread::hardware_concurrency()));
+    if (workers > 1 && runner) {
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < workers; ++w)
+            threads.emplace_back(makeKeys, w, workers);
+        for (std::thread& thread : threads)
+            thread.join();
+    } else {
+        makeKeys(0, 1);
+    }
+    now = std::max(now, server.NowMilliseconds());
+    for (std::size_t i = 0; i < toDraw.size(); ++i) {
+        if (!keys[i])
+            continue;
+        Round& round = *toDraw[i];
+        if (!Rounds::SetResult(database, name, round.id, game.Draw(*keys[i], round.id), now))
+            return false;
+        // Another runner may have drawn first; the stored result is the one.
+        if (Rounds::Find(database, name, round.id, round) != Statement::Result::Row || !round.result)
+            return false;
+    }
+
+    for (const Round& round : due) {
+        if (!round.Drawn() || round.startsAt + times.settleAtMs > now)
             continue;
         if (!Bets::SettleRound(server, database, name, round.id, game.Payouts(database, *round.result)))
             return false;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/Contributions.h"
 #include "games/FairnessEndpoints.h"
 #include "accounts/DevelopmentOutbox.h"
 #include "games/GameEndpoints.h"
@@ -75,6 +76,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"dev/clock", &GameEndpoints::DevClock},
         {"fairness/epoch", &FairnessEndpoints::Epoch},
         {"fairness/round", &FairnessEndpoints::RoundRecord},
+        {"fairness/contribute", &Contributions::Contribute},
         {FairnessEndpoints::kVerifyPath, &FairnessEndpoints::VerifyPage},
         {"dev/sms", &DevelopmentOutbox::Read},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},

@@ -15,6 +15,7 @@
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
 #include "games/Bets.h"
+#include "games/Contributions.h"
 #include "games/GameSettings.h"
 #include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
@@ -290,6 +291,7 @@ Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database
         .With("time_ms", now - period.startsAt)
         .With("period_id", std::to_string(period.id))
         .With("fly_at", flyAt)
+        .With("takeoff_ms", period.takeoffAt - period.startsAt)
         .With("hash", period.hash)
         .ServerTime(now);
 }
@@ -328,20 +330,27 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
     // answer goes by the database's clock, as the crash does.
     using std::chrono::milliseconds;
     const auto held = std::chrono::steady_clock::now();
-    const std::int64_t heldAt = server.NowMilliseconds(), crashAt = period->crashAt;
-    auto wait = [&server, crashAt] { return milliseconds(std::clamp<std::int64_t>(crashAt - server.NowMilliseconds() + 1, 1, 100)); };
-    reply.AnswerWhen(wait(), [&server, form, held, heldAt, crashAt, wait](Database& later) -> HeldReply::Step {
+    const std::int64_t heldAt = server.NowMilliseconds(), periodId = period->id;
+    auto crashAt = std::make_shared<std::int64_t>(period->crashAt);
+    auto wait = [&server, crashAt] {
+        return milliseconds(std::clamp<std::int64_t>(*crashAt - server.NowMilliseconds() + 1, 1, 100));
+    };
+    reply.AnswerWhen(wait(), [&server, form, held, heldAt, crashAt, periodId, wait](Database& later) -> HeldReply::Step {
+        // The crash time exists once the period is drawn, after its betting.
+        AviatorPeriod drawn;
+        if (*crashAt == AviatorPeriod::kNever && AviatorGame::Find(later, periodId, drawn) == Statement::Result::Row)
+            *crashAt = drawn.crashAt;
         std::int64_t now = server.NowMilliseconds();
         auto waited = std::chrono::steady_clock::now() - held;
         // A clock that stood still while time passed is a test's: no waiting on it.
         bool stopped = now == heldAt && waited >= milliseconds(200);
         bool given = stopped || waited >= milliseconds(kLongestHoldMs);
-        if (now >= crashAt) {
-            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(crashAt);
-            if (databaseNow < crashAt && !given)
-                return milliseconds(std::clamp<std::int64_t>(crashAt - databaseNow + 1, 1, 100));
+        if (now >= *crashAt) {
+            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(*crashAt);
+            if (databaseNow < *crashAt && !given)
+                return milliseconds(std::clamp<std::int64_t>(*crashAt - databaseNow + 1, 1, 100));
         }
-        if (now >= crashAt || given)
+        if (now >= *crashAt || given)
             return CrashAt(server, later, form);
         return wait();
     });
@@ -375,6 +384,8 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
     if (auto* refusal = std::get_if<Reply>(&acting))
         return *refusal;
     const Player& player = std::get<Player>(acting);
+    if (auto refusal = Contributions::CheckBetField(form))
+        return *refusal;
 
     std::string text;
     if (auto refusal = form.Read("amount", FieldKind::Amount, text))
@@ -435,6 +446,7 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
         .With("period_id", std::to_string(period.id))
         .With("panel", std::to_string(*panel))
         .With("bet_id", bet.id);
+    Contributions::AddFromBet(server, database, form, AviatorGame::kName, period.id, player.id, reply);
     return Balances::Name(reply, bet.balances);
 }
 
@@ -479,7 +491,7 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
             return Reply::Refusal(CrashedMessage(period));
         return CashedOut(period, bet, bet.payout, *at);
     }
-    if (now < period.takeoffAt)
+    if (!period.Drawn() || now < period.takeoffAt)
         return Reply::Refusal("The flight has not taken off yet");
     if (period.Crashed(now))
         return Reply::Refusal(CrashedMessage(period));

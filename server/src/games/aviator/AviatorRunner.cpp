@@ -45,7 +45,7 @@ void AviatorRunner::Run()
             server.clock->SleepUntil(server.NowMilliseconds() + kTakeoverPollMs, kTakeoverPollMs);
             continue;
         }
-        bool caughtUp = AviatorGame::CatchUp(server, *database);
+        bool caughtUp = AviatorGame::CatchUp(server, *database, true, &stopping);
         if (!caughtUp)
             server.console.Warn("Aviator runner: " + database->LastError());
         std::int64_t now = server.NowMilliseconds();
