@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 #include "ServerHarness.h"
 #include "games/Fairness.h"
@@ -51,6 +52,29 @@ TEST(Fairness, DevelopmentSeedsCommitmentsAndResultsMatchTheDocumentedFormulas)
     const std::int64_t crashes[] = {627, 100, 524, 136, 100, 113, 201};
     for (std::int64_t round = 1; round <= 7; ++round)
         EXPECT_EQ(Fairness::AviatorCrashHundredths(Key("aviator", round), round, 0.03), crashes[round - 1]) << round;
+}
+
+// The README's example with three players' seeds (Python hashlib).
+TEST(Fairness, PlayersSeedsGiveTheDigestAndTheKeyOfTheDocumentedExample)
+{
+    std::vector<std::string> sent = {"f00dface" + std::string(56, '5'), "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+                                     std::string()};
+    for (int i = 0; i < 32; ++i)
+        sent[2] += "ab";
+    std::sort(sent.begin(), sent.end());
+    std::string digest = Fairness::ListDigest(sent);
+    EXPECT_EQ(Fairness::ToHex(digest), "fb1115ed2c9b13e1c3de0f906b5b019dd6d4be5e25191f32cca99621aa78db3f");
+    EXPECT_EQ(Fairness::ToHex(Fairness::ListDigest({})),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    std::string key = Fairness::StreamKey(Seed("dragon_tiger", 56666666), Fairness::ListDigest({}), digest, 1);
+    EXPECT_EQ(Fairness::ToHex(key), "b93a6776f558c86a7329241c00350839a59df4e8f0dbb39dab9088ddaf24e7c4");
+    auto deck = Fairness::ShuffledDeck(key, "dragon_tiger", 56666666);
+    EXPECT_EQ(deck[0], 23);
+    EXPECT_EQ(deck[1], 15);
+    // The delay is sequential hashing: D = 0 leaves the HMAC, each step one SHA-256 more.
+    std::string mixed = Fairness::StreamKey(Seed("dragon_tiger", 1), "", digest, 0);
+    EXPECT_EQ(Fairness::StreamKey(Seed("dragon_tiger", 1), "", digest, 3), Fairness::Delay(mixed, 3));
+    EXPECT_EQ(Fairness::Delay(Fairness::Delay(mixed, 1), 2), Fairness::Delay(mixed, 3));
 }
 
 TEST(Fairness, UniformStaysInRangeAndEveryDeckIsAPermutation)
