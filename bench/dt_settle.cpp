@@ -15,6 +15,7 @@
 #include "db/Schema.h"
 #include "games/Bets.h"
 #include "games/dragontiger/DragonTigerGame.h"
+#include "service/ServerSchema.h"
 #include "wallet/Ledger.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Table {
         std::filesystem::create_directories(folder);
         std::string error;
         database = Database::Open((folder / "gameserver.db").string(), error);
-        if (!database || !Schema::Migrate(*database, server.Now(), error))
+        if (!database || !Schema::Migrate(*database, ServerSchema::Steps(), server.Now(), error))
             std::abort();
         for (int i = 0; i < kPlayers; ++i) {
             Statement insert = database->Prepare(

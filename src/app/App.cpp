@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include "account/LoginManager.h"
-#include "app/PlaceholderScene.h"
 #include "net/GameAPIs.h"
 #include "protection/RecallScreen.h"
 #include "scenes/MainScene.h"
@@ -10,6 +9,7 @@
 #include "shell/ToastManager.h"
 #include "backend/desktop/DeepLinkChannel.h"
 #include "backend/headless/HeadlessPlatform.h"
+#include "backend/sdl/SoundSynth.h"
 #include "backend/desktop/DesktopHost.h"
 #include "backend/desktop/KeyringCredentialStore.h"
 #include "backend/desktop/PosixSpawner.h"
@@ -164,7 +164,7 @@ bool App::Start(const Parts& parts, std::string& error) {
         services.audio = nullAudio_.get();
         engine_->AddPump([this] { nullAudio_->Advance(engine_->Time().unscaledDeltaTime); });
     }
-    clickClip_ = parts.clickClip ? parts.clickClip : PlaceholderScene::SynthesiseClick();
+    clickClip_ = parts.clickClip ? parts.clickClip : backend::SoundSynth::MakeClick();
 
     std::optional<std::string> launch;
     if (!config_.link.empty()) launch = config_.link;
@@ -196,11 +196,6 @@ bool App::Start(const Parts& parts, std::string& error) {
     engine_->AddPump([this] { PollLinks(); });
 
     art_ = std::make_shared<art::ArtLibrary>();
-    PlaceholderScene::Assets assets;
-    assets.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
-    assets.click = clickClip_;
-    assets.baseUrl = baseUrl_;
-    PlaceholderScene::Register(*engine_, std::move(assets));
 
     // The catalogue and the login credential, before any screen asks.
     GameAPIs::Configure(baseUrl_, prefs_.get());

@@ -57,7 +57,7 @@ public:
         // window. Null: an in-memory clipboard and no audio.
         platform::Clipboard* clipboard = nullptr;
         platform::AudioDevice* audio = nullptr;
-        // The backend's click sound; null: a short one made here.
+        // The backend's click sound; null: the synthesised one.
         std::shared_ptr<const platform::AudioClip> clickClip;
         // The backend's sound cues by name; missing ones stay silent.
         std::map<std::string, std::shared_ptr<const platform::AudioClip>> clips;

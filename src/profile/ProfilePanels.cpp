@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "profile/PlayerProfile.h"
 #include "profile/Profile.h"
+#include "shell/ScreenWiring.h"
 #include "shell/SoundManager.h"
 
 using platform::Handle;
@@ -138,6 +139,19 @@ PasswordChange* BuildChangePassword(Node& parent, Node& settingsPanel, const UiK
         leave();
     });
     return change;
+}
+
+void WireProfileScreen(PlayerProfile& profile, platform::Button& opener) {
+    Handle<PlayerProfile> profileH(&profile);
+    shell::OnClick(&opener, [profileH] {
+        shell::Click();
+        if (profileH) profileH->ShowProfile();
+    });
+    shell::SubmitOnEnter({profile.nameTxt.Get(), profile.upId.Get(), profile.bankName.Get(), profile.bankAccount.Get(),
+                          profile.bankIFSEID.Get()},
+                         [profileH] {
+                             if (profileH) profileH->UpdateUserProfile();
+                         });
 }
 
 } // namespace profile

@@ -25,6 +25,7 @@ namespace art {
 class ArtLibrary;
 }
 namespace platform {
+class Button;
 class Image;
 class Node;
 class Text;
@@ -48,6 +49,9 @@ platform::Image* BuildAvatarImage(platform::Node& parent, const UiKit& kit, std:
 PlayerProfile* BuildProfileScreen(platform::Node& parent, const UiKit& kit, std::shared_ptr<const Profile> avatars,
                                   const Places& places = {});
 PlayerProfile* BuildProfileScreen(platform::Node& parent, const art::ArtLibrary& art, const Places& places = {});
+// `opener` (the menu's avatar) shows the profile; Enter in any of its fields
+// saves it.
+void WireProfileScreen(PlayerProfile& profile, platform::Button& opener);
 
 // The change-password popup ("ChangePassword" under parent, hidden):
 // Panel/{Current, New, Rules, Submit, Close}, and its CHANGE PASSWORD button

@@ -7,7 +7,6 @@
 #include "platform/std/TickSource.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "promo/SpinManager.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,7 +44,7 @@ void BonusWheel::SetSpinRewards() {
             // Only a free spin drew a prize the server credits.
             bool reported = self->serverSpin;
             self->RewardCoins(reported ? self->serverPrize : prize);
-            if (reported && self->SpinManager) self->SpinManager->SpinWin();
+            if (reported && self->SpinManager.onFreeSpinWon) self->SpinManager.onFreeSpinWon();
         });
     }
     rewardsSet = true;
@@ -163,10 +162,10 @@ void BonusWheel::TurnWheelButtonClick() {
 // The draw is the server's; one request at a time, and none while the wheel
 // still turns (the prize of that spin is not reported yet).
 void BonusWheel::TurnWheelForFree() {
-    if (!SpinManager || awaitingSpin || started) return;
+    if (!SpinManager.requestSpin || awaitingSpin || started) return;
     awaitingSpin = true;
     freeSpinAvailable = false;
-    SpinManager->RequestSpin();
+    SpinManager.requestSpin();
 }
 
 void BonusWheel::TurnWheelForCoins() {

@@ -2,11 +2,12 @@
 // BonusWheel: the bonus wheel. A spin turns Circle about its z axis for four
 // seconds to the winning sector and raises that sector's RewardCallback;
 // after SetSpinRewards each callback adds the prize to the local tally, and
-// a free spin's callback reports it through SpinManager. The server draws
-// every free spin: a free spin is offered only once the server has said one
-// is due (SetFreeSpinDue, counted down from the seconds it named), the click
-// asks the server for the draw, and the wheel turns to the sector it names
-// (TurnToSector). Paid spins cost TurnCost of the local tally, are drawn here
+// a free spin's callback reports it (onFreeSpinWon). The server draws every
+// free spin: a free spin is offered only once the server has said one is due
+// (SetFreeSpinDue, counted down from the seconds it named), the click asks
+// for the draw (requestSpin), and the wheel turns to the sector the server
+// names (TurnToSector). SpinManager, which speaks to the server, sets both
+// callbacks. Paid spins cost TurnCost of the local tally, are drawn here
 // by the sectors' weights, and their coins live only on this device and are
 // never sent.
 //
@@ -23,6 +24,7 @@
 #include "promo/WheelSector.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -31,7 +33,6 @@ class Node;
 class Text;
 class TickSource;
 }
-class SpinManager;
 
 class BonusWheel : public platform::Behaviour {
 public:
@@ -39,7 +40,14 @@ public:
     static constexpr const char* kSpinKey = "Spin";
     static constexpr float kSpinSeconds = 4;
 
-    platform::Handle<::SpinManager> SpinManager;
+    // What the wheel needs of its prize reporter, given by it.
+    struct PrizeReporter {
+        // Asks for the server's draw of a free spin; without it no free spin turns.
+        std::function<void()> requestSpin;
+        // A free spin stopped on its sector; currentAwardCoins holds the prize.
+        std::function<void()> onFreeSpinWon;
+    };
+    PrizeReporter SpinManager;
     platform::Handle<platform::Button> PaidTurnButton, FreeTurnButton;
     platform::Handle<platform::Node> Circle;
     platform::Handle<platform::Text> DeltaCoinsText, CurrentCoinsText, NextFreeTurnTimerText;

@@ -27,6 +27,17 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
 
 } // namespace
 
+void SpinManager::Awake() {
+    if (!wheel) return;
+    const platform::Handle<SpinManager> self(this);
+    wheel->SpinManager.requestSpin = [self] {
+        if (self) self->RequestSpin();
+    };
+    wheel->SpinManager.onFreeSpinWon = [self] {
+        if (self) self->SpinWin();
+    };
+}
+
 void SpinManager::OnEnable() {
     // Until the prizes have arrived once (each load attaches one more award
     // action to every sector, so they are applied only once).

@@ -4,7 +4,8 @@
 // spin and reports its prize. The server decides everything: it draws the
 // sector, keeps the interval and credits only the prize it drew, once; the
 // reply to a report is not read (the bonus balance shows it at its next
-// reload).
+// reload). The wheel asks for draws and reports prizes through the callbacks
+// this sets on it.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
@@ -60,6 +61,7 @@ public:
     void SpinWin();
 
 protected:
+    void Awake() override;
     void OnEnable() override;
 
 private:

@@ -130,7 +130,6 @@ BonusWheel* BuildBonusWheel(Node& parent, const UiKit& kit) {
     Node* panel = veil->Find("Panel");
     auto* wheel = veil->AddComponent<BonusWheel>();
     auto* spins = veil->AddComponent<SpinManager>();
-    wheel->SpinManager = spins;
     spins->wheel = wheel;
     wheel->TimerMaxHours = 3;
     wheel->TimerMaxMinutes = 0;

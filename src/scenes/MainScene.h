@@ -1,12 +1,12 @@
 #pragma once
-// MainScene: builds the "Main" scene and wires its behaviours: the services
-// that outlive the scene (toasts, sound with its three sources, the wallet
-// loader), the loading screen that doubles as the login gate with the login,
-// registration and password-reset forms, the main menu (header with the
-// chips balance, game icon row, game panels, user-note banner, bottom bar
-// with shop and wallet, settings with the phone-binding form and support,
-// the safe, the profile editor and avatar chooser, the notice board), and a
-// layer for spawned game screens.
+// MainScene: composes the "Main" scene from the features' panel builders and
+// wires them to one another: the services that outlive the scene (toasts,
+// sound with its three sources, the wallet loader), the loading screen that
+// doubles as the login gate with the login, registration and password-reset
+// forms, the main menu (header with the chips balance, game icon row, game
+// panels, user-note banner, bottom bar with shop and wallet, settings with
+// the phone-binding form and support, the safe, the profile editor and avatar
+// chooser, the notice board), and a layer for spawned game screens.
 //
 // Layout, on the 1920x1080 reference screen (paths for drivers):
 //   Main                         gate and menu canvas; LoginManager,

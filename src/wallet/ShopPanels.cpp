@@ -12,12 +12,14 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ToggleGroup.h"
 #include "platform/ui/VerticalLayoutGroup.h"
+#include "shell/ScreenWiring.h"
 #include "wallet/HistoryManager.h"
 #include "wallet/HistoryObject.h"
 #include "wallet/OpenManualPanel.h"
 #include "wallet/PaymentWait.h"
 #include "wallet/PickerController.h"
 #include "wallet/ProcessDeepLinkMngr.h"
+#include "wallet/SafePopup.h"
 #include "wallet/ShopChip.h"
 #include "wallet/ShopManager.h"
 #include "wallet/ShopPanelScript.h"
@@ -359,6 +361,40 @@ HistoryManager* BuildHistoryPanel(Node& menu, const UiKit& kit) {
     OnClick(kit.Button(panel, "Close", "CLOSE", {0, -410}, {300, 90}, "button_dark"), [veilH] { Hide(veilH); });
     veil->SetActive(false);
     return history;
+}
+
+ShopScreen BuildShopScreen(Node& menu, Node& shopVeil, Node& shopPanel, const UiKit& kit,
+                           std::function<void()> onHidden) {
+    ShopScreen built{};
+    built.playerId = UiKit::Label(&shopPanel, "PlayerId", "ID:", {0, 325}, {600, 44}, 28, UiKit::kMuted);
+    BuildShop(menu, shopVeil, shopPanel, kit);
+    shopVeil.GetComponent<ShopPanelScript>()->onHidden.Subscribe(std::move(onHidden));
+    UiKit::Label(&shopPanel, "SupportCaption", "NEED HELP? CONTACT US", {0, -170}, {800, 44}, 28, UiKit::kGold,
+                 true);
+    // Filled by the support contacts with one button per channel; each name
+    // sits to the right of its icon.
+    built.supportList = UiKit::Place(&shopPanel, "SupportList", {-40, -240}, {900, 110});
+    auto* row = built.supportList->AddComponent<platform::HorizontalLayoutGroup>();
+    row->spacing = 250;
+    row->childAlignment = TextAnchor::MiddleLeft;
+    return built;
+}
+
+void BuildWalletPopups(Node& menu, const UiKit& kit, const WalletButtons& buttons, Handle<Node> phoneBindPanel) {
+    Handle<Node> safeH(&BuildSafePopup(menu, kit)->node());
+    shell::OnClick(buttons.safe, [safeH] {
+        shell::Click();
+        shell::Show(safeH, true);
+    });
+    Handle<WithDrawManager> withdrawH(BuildWithdrawPanel(menu, kit, std::move(phoneBindPanel)));
+    shell::OnClick(buttons.withdraw, [withdrawH] {
+        if (withdrawH) withdrawH->OpenPopup();
+    });
+    Handle<Node> historyH(&BuildHistoryPanel(menu, kit)->node());
+    shell::OnClick(buttons.history, [historyH] {
+        shell::Click();
+        shell::Show(historyH, true);
+    });
 }
 
 } // namespace wallet

@@ -26,8 +26,11 @@
 #include "platform/Handle.h"
 #include "uikit/UiKit.h"
 
+#include <functional>
+
 namespace platform {
 class Node;
+class Text;
 }
 class HistoryManager;
 class ProcessDeepLinkMngr;
@@ -36,13 +39,28 @@ class WithDrawManager;
 
 namespace wallet {
 
+struct WalletButtons;
+
 // `shopVeil` is the shop screen (hidden and shown by the menu), `shopPanel`
 // its panel; the method choice and the manual form go under `menu`.
 ShopManager* BuildShop(platform::Node& menu, platform::Node& shopVeil, platform::Node& shopPanel, const UiKit& kit);
+// The shop screen's contents: the player's id, the packs (BuildShop) and the
+// support caption with SupportList, an empty row for the support contacts.
+// `onHidden` runs however the shop goes away.
+struct ShopScreen {
+    platform::Text* playerId;
+    platform::Node* supportList;
+};
+ShopScreen BuildShopScreen(platform::Node& menu, platform::Node& shopVeil, platform::Node& shopPanel, const UiKit& kit,
+                           std::function<void()> onHidden);
 ProcessDeepLinkMngr* BuildDeepLinkManager(platform::Node& services);
 // The popup starts hidden; OpenPopup shows it or the phone-binding panel.
 WithDrawManager* BuildWithdrawPanel(platform::Node& menu, const UiKit& kit, platform::Handle<platform::Node> phoneBindPanel);
 // The popup starts hidden with the deposit list chosen; showing it loads.
 HistoryManager* BuildHistoryPanel(platform::Node& menu, const UiKit& kit);
+// The safe, withdrawal and history popups under `menu`, opened by the wallet
+// screen's buttons; a withdrawal without a bound phone opens `phoneBindPanel`.
+void BuildWalletPopups(platform::Node& menu, const UiKit& kit, const WalletButtons& buttons,
+                       platform::Handle<platform::Node> phoneBindPanel);
 
 } // namespace wallet

@@ -133,4 +133,19 @@ SafePopup* BuildSafePopup(Node& parent, const art::ArtLibrary& art) {
     return BuildSafePopup(parent, kit);
 }
 
+WalletButtons BuildWalletScreen(Node& panel, const UiKit& kit) {
+    Node* figures = UiKit::Place(&panel, "Balances", {0, 95}, {1100, 200});
+    BuildBalanceLabel(*figures, kit, "Chips", "CHIPS", Balance::Chips, {-280, 55}, {520, 84});
+    BuildBalanceLabel(*figures, kit, "Winning", "WINNING", Balance::Winning, {280, 55}, {520, 84});
+    BuildBalanceLabel(*figures, kit, "Bonus", "BONUS", Balance::Bonus, {-280, -55}, {520, 84});
+    BuildBalanceLabel(*figures, kit, "Safe", "SAFE", Balance::Safe, {280, -55}, {520, 84});
+    UiKit::Label(&panel, "Note", "Keep chips in the safe to set them aside from play.", {0, -35}, {1000, 50}, 30,
+                 UiKit::kMuted);
+    WalletButtons buttons{};
+    buttons.safe = kit.Button(&panel, "Safe", "SAFE", {-370, -118}, {340, 90});
+    buttons.withdraw = kit.Button(&panel, "Withdraw", "WITHDRAW", {0, -118}, {340, 90}, "button_green");
+    buttons.history = kit.Button(&panel, "History", "HISTORY", {370, -118}, {340, 90}, "button_blue");
+    return buttons;
+}
+
 } // namespace wallet

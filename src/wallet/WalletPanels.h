@@ -20,6 +20,7 @@ namespace art {
 class ArtLibrary;
 }
 namespace platform {
+class Button;
 class Node;
 }
 class Counter;
@@ -46,5 +47,14 @@ Counter* BuildCompactBalance(platform::Node& parent, const UiKit& kit, std::stri
 // The popup starts hidden; show its node to open it (it resets itself).
 SafePopup* BuildSafePopup(platform::Node& parent, const UiKit& kit);
 SafePopup* BuildSafePopup(platform::Node& parent, const art::ArtLibrary& art);
+
+// The wallet screen's contents: Balances/{Chips,Winning,Bonus,Safe}, a note
+// and the buttons that open the safe, a withdrawal and the history.
+struct WalletButtons {
+    platform::Button* safe;
+    platform::Button* withdraw;
+    platform::Button* history;
+};
+WalletButtons BuildWalletScreen(platform::Node& panel, const UiKit& kit);
 
 } // namespace wallet

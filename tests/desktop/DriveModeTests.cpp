@@ -41,22 +41,22 @@ std::string Str(const JsonValue& v, std::string_view a, std::string_view b = {})
 TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
     TempDir dir;
     const std::string commands =
-        "tree Main 1\n"
+        "tree Main/Loading/LoginPanel/LoginForm 1\n"
         "press Main/NoSuchButton\n"
-        "press Main/PlayButton\n"
-        "get Main/Toast/Text\n"
-        "get Main/Presses\n"
+        "press Main/Loading/LoginPanel/LoginForm/Login\n"
+        "get Services/ErrorMessage/Text\n"
+        "get Services/ErrorMessage\n"
         "advance 2\n"
-        "get Main/Toast\n"
+        "get Services/ErrorMessage\n"
         "advance lots\n"
         "frobnicate now\n"
         "host\n"
-        "type Main/PlayButton hello\n"
+        "type Main/Loading/LoginPanel/LoginForm/Login hello\n"
         "quit\n"
         "tree\n";  // after quit: never answered
-    // The drive mechanics run on the small placeholder scene, whose controls
-    // stay put while the real screens grow.
-    auto run = desktoptest::RunApp({"--headless", "--drive", "--scene", "Placeholder", "--data-dir", dir / "data"},
+    // The login form with empty fields: the press plays the click and shows
+    // the error strip, which hides 2 s later.
+    auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
                                    {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"}}, commands, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto lines = Lines(run.out);
@@ -67,7 +67,7 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
     ASSERT_TRUE(children && children->IsArray());
     bool sawButton = false;
     for (const auto& c : children->AsArray())
-        if (Str(c, "name") == "PlayButton") {
+        if (Str(c, "name") == "Login") {
             sawButton = true;
             EXPECT_TRUE(c.Find("interactable") && c.Find("interactable")->AsBool());
         }
@@ -77,13 +77,13 @@ TEST(DriveMode, AnswersOneJsonObjectPerCommandAndFailuresAreErrorObjects) {
     EXPECT_NE(Str(lines[1], "error").find("NoSuchButton"), std::string::npos) << lines[1].Dump();
 
     EXPECT_TRUE(Ok(lines[2])) << lines[2].Dump();
-    EXPECT_EQ(Str(lines[3], "node", "text"), "Good luck at the table!");
+    EXPECT_EQ(Str(lines[3], "node", "text"), "Enter Phone Number and Password");
     EXPECT_TRUE(lines[3].Find("node")->Find("activeInHierarchy")->AsBool());
-    EXPECT_EQ(Str(lines[4], "node", "text"), "Presses: 1");
+    EXPECT_TRUE(lines[4].Find("node")->Find("active")->AsBool());
 
     ASSERT_TRUE(Ok(lines[5]));
     EXPECT_EQ(lines[5].Find("frames")->AsInteger(), 120);
-    EXPECT_FALSE(lines[6].Find("node")->Find("active")->AsBool()) << "the toast hides after its time";
+    EXPECT_FALSE(lines[6].Find("node")->Find("active")->AsBool()) << "the strip hides after its time";
 
     EXPECT_FALSE(Ok(lines[7]));
     EXPECT_FALSE(Ok(lines[8]));
@@ -103,13 +103,13 @@ TEST(DriveMode, ScreenshotWritesTheCurrentFrameAsAPngAndKeepsTheScriptsServices)
     TempDir dir;
     const std::string before = dir / "before.png", after = dir / "after.png";
     const std::string commands = "screenshot " + before + "\n" +
-                                 "press Main/PlayButton\n"
+                                 "press Main/Loading/LoginPanel/LoginForm/Login\n"
                                  "screenshot \"" + after + "\"\n" +
                                  "screenshot " + (dir / "missing/x.png") + "\n" +
                                  "screenshot\n"
                                  "host\n"
                                  "quit\n";
-    auto run = desktoptest::RunApp({"--headless", "--drive", "--scene", "Placeholder", "--data-dir", dir / "data"},
+    auto run = desktoptest::RunApp({"--headless", "--drive", "--data-dir", dir / "data"},
                                    {{"XDG_RUNTIME_DIR", dir.Path()}, {"XDG_CONFIG_HOME", dir / "cfg"},
                                     {"SDL_AUDIODRIVER", "dummy"}},
                                    commands, 60);

@@ -266,6 +266,41 @@ TEST(BonusWheel, NonIntegerPrizeEndsTheListAndTheSectorsBeforeItKeepTheirNewPriz
     ASSERT_EQ(f.SentTo(GameAPIs::spinWinAPi).size(), 1u);
 }
 
+TEST(BonusWheel, AloneItAsksForEachFreeSpinOnceAndReportsOnlyTheServersPrize) {
+    PromoFixture f;
+    platform::ManualTickSource ticks{*platform::TicksFromCivil(2026, 12, 25, 10, 0, 0)};
+    int asked = 0, reported = 0;
+    std::vector<int32_t> prizes;
+    BonusWheel* wheel = f.engine.Build([&] {
+        auto* w = f.engine.CreateRoot("Wheel")->AddComponent<BonusWheel>();
+        w->clock = &ticks;
+        w->Sectors.resize(4);
+        w->TurnCost = 10;
+        w->SpinManager.requestSpin = [&] { ++asked; };
+        w->SpinManager.onFreeSpinWon = [&reported, &prizes, w] {
+            ++reported;
+            prizes.push_back(w->currentAwardCoins);
+        };
+        return w;
+    });
+    wheel->SetSpinRewards();
+    wheel->SetFreeSpinDue(0);
+    wheel->TurnWheelButtonClick();
+    wheel->TurnWheelButtonClick();
+    EXPECT_EQ(asked, 1) << "one request until the server has answered";
+    ASSERT_TRUE(wheel->TurnToSector(2, 40));
+    f.Frames(60 * 4 + 6);
+    EXPECT_FALSE(wheel->IsSpinning());
+    EXPECT_EQ(prizes, std::vector<int32_t>{40}) << "the server's prize, not the sector's own";
+
+    // A paid spin is the device's: it asks nothing and reports nothing.
+    wheel->TurnWheelForCoins();
+    f.Frames(60 * 4 + 6);
+    EXPECT_EQ(wheel->CurrentCoins(), 40 - 10 + 100);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(reported, 1);
+}
+
 TEST(BonusWheel, PaidSpinCostsTheTurnCostOfTheLocalTally) {
     WheelFixture f;
     f.Open(Prizes({"10", "20", "50", "100", "5", "200", "25", "500"}));

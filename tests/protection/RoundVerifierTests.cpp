@@ -237,7 +237,9 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
         c.change(round);
         auto verdict = RoundVerifier::Check(round);
         EXPECT_EQ(verdict.verified, c.verified) << c.what << ": " << verdict.text;
-        if (c.text) EXPECT_EQ(verdict.text, c.text) << c.what;
+        if (c.text) {
+            EXPECT_EQ(verdict.text, c.text) << c.what;
+        }
     }
     EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
                                           "dragon_tiger", 56666760, *platform::Sha256::FromHex(kDragonSeed)),

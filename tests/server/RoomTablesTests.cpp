@@ -28,14 +28,6 @@ namespace {
 using nlohmann::json;
 using T = DealtTable;
 
-std::vector<int> Range(int from, int to)  // from down to `to`, inclusive
-{
-    std::vector<int> out;
-    for (int id = from; id >= to; --id)
-        out.push_back(id);
-    return out;
-}
-
 struct Tables : ::testing::Test {
     std::int64_t clock = 1'000'000;
     RoomLimits limits;
@@ -205,10 +197,11 @@ TEST_F(Tables, EachPersonHearsOnlyItsOwnCards)
     for (int id = 40; id <= 52; ++id)
         if (id != 44)
             hidden.insert(id);
-    for (const json& m : *b.inbox)
-        if (m["op"] == "event")
-            for (const json& v : m["data"])
-                EXPECT_FALSE(v.is_number_integer() && hidden.count(v.get<int>())) << m.dump();
+    for (const json& m : *b.inbox) {
+        if (m["op"] != "event") continue;
+        for (const json& v : m["data"])
+            EXPECT_FALSE(v.is_number_integer() && hidden.count(v.get<int>())) << m.dump();
+    }
 }
 
 TEST_F(Tables, ForgedMovesAreRefusedAndChangeNothing)

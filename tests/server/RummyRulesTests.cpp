@@ -1,7 +1,7 @@
 // The server's copy of the rummy rules against the table of hands that the
 // client's copy is tested with.
 
-#include "games/rummy/RummyRules.h"
+#include "rooms/RummyRules.h"
 
 #include "../games/rummy/MeldCases.h"
 

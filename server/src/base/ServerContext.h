@@ -19,6 +19,7 @@
 
 namespace gameserver {
 
+class Database;
 class SessionListener;
 class SmsSender;
 class DevelopmentOutbox;
@@ -72,6 +73,9 @@ struct ServerContext {
     std::shared_ptr<WebSocketHandler> webSocketHandler;
     // Told when a player's sessions may have ended; set like webSocketHandler.
     std::shared_ptr<SessionListener> sessionListener;
+    // Brings every round game of this process up to the clock (set by the
+    // service before the background services start; null: no round games).
+    bool (*catchUpGames)(const ServerContext& server, Database& database) = nullptr;
 
     void SessionsChanged(std::int64_t userId) const;
 };

@@ -1,18 +1,12 @@
 #include "db/Schema.h"
 
 #include "db/Database.h"
-#include "db/SeedData.h"
-#include "promo/PromoSchema.h"
-#include "payments/PaymentsSchema.h"
-#include "protection/ProtectionSchema.h"
 
 namespace gameserver {
 
-namespace {
-
 // Balances are integer hundredths of a chip and can never go negative: the
 // CHECK constraints back up the conditional updates of the wallet code.
-constexpr const char* kVersion1 = R"sql(
+const char* const Schema::kVersion1 = R"sql(
 CREATE TABLE users(
   id INTEGER PRIMARY KEY,
   phone TEXT NOT NULL UNIQUE,
@@ -103,7 +97,7 @@ CREATE TABLE qr_codes(
 // Account protection: failed logins per phone and per client address, the
 // address each code was sent for, and the first reply to each state-changing
 // request a player sent with an Idempotency-Key.
-constexpr const char* kAccounts2 = R"sql(
+const char* const Schema::kAccounts2 = R"sql(
 CREATE TABLE login_failures(
   subject TEXT PRIMARY KEY,
   failures INTEGER NOT NULL,
@@ -129,7 +123,7 @@ CREATE INDEX idempotent_replies_by_age ON idempotent_replies(created_at);
 
 // The order in which a player's sessions were made: the cap on live sessions
 // ends the earliest, however many were made within one second.
-constexpr const char* kAccounts3 = R"sql(
+const char* const Schema::kAccounts3 = R"sql(
 ALTER TABLE sessions ADD COLUMN created_order INTEGER NOT NULL DEFAULT 0;
 )sql";
 
@@ -138,7 +132,7 @@ ALTER TABLE sessions ADD COLUMN created_order INTEGER NOT NULL DEFAULT 0;
 // milliseconds since the epoch. A bet is settled exactly once: the settle step
 // moves it from 'open' to 'settled' together with its credit. Ledger rows of
 // games name the game, the round and the bet.
-constexpr const char* kGames1 = R"sql(
+const char* const Schema::kGames1 = R"sql(
 CREATE TABLE game_rounds(
   game TEXT NOT NULL,
   round_id INTEGER NOT NULL,
@@ -177,7 +171,7 @@ ALTER TABLE ledger ADD COLUMN bet_id INTEGER;
 )sql";
 
 // Dragon Tiger's payout table (percent of the stake) and limits (chips).
-constexpr const char* kDragonTiger1 = R"sql(
+const char* const Schema::kDragonTiger1 = R"sql(
 INSERT INTO settings(key, value) VALUES
   ('dragon_tiger.side_payout_percent', '200'),
   ('dragon_tiger.tie_payout_percent', '900'),
@@ -191,7 +185,7 @@ ON CONFLICT(key) DO NOTHING;
 // Aviator's period table (times in milliseconds since the epoch, the crash
 // point in hundredths; it stays secret until crash_at has passed), its house
 // edge (hundredths of a percent) and limits (chips).
-constexpr const char* kAviator1 = R"sql(
+const char* const Schema::kAviator1 = R"sql(
 CREATE TABLE aviator_periods(
   period_id INTEGER PRIMARY KEY,
   starts_at INTEGER NOT NULL,
@@ -211,7 +205,7 @@ ON CONFLICT(key) DO NOTHING;
 // as the round is made: a bet is accepted only into a round that is neither
 // drawn nor settled and whose close time is still ahead by the database's
 // clock. Rounds made before this step get their game's close time.
-constexpr const char* kGames2 = R"sql(
+const char* const Schema::kGames2 = R"sql(
 ALTER TABLE game_rounds ADD COLUMN closes_at INTEGER;
 UPDATE game_rounds SET closes_at = starts_at + 20000 WHERE game = 'dragon_tiger';
 UPDATE game_rounds SET closes_at = starts_at + 55000 WHERE game = 'fun_target';
@@ -223,7 +217,7 @@ UPDATE game_rounds SET closes_at = (SELECT p.takeoff_at FROM aviator_periods AS 
 // refund follows it. Bets and entries made before the split came wholly from
 // the deposit chips, which is what they are given; no balance moves. A big
 // win's note names the bet it came from (seeded notes name none).
-constexpr const char* kBalances1 = R"sql(
+const char* const Schema::kBalances1 = R"sql(
 ALTER TABLE game_bets ADD COLUMN stake_bonus INTEGER NOT NULL DEFAULT 0 CHECK(stake_bonus >= 0);
 ALTER TABLE game_bets ADD COLUMN stake_wallet INTEGER NOT NULL DEFAULT 0 CHECK(stake_wallet >= 0);
 ALTER TABLE game_bets ADD COLUMN stake_winning INTEGER NOT NULL DEFAULT 0 CHECK(stake_winning >= 0);
@@ -246,7 +240,7 @@ ON CONFLICT(key) DO NOTHING;
 // The published seed chains of the round games: a row is inserted once,
 // before the first round it covers, and never changed. `secret` is the chain's
 // top link, the only column never published.
-constexpr const char* kFairness1 = R"sql(
+const char* const Schema::kFairness1 = R"sql(
 CREATE TABLE fairness_epochs(
   game TEXT NOT NULL,
   number INTEGER NOT NULL,
@@ -264,7 +258,7 @@ CREATE TABLE fairness_epochs(
 )sql";
 
 // The player's client seed mixed into a wheel draw (hex; empty: none sent).
-constexpr const char* kFairness2 = R"sql(
+const char* const Schema::kFairness2 = R"sql(
 ALTER TABLE spin_draws ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';
 )sql";
 
@@ -274,7 +268,7 @@ ALTER TABLE spin_draws ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';
 // An epoch's salt is fixed once the rounds it is drawn from have closed.
 // Aviator's crash point is known only after its betting closes, so a
 // period's crash columns stay empty until then.
-constexpr const char* kFairness3 = R"sql(
+const char* const Schema::kFairness3 = R"sql(
 CREATE TABLE fairness_contributions(
   game TEXT NOT NULL,
   round_id INTEGER NOT NULL,
@@ -309,33 +303,7 @@ DROP TABLE aviator_periods;
 ALTER TABLE aviator_periods_drawn_late RENAME TO aviator_periods;
 )sql";
 
-// The steps in the order they run. Each area appends its own steps (a name of
-// its own, never reused); a step that has run is never edited.
-struct Migration {
-    const char* name;
-    const char* sql;
-    bool (*seed)(Database& database, std::int64_t now);
-};
-
-const Migration kMigrations[] = {
-    {"core-1", kVersion1, &SeedData::Insert},
-    {"promo-1", PromoSchema::kTables, &PromoSchema::Seed},
-    {"accounts-2", kAccounts2, nullptr},
-    {"games-1", kGames1, nullptr},
-    {"dragontiger-1", kDragonTiger1, nullptr},
-    {"aviator-1", kAviator1, nullptr},
-    {"payments-1", PaymentsSchema::kSql, &PaymentsSchema::Seed},
-    {"payments-2", PaymentsSchema::kOperatorSql, nullptr},
-    {"protection-1", ProtectionSchema::kTables, nullptr},
-    {"promo-2", PromoSchema::kSpinAndTournaments, &PromoSchema::SeedTournaments},
-    {"games-2", kGames2, nullptr},
-    {"balances-1", kBalances1, nullptr},
-    {"promo-3", PromoSchema::kSpinDraws, nullptr},
-    {"accounts-3", kAccounts3, nullptr},
-    {"fairness-1", kFairness1, nullptr},
-    {"fairness-2", kFairness2, nullptr},
-    {"fairness-3", kFairness3, nullptr},
-};
+namespace {
 
 constexpr const char* kMigrationTable = R"sql(
 CREATE TABLE IF NOT EXISTS schema_migrations(name TEXT PRIMARY KEY, applied_at INTEGER NOT NULL) STRICT, WITHOUT ROWID;
@@ -367,7 +335,7 @@ bool Record(Database& database, const char* name, std::int64_t now)
 
 }  // namespace
 
-bool Schema::Migrate(Database& database, std::int64_t now, std::string& error)
+bool Schema::Migrate(Database& database, std::span<const SchemaStep> steps, std::int64_t now, std::string& error)
 {
     // Instances starting at once migrate one after the other.
     Transaction transaction(database);
@@ -393,7 +361,7 @@ bool Schema::Migrate(Database& database, std::int64_t now, std::string& error)
         error = "cannot record the schema: " + database.LastError();
         return false;
     }
-    for (const Migration& step : kMigrations) {
+    for (const SchemaStep& step : steps) {
         if (Applied(database, step.name))
             continue;
         if (!database.Exec(step.sql) || (step.seed && !step.seed(database, now)) || !Record(database, step.name, now)) {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "games/RoundGame.h"
-#include "service/BackgroundServices.h"
+#include "base/BackgroundService.h"
 
 namespace gameserver {
 

@@ -5,7 +5,7 @@
 #include "base/ServerContext.h"
 #include "games/Epochs.h"
 #include "games/FairnessEndpoints.h"
-#include "payments/HtmlPage.h"
+#include "http/HtmlPage.h"
 
 namespace gameserver {
 

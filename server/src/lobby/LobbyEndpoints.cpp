@@ -2,39 +2,17 @@
 
 #include "db/Database.h"
 #include "wallet/Money.h"
-#include "payments/SandboxGateway.h"
-#include "payments/UpiQr.h"
 #include "http/Reply.h"
 #include "base/ServerContext.h"
 
 namespace gameserver {
 
-namespace {
-
-// Runs `sql` and turns each row into an object with `make`; nothing on failure.
-template <class Make>
-std::optional<Reply::Json> Rows(Database& database, const char* sql, Make make)
-{
-    Reply::Json rows = Reply::Json::array();
-    Statement query = database.Prepare(sql);
-    for (;;) {
-        auto step = query.Step();
-        if (step == Statement::Result::Error)
-            return std::nullopt;
-        if (step == Statement::Result::Done)
-            return rows;
-        rows.push_back(make(query));
-    }
-}
-
-Reply ListReply(const ServerContext& server, std::optional<Reply::Json> rows, const char* key = "data")
+Reply LobbyEndpoints::ListReply(const ServerContext& server, std::optional<Reply::Json> rows, const char* key)
 {
     if (!rows)
         return Reply::ServerTrouble();
     return Reply::Success("").With(key, std::move(*rows)).With("img_path", server.pictureAddress);
 }
-
-}  // namespace
 
 Reply LobbyEndpoints::Games(const ServerContext&, Database& database, const Form&)
 {
@@ -138,43 +116,6 @@ Reply LobbyEndpoints::ShopChips(const ServerContext& server, Database& database,
                                                  {"amount", std::to_string(row.Int(1))},
                                                  {"principle", std::to_string(row.Int(2))}};
                           }));
-}
-
-Reply LobbyEndpoints::PaymentGateways(const ServerContext& server, Database& database, const Form&)
-{
-    // The sandbox gateway lets anyone pay for nothing: development only.
-    auto rows = Rows(database,
-                                  "SELECT id, name, webview_link, img FROM payment_gateways WHERE enabled = 1 "
-                                  "ORDER BY sort_order, id",
-                                  [](Statement& row) {
-                                      return Reply::Json{{"id", std::to_string(row.Int(0))},
-                                                         {"name", row.Text(1)},
-                                                         {"webview_link", row.Text(2)},
-                                                         {"img", row.Text(3)}};
-                                  });
-    if (rows && !SandboxGateway::IsOffered(server)) {
-        Reply::Json offered = Reply::Json::array();
-        for (auto& row : *rows)
-            if (row.value("webview_link", "") != SandboxGateway::kPagePath)
-                offered.push_back(std::move(row));
-        rows = std::move(offered);
-    }
-    return ListReply(server, std::move(rows));
-}
-
-Reply LobbyEndpoints::QrAndUpi(const ServerContext& server, Database& database, const Form&)
-{
-    // The QR picture is a real QR code of the UPI payment address; the
-    // stored picture name is kept only should the code not be made.
-    auto rows = Rows(database, "SELECT id, qr_img, upi_id FROM qr_codes WHERE enabled = 1 ORDER BY sort_order, id LIMIT 1",
-                     [&server](Statement& row) {
-                         std::string upiId = row.Text(2);
-                         std::string picture = UpiQr::PictureFor(server, upiId).value_or(row.Text(1));
-                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", picture}, {"upi_id", upiId}};
-                     });
-    if (rows && rows->empty())
-        return Reply::Refusal("Manual deposits are not available");
-    return ListReply(server, std::move(rows));
 }
 
 }  // namespace gameserver

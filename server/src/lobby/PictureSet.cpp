@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lobby/PngWriter.h"
+#include "media/PngWriter.h"
 #include "db/SeedData.h"
 
 namespace gameserver {

@@ -9,7 +9,7 @@
 #include "db/Database.h"
 #include "http/Form.h"
 #include "payments/Deposits.h"
-#include "payments/HtmlPage.h"
+#include "http/HtmlPage.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/Withdrawals.h"
 #include "wallet/Money.h"

@@ -9,8 +9,11 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "http/Form.h"
+#include "lobby/LobbyEndpoints.h"
 #include "payments/DepositImage.h"
 #include "payments/Deposits.h"
+#include "payments/SandboxGateway.h"
+#include "payments/UpiQr.h"
 #include "payments/Withdrawals.h"
 #include "protection/Protection.h"
 #include "wallet/Balances.h"
@@ -119,6 +122,43 @@ std::string PaymentEndpoints::DateText(std::int64_t seconds)
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
+}
+
+Reply PaymentEndpoints::PaymentGateways(const ServerContext& server, Database& database, const Form&)
+{
+    // The sandbox gateway lets anyone pay for nothing: development only.
+    auto rows = LobbyEndpoints::Rows(database,
+                                  "SELECT id, name, webview_link, img FROM payment_gateways WHERE enabled = 1 "
+                                  "ORDER BY sort_order, id",
+                                  [](Statement& row) {
+                                      return Reply::Json{{"id", std::to_string(row.Int(0))},
+                                                         {"name", row.Text(1)},
+                                                         {"webview_link", row.Text(2)},
+                                                         {"img", row.Text(3)}};
+                                  });
+    if (rows && !SandboxGateway::IsOffered(server)) {
+        Reply::Json offered = Reply::Json::array();
+        for (auto& row : *rows)
+            if (row.value("webview_link", "") != SandboxGateway::kPagePath)
+                offered.push_back(std::move(row));
+        rows = std::move(offered);
+    }
+    return LobbyEndpoints::ListReply(server, std::move(rows));
+}
+
+Reply PaymentEndpoints::QrAndUpi(const ServerContext& server, Database& database, const Form&)
+{
+    // The QR picture is a real QR code of the UPI payment address; the
+    // stored picture name is kept only should the code not be made.
+    auto rows = LobbyEndpoints::Rows(database, "SELECT id, qr_img, upi_id FROM qr_codes WHERE enabled = 1 ORDER BY sort_order, id LIMIT 1",
+                     [&server](Statement& row) {
+                         std::string upiId = row.Text(2);
+                         std::string picture = UpiQr::PictureFor(server, upiId).value_or(row.Text(1));
+                         return Reply::Json{{"id", std::to_string(row.Int(0))}, {"qr_img", picture}, {"upi_id", upiId}};
+                     });
+    if (rows && rows->empty())
+        return Reply::Refusal("Manual deposits are not available");
+    return LobbyEndpoints::ListReply(server, std::move(rows));
 }
 
 Reply PaymentEndpoints::CheckTransaction(const ServerContext& server, Database& database, const Form& form)

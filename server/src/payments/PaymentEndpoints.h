@@ -1,10 +1,10 @@
 #pragma once
 
 /*
- * PaymentEndpoints: the player's side of payments: the check of a gateway
- * transaction after the return to the app, the manual deposit, the
- * withdrawal request and the two histories. Every request acts for the
- * player of its session token.
+ * PaymentEndpoints: the player's side of payments: the payment methods and
+ * the deposit code, the check of a gateway transaction after the return to
+ * the app, the manual deposit, the withdrawal request and the two histories.
+ * Every request but the first two acts for the player of its session token.
  */
 
 #include <cstdint>
@@ -22,6 +22,8 @@ public:
     // Manual deposits one player may have waiting for the operator.
     static constexpr std::int64_t kMaxPendingManualDeposits = 3;
 
+    static Reply PaymentGateways(const ServerContext& server, Database& database, const Form& form);
+    static Reply QrAndUpi(const ServerContext& server, Database& database, const Form& form);
     static Reply CheckTransaction(const ServerContext& server, Database& database, const Form& form);
     static Reply ManualDeposit(const ServerContext& server, Database& database, const Form& form);
     static Reply Withdraw(const ServerContext& server, Database& database, const Form& form);

@@ -5,7 +5,7 @@
 #include "http/Form.h"
 #include "payments/Deposits.h"
 #include "payments/GatewayNotify.h"
-#include "payments/HtmlPage.h"
+#include "http/HtmlPage.h"
 #include "protection/Protection.h"
 #include "wallet/Money.h"
 

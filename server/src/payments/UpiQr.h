@@ -18,9 +18,6 @@ class UpiQr {
 public:
     // "upi://pay?pa=<id>&pn=Table%20Stakes&cu=INR", the id percent-encoded.
     static std::string PaymentUri(std::string_view upiId);
-    // The PNG of a QR code of `text` (error correction M, 8 pixels a module,
-    // a quiet zone of 4 modules); nothing when the text does not fit.
-    static std::optional<std::string> Png(std::string_view text);
     // The picture name of the QR of `upiId`, written when missing; nothing
     // when it cannot be made.
     static std::optional<std::string> PictureFor(const ServerContext& server, std::string_view upiId);

@@ -9,7 +9,7 @@
 #include "http/Form.h"
 #include "http/Reply.h"
 #include "promo/PromoDays.h"
-#include "games/Fairness.h"
+#include "base/Seeds.h"
 #include "wallet/Balances.h"
 #include "wallet/Money.h"
 
@@ -76,9 +76,9 @@ std::optional<Draw> Committed(const ServerContext& server, Database& database, s
     if (insert.Step() != Statement::Result::Done)
         return std::nullopt;
     // The seed depends on the id, so that a development seed derives it.
-    std::string seed = Fairness::NewSeed(server.config, SpinWheel::kGame, draw.id);
-    draw.seedHex = Fairness::ToHex(seed);
-    draw.hash = Fairness::Commitment(seed);
+    std::string seed = Seeds::NewSeed(server.config, SpinWheel::kGame, draw.id);
+    draw.seedHex = Seeds::ToHex(seed);
+    draw.hash = Seeds::Commitment(seed);
     Statement fill = database.Prepare("UPDATE spin_draws SET seed = ?2, hash = ?3 WHERE id = ?1");
     fill.Bind(1, draw.id).Bind(2, draw.seedHex).Bind(3, draw.hash);
     if (!fill.Run())
@@ -155,7 +155,7 @@ Reply SpinWheel::Values(const ServerContext&, Database& database, const Form&)
 std::int64_t SpinWheel::SectorOf(const std::string& seed, std::int64_t drawId, std::int64_t sectors,
                                  std::string_view clientSeedHex)
 {
-    Fairness::Stream stream(Fairness::MixedKey(seed, clientSeedHex, drawId), kGame, drawId);
+    Seeds::Stream stream(Seeds::MixedKey(seed, clientSeedHex, drawId), kGame, drawId);
     return stream.Uniform(static_cast<std::uint32_t>(sectors));
 }
 
@@ -193,9 +193,9 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     const Player& player = std::get<Player>(acting);
     std::string clientSeed;
     if (const std::string* given = form.Find("client_seed"); given && !given->empty()) {
-        if (!Fairness::FromHex(*given, Fairness::kSeedBytes))
+        if (!Seeds::FromHex(*given, Seeds::kSeedBytes))
             return Reply::Refusal("The client seed must be 64 hexadecimal digits");
-        clientSeed = Fairness::ToHex(*Fairness::FromHex(*given, Fairness::kSeedBytes));
+        clientSeed = Seeds::ToHex(*Seeds::FromHex(*given, Seeds::kSeedBytes));
     }
     std::vector<std::int64_t> prizes = Prizes(database);
     if (prizes.empty())
@@ -238,7 +238,7 @@ Reply SpinWheel::Spin(const ServerContext& server, Database& database, const For
     if (!committed)
         return Reply::ServerTrouble();
     draw = *committed;
-    auto seed = Fairness::FromHex(draw.seedHex, Fairness::kSeedBytes);
+    auto seed = Seeds::FromHex(draw.seedHex, Seeds::kSeedBytes);
     if (!seed)
         return Reply::ServerTrouble();
     draw.clientSeed = clientSeed;

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "service/BackgroundServices.h"
+#include "base/BackgroundService.h"
 
 namespace gameserver {
 

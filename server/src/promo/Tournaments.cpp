@@ -8,7 +8,6 @@
 #include "protection/Protection.h"
 #include "base/ServerContext.h"
 #include "db/Database.h"
-#include "games/RoundRunner.h"
 #include "http/Form.h"
 #include "http/Reply.h"
 #include "promo/PromoDays.h"
@@ -292,7 +291,8 @@ bool Tournaments::CatchUp(const ServerContext& server, Database& database)
             continue;
         // The last rounds of the window settle a little after it ends.
         if (!gamesCaughtUp) {
-            RoundRunner::CatchUpAll(server, database);
+            if (server.catchUpGames)
+                server.catchUpGames(server, database);
             gamesCaughtUp = true;
         }
         // The count's read ends before Settle takes the write lock: a read

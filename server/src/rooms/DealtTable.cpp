@@ -1,6 +1,6 @@
 #include "rooms/DealtTable.h"
 
-#include "games/rummy/RummyRules.h"
+#include "rooms/RummyRules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "service/BackgroundServices.h"
+#include "base/BackgroundService.h"
 
 namespace gameserver {
 

@@ -39,6 +39,8 @@ std::vector<std::unique_ptr<BackgroundService>> BackgroundServices::Start(Server
     std::vector<std::unique_ptr<BackgroundService>> services;
     if (!CheckDevelopmentSettings(server.config, error))
         return {};
+    // Tournaments settle only after the last rounds of their window.
+    server.catchUpGames = &RoundRunner::CatchUpAll;
     // Areas append their services here, in start order.
     auto start = [&](std::unique_ptr<BackgroundService> service) {
         if (error.empty())

@@ -15,15 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/BackgroundService.h"
+
 namespace gameserver {
 
 class ConnectionPool;
 struct ServerContext;
-
-class BackgroundService {
-public:
-    virtual ~BackgroundService() = default;
-};
 
 class BackgroundServices {
 public:

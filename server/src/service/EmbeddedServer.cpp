@@ -16,6 +16,7 @@
 #include "service/BackgroundServices.h"
 #include "service/Dispatch.h"
 #include "service/HttpListener.h"
+#include "service/ServerSchema.h"
 #include "service/WorkerPool.h"
 #include "http/HeldReply.h"
 #include "db/Schema.h"
@@ -242,7 +243,7 @@ bool EmbeddedServer::Impl::Start()
         auto setup = Database::Open(databasePath, error);
         if (!postgres)
             PrivateFiles::TightenDatabase(databasePath);
-        if (!setup || !Schema::Migrate(*setup, server.Now(), error)
+        if (!setup || !Schema::Migrate(*setup, ServerSchema::Steps(), server.Now(), error)
             || (config.developmentMode && !SeedDemoPlayer(server, *setup, error))) {
             console.Error(error);
             return false;

@@ -62,11 +62,15 @@ float Tune(float t, float bpm, const int (&chords)[4][3], float brightness) {
 
 } // namespace
 
+std::shared_ptr<platform::AudioClip> SoundSynth::MakeClick() {
+    return Make("click", 0.06f, [](float t, Noise&) { return Sine(1800 - 9000 * t, t) * Pluck(t, 0.012f) * 0.6f; });
+}
+
 std::map<std::string, std::shared_ptr<platform::AudioClip>> SoundSynth::MakeAll() {
     std::map<std::string, std::shared_ptr<platform::AudioClip>> clips;
     auto add = [&](std::shared_ptr<platform::AudioClip> c) { clips[c->name] = std::move(c); };
 
-    add(Make("click", 0.06f, [](float t, Noise&) { return Sine(1800 - 9000 * t, t) * Pluck(t, 0.012f) * 0.6f; }));
+    add(MakeClick());
     add(Make("closeclick", 0.09f, [](float t, Noise&) { return Sine(900 - 3000 * t, t) * Pluck(t, 0.02f) * 0.6f; }));
     add(Make("betChips", 0.12f, [](float t, Noise& n) {
         return (Sine(3100, t) * 0.5f + n.Next() * 0.3f) * Pluck(t, 0.018f) * 0.6f;

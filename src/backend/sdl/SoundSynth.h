@@ -17,6 +17,8 @@ class SoundSynth {
 public:
     static constexpr int kSampleRate = 48000;
     static std::map<std::string, std::shared_ptr<platform::AudioClip>> MakeAll();
+    // The click alone, for a program that plays no other cue.
+    static std::shared_ptr<platform::AudioClip> MakeClick();
 };
 
 } // namespace backend

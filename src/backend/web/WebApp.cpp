@@ -1,7 +1,6 @@
 #include "backend/web/WebApp.h"
 
 #include "account/LoginManager.h"
-#include "app/PlaceholderScene.h"
 #include "art/ArtLibrary.h"
 #include "backend/sdl/SoundSynth.h"
 #include "backend/web/DevelopmentSmsFeed.h"
@@ -74,11 +73,6 @@ bool WebApp::Start(const WebSettings& settings, std::string& error) {
 
     auto clips = backend::SoundSynth::MakeAll();
     art_ = std::make_shared<art::ArtLibrary>();
-    PlaceholderScene::Assets assets;
-    assets.pictures = [lib = art_.get()](std::string_view name) { return lib->Get(name); };
-    assets.click = clips.count("click") ? clips["click"] : PlaceholderScene::SynthesiseClick();
-    assets.baseUrl = settings.baseUrl;
-    PlaceholderScene::Register(*engine_, std::move(assets));
 
     GameAPIs::Configure(settings.baseUrl, prefs_.get());
     LoginManager::loginCredential = settings.loginCredential;

@@ -84,6 +84,38 @@ std::shared_ptr<ServerRequestHelper> AviatorManager::PanelChannel(
     return channel;
 }
 
+void AviatorManager::Awake() { WireRocket(); }
+
+// The flight reports back to the screen through these, which hold the screen
+// weakly.
+void AviatorManager::WireRocket() {
+    if (!Rocket) return;
+    const platform::Handle<AviatorManager> self(this);
+    Rocket->aviatorManager.onCashOut = [self](int panel, float multiplier) {
+        if (!self) return;
+        self->CashOut(panel, multiplier);
+        self->ShowCashOut(panel, false);
+    };
+    Rocket->aviatorManager.betPlaced = [self](int panel) {
+        return self && Valid(panel) && self->panels[panel].isBetPlaced;
+    };
+    Rocket->aviatorManager.onCrash = [self](float crashPoint) {
+        if (!self) return;
+        for (int panel = 0; panel < kPanels; ++panel) self->ShowCashOut(panel, false);
+        self->UpdateGameAPI(crashPoint);
+    };
+    Rocket->aviatorManager.onIdle = [self] {
+        if (!self) return;
+        self->GetDBTime();
+        self->ShowIdleState();
+        self->ClearBet();
+    };
+    Rocket->aviatorManager.explosion = [self](platform::Node& parent) -> platform::Node* {
+        return self && self->destryEffect ? self->destryEffect(parent) : nullptr;
+    };
+    Rocket->aviatorManager.effectLayer = &node();
+}
+
 void AviatorManager::OnEnable() {
     if (!clockRequest_) {
         clockRequest_ = Channel(&AviatorManager::OnClockReply);

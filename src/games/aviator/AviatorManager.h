@@ -210,12 +210,14 @@ public:
     static std::optional<double> ParseDecimal(std::string_view text);
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
     void Update() override;
 
 private:
+    void WireRocket();
     std::shared_ptr<ServerRequestHelper> Channel(void (AviatorManager::*handler)(const std::string&));
     std::shared_ptr<ServerRequestHelper> PanelChannel(void (AviatorManager::*handler)(int, const std::string&),
                                                       int panel);

@@ -254,7 +254,6 @@ AviatorManager* BuildAviatorScreen(Node& parent, const UiKit& kit, std::function
     Node* rocketNode = RocketPicture(kit, flight, "Rocket", RocketMover::kTakeOff);
     rocketNode->SetActive(false);
     auto* rocket = rocketNode->AddComponent<RocketMover>();
-    rocket->aviatorManager = manager;
     rocket->flying = false;
     rocket->flyAt = 0;
     rocket->tail = tail;

@@ -1,8 +1,8 @@
 #include "games/aviator/RocketMover.h"
 
-#include "games/aviator/AviatorManager.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
+#include "platform/std/FloatChars.h"
 #include "platform/std/Format.h"
 #include "platform/tween/TweenEngine.h"
 #include "platform/ui/Image.h"
@@ -10,7 +10,9 @@
 #include "shell/SoundManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -29,8 +31,13 @@ void SetText(const platform::Handle<platform::Text>& text, std::string value) {
 
 // Two decimals, as the label shows them, read back as a number.
 float TwoDecimals(float value) {
-    std::optional<double> parsed = AviatorManager::ParseDecimal(platform::Format::ZeroZero(value));
-    return parsed ? static_cast<float>(*parsed) : value;
+    const std::string shown = platform::Format::ZeroZero(value);
+    double parsed = 0;
+    auto [end, ec] =
+        platform::FromChars(shown.data(), shown.data() + shown.size(), parsed, std::chars_format::fixed);
+    if (shown.empty() || ec != std::errc() || end != shown.data() + shown.size() || !std::isfinite(parsed))
+        return value;
+    return static_cast<float>(parsed);
 }
 
 } // namespace
@@ -42,9 +49,8 @@ void RocketMover::SetFleeValue(int panel, float value, bool onFlee) {
 }
 
 void RocketMover::ClickCashOut(int panel) {
-    if (!aviatorManager || panel < 0 || panel >= kPanels) return;
-    aviatorManager->CashOut(panel, cashOutValue);
-    aviatorManager->ShowCashOut(panel, false);
+    if (!aviatorManager.onCashOut || panel < 0 || panel >= kPanels) return;
+    aviatorManager.onCashOut(panel, cashOutValue);
 }
 
 void RocketMover::DestroyAT(float target) {
@@ -94,8 +100,8 @@ void RocketMover::TakeOff() {
     cashOutValue = 0;
     if (destryEffect) engine().Destroy(destryEffect.Get());
     destryEffect.Reset();
-    if (aviatorManager && aviatorManager->destryEffect) {
-        platform::Node* effect = engine().Build([&] { return aviatorManager->destryEffect(node()); });
+    if (aviatorManager.explosion) {
+        platform::Node* effect = engine().Build([&] { return aviatorManager.explosion(node()); });
         if (effect) {
             effect->rect.anchoredPosition = {0, 0};
             effect->SetActive(false);
@@ -116,13 +122,12 @@ void RocketMover::Update() {
     rocketHeight = elapsedTime / kSecondsPerUnit + 1;
     SetText(distancetxt, platform::Format::ZeroZero(rocketHeight) + "x");
 
-    for (int panel = 0; panel < kPanels && aviatorManager; ++panel) {
+    for (int panel = 0; panel < kPanels && aviatorManager.onCashOut && aviatorManager.betPlaced; ++panel) {
         Flee& flee = flees[panel];
         if (rocketHeight < flee.fleeValue || flee.autoCashOut || !flee.isSetFlee) continue;
-        if (!aviatorManager->panels[panel].isBetPlaced) continue;
+        if (!aviatorManager.betPlaced(panel)) continue;
         flee.autoCashOut = true;
-        aviatorManager->CashOut(panel, flee.fleeValue);
-        aviatorManager->ShowCashOut(panel, false);
+        aviatorManager.onCashOut(panel, flee.fleeValue);
     }
     cashOutValue = rocketHeight;
 
@@ -158,16 +163,13 @@ void RocketMover::Crash() {
         destryEffect->SetActive(true);
         // Out from under the rocket, on top of the screen, so that it stays
         // when the rocket goes.
-        platform::Node* top = aviatorManager ? &aviatorManager->node() : node().Parent();
+        platform::Node* top = aviatorManager.effectLayer ? aviatorManager.effectLayer.Get() : node().Parent();
         if (top) destryEffect->SetParent(top, true);
         destryEffect->SetAsLastSibling();
     }
     node().SetActive(false);
     Invoke("HideEffect", 1, [this] { HideEffect(); });
-    if (aviatorManager) {
-        for (int panel = 0; panel < kPanels; ++panel) aviatorManager->ShowCashOut(panel, false);
-        aviatorManager->UpdateGameAPI(c);
-    }
+    if (aviatorManager.onCrash) aviatorManager.onCrash(c);
 }
 
 void RocketMover::HideEffect() {
@@ -184,13 +186,9 @@ void RocketMover::ShowIdel() {
     if (tail) tail->fillAmount = 0;
     rocketHeight = 0;
     elapsedTime = 0;
-    if (aviatorManager) {
-        aviatorManager->GetDBTime();
-        aviatorManager->ShowIdleState();
-    }
     if (vLine) vLine->rect.anchoredPosition = kVLineHome;
     if (hLine) hLine->rect.anchoredPosition = {0, 0};
-    if (aviatorManager) aviatorManager->ClearBet();
+    if (aviatorManager.onIdle) aviatorManager.onIdle();
     SetText(distancetxt, "1.00x");
     if (distancetxt && flightColor_) distancetxt->color = *flightColor_;
 }

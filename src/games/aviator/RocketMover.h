@@ -7,6 +7,10 @@
 // crash point. The crash plays the explosion for 1 s, waits 4 s more, resets
 // the screen and asks for the next period's clock.
 //
+// The rocket knows nothing of the screen that flies it: the screen hands it
+// callbacks for the cash-outs, the crash and the return to idle, a template
+// for the explosion and the layer the explosion stays on.
+//
 // Positions are in the flight area's own space (the rocket's parent, whose
 // anchors the rocket shares): take-off at (200, 42), the target point where
 // the scene puts it. The rocket's move, the trail and the axis scroll are
@@ -17,6 +21,7 @@
 #include "platform/Math.h"
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -25,7 +30,6 @@ class Image;
 class Node;
 class Text;
 }
-class AviatorManager;
 
 class RocketMover : public platform::Behaviour {
 public:
@@ -44,7 +48,24 @@ public:
         bool autoCashOut = false;
     };
 
-    platform::Handle<AviatorManager> aviatorManager;
+    // What the rocket needs of its screen, given by the screen.
+    struct ScreenLink {
+        // A cash-out of the panel at the multiplier, by the player or automatic.
+        std::function<void(int panel, float multiplier)> onCashOut;
+        // Whether the panel has a bet in this flight (only those cash out
+        // automatically).
+        std::function<bool(int panel)> betPlaced;
+        // The flight crashed at the multiplier shown.
+        std::function<void(float crashPoint)> onCrash;
+        // The screen is idle again after the crash, ready for the next period.
+        std::function<void()> onIdle;
+        // Builds the explosion under the rocket at each take-off.
+        std::function<platform::Node*(platform::Node& parent)> explosion;
+        // Where the explosion stays when the rocket goes (else its parent).
+        platform::Handle<platform::Node> effectLayer;
+    };
+    ScreenLink aviatorManager;
+
     float rocketHeight = 0;
     float elapsedTime = 0;
     bool flying = true;

@@ -2,7 +2,8 @@
 
 #include "games/dragontiger/ChipMover.h"
 #include "games/dragontiger/ChipSelectedAnimation.h"
-#include "games/dragontiger/DTcontroller.h"
+#include "games/dragontiger/RoundSignals.h"
+#include "games/dragontiger/TableArea.h"
 #include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
@@ -37,16 +38,32 @@ int IntegerOf(const std::string& text) {
 
 } // namespace
 
+void BetManager::Awake() {
+    Handle<BetManager> self(this);
+    for (auto& player : dummyPlayers) {
+        if (!player) continue;
+        player->betManager.makeChip = [self](Node& area, const platform::PictureRef& picture) -> Node* {
+            return self ? self->MakeChip(area, picture) : nullptr;
+        };
+        player->betManager.onChipLanded = [self](int side, int grow) {
+            if (self) self->UpdateBetTextAmounts(side, grow);
+        };
+        player->betManager.onTurnPassed = [self] {
+            if (self) self->PlaceDummyBet();
+        };
+    }
+}
+
 void BetManager::OnEnable() {
     SetChips();
     Handle<BetManager> self(this);
-    dummySubscription_ = DTcontroller::betActionStart.Subscribe([self] {
+    dummySubscription_ = RoundSignals::betActionStart.Subscribe([self] {
         if (self) self->PlaceDummyBet();
     });
-    winnerSubscription_ = DTcontroller::WinerCall.Subscribe([self] {
+    winnerSubscription_ = RoundSignals::WinerCall.Subscribe([self] {
         if (self) self->RemoveAllChipFromBet();
     });
-    resetSubscription_ = DTcontroller::starCall.Subscribe([self] {
+    resetSubscription_ = RoundSignals::starCall.Subscribe([self] {
         if (self) self->ResetBetTexts();
     });
     startChipMover = false;
@@ -54,9 +71,9 @@ void BetManager::OnEnable() {
 }
 
 void BetManager::OnDisable() {
-    DTcontroller::betActionStart.Unsubscribe(dummySubscription_);
-    DTcontroller::WinerCall.Unsubscribe(winnerSubscription_);
-    DTcontroller::starCall.Unsubscribe(resetSubscription_);
+    RoundSignals::betActionStart.Unsubscribe(dummySubscription_);
+    RoundSignals::WinerCall.Unsubscribe(winnerSubscription_);
+    RoundSignals::starCall.Unsubscribe(resetSubscription_);
     startChipMover = false;
 }
 
@@ -164,17 +181,17 @@ void BetManager::PlaceOn(const std::string& side, int value) {
 }
 
 void BetManager::RepeatLastRound() {
-    if (!DTcontroller::betStart) return;
+    if (!RoundSignals::betStart) return;
     for (const PlacedBet& bet : std::vector<PlacedBet>(lastRound_)) PlaceOn(bet.side, bet.amount);
 }
 
 void BetManager::DoubleBets() {
-    if (!DTcontroller::betStart) return;
+    if (!RoundSignals::betStart) return;
     for (const PlacedBet& bet : std::vector<PlacedBet>(thisRound_)) PlaceOn(bet.side, bet.amount);
 }
 
 void BetManager::UndoLastBet() {
-    if (!DTcontroller::betStart || thisRound_.empty() || cancelOpen_) return;
+    if (!RoundSignals::betStart || thisRound_.empty() || cancelOpen_) return;
     cancelOpen_ = true;
     StartTask(betCancelling(thisRound_.back()));
 }
@@ -236,13 +253,6 @@ Node* BetManager::MakeChip(Node& parent, const platform::PictureRef& picture) co
     return chip;
 }
 
-platform::Vec2 BetManager::RandomPointIn(const Node& area, platform::Random& random) {
-    auto corners = area.WorldCorners();
-    float x = random.Range(corners[0].x, corners[2].x);
-    float y = random.Range(corners[0].y, corners[2].y);
-    return {std::clamp(x, corners[0].x, corners[2].x), std::clamp(y, corners[0].y, corners[2].y)};
-}
-
 const BetManager::BetCards* BetManager::Side(int cardId) const {
     for (const auto& side : userSelctedBetCard)
         if (side.cardId == cardId) return &side;
@@ -258,7 +268,7 @@ void BetManager::MovePlayerChip() {
     for (const auto& s : userSelctedBetCard)
         if (s.cardNAme == cardName) side = &s;
     if (!side || !side->betImage) return;
-    target = RandomPointIn(*side->betImage, rng);
+    target = dragontiger::RandomPointIn(*side->betImage, rng);
     Node* flying = MakeChip(*side->betImage, chip.chipSprite);
     lastChip_ = flying;
     if (chipStartPonits) flying->SetPosition(chipStartPonits->Position());

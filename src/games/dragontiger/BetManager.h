@@ -28,7 +28,6 @@
 namespace platform {
 class Image;
 class Node;
-class Random;
 class Text;
 }
 class ChipMover;
@@ -133,14 +132,15 @@ public:
 
     // A flying chip of `picture` under `parent`.
     platform::Node* MakeChip(platform::Node& parent, const platform::PictureRef& picture) const;
-    // A uniform point inside an area's world rectangle.
-    static platform::Vec2 RandomPointIn(const platform::Node& area, platform::Random& random);
 
     // The bet reply, as the task hands it on.
     void OnBetReply(const std::string& reply);
     void OnChipList(const std::string& reply);
 
 protected:
+    // Gives the decorative players the calls through which their chips
+    // reach the table.
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;

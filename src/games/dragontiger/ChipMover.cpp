@@ -1,7 +1,7 @@
 #include "games/dragontiger/ChipMover.h"
 
-#include "games/dragontiger/BetManager.h"
-#include "games/dragontiger/DTcontroller.h"
+#include "games/dragontiger/RoundSignals.h"
+#include "games/dragontiger/TableArea.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/std/Random.h"
@@ -32,14 +32,15 @@ void ChipMover::StartMove() {
 }
 
 Node* ChipMover::Throw(int side) {
-    if (chipTemplates.empty() || !betManager || side < 0 || static_cast<size_t>(side) >= targetCardImage.size() ||
+    if (chipTemplates.empty() || !betManager.makeChip || side < 0 || static_cast<size_t>(side) >= targetCardImage.size() ||
         !targetCardImage[static_cast<size_t>(side)])
         return nullptr;
     auto& rng = engine().Rng();
     const auto& picture = chipTemplates[static_cast<size_t>(rng.Range(0, static_cast<int>(chipTemplates.size())))];
     Node& area = *targetCardImage[static_cast<size_t>(side)];
-    target = BetManager::RandomPointIn(area, rng);
-    Node* chip = betManager->MakeChip(area, picture);
+    target = dragontiger::RandomPointIn(area, rng);
+    Node* chip = betManager.makeChip(area, picture);
+    if (!chip) return nullptr;
     if (chipStartPonits) chip->SetPosition(chipStartPonits->Position());
     return chip;
 }
@@ -52,11 +53,11 @@ void ChipMover::ThrowChip() {
     oncompleteImageAnim.Invoke();
     Handle<ChipMover> self(this);
     engine().Tweens().Move(*chip, {target.x, target.y, 0}, duration).SetEase(ease).OnComplete([self, side] {
-        if (!self || !self->betManager) return;
+        if (!self) return;
         auto& rng = self->engine().Rng();
         int grow = side == kTie ? rng.Range(1, 5) : rng.Range(5, 50);
-        self->betManager->UpdateBetTextAmounts(side, grow);
-        if (DTcontroller::betStart) self->betManager->PlaceDummyBet();
+        if (self->betManager.onChipLanded) self->betManager.onChipLanded(side, grow);
+        if (RoundSignals::betStart && self->betManager.onTurnPassed) self->betManager.onTurnPassed();
     });
 }
 
@@ -70,15 +71,16 @@ void ChipMover::ThrowBundleChip() {
     if (!chip) return;
     Handle<ChipMover> self(this);
     engine().Tweens().Move(*chip, {target.x, target.y, 0}, duration).SetEase(ease).OnComplete([self, side] {
-        if (!self || !self->betManager) return;
-        self->betManager->UpdateBetTextAmounts(side, self->engine().Rng().Range(5, 500));
+        if (!self) return;
+        int grow = self->engine().Rng().Range(5, 500);
+        if (self->betManager.onChipLanded) self->betManager.onChipLanded(side, grow);
         self->oncompleteImageAnim.Invoke();
         PlayChipSound();
     });
 }
 
 void ChipMover::Update() {
-    if (!DTcontroller::betStart) return;
+    if (!RoundSignals::betStart) return;
     time -= engine().DeltaTime();
     if (time <= 0) {
         if (BundleBet) ThrowBundleChip();

@@ -5,7 +5,8 @@
 // open, the turn passes to another player, so one chain of dummy bets runs
 // through the betting phase. A bundle player also throws a rapid stream of
 // chips (five to ten a second) while betting is open. Nothing here talks to
-// the server.
+// the server. The BetManager that holds the players gives each the calls
+// through which its chips reach the table.
 
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
@@ -14,16 +15,26 @@
 #include "platform/Picture.h"
 #include "platform/tween/Easing.h"
 
+#include <functional>
 #include <vector>
 
 namespace platform {
 class Node;
 }
-class BetManager;
+
+// What a decorative player needs of the table's bet manager, given by it:
+// a chip of `picture` made under a side's area (null when none can be made);
+// a landed chip growing that side's total; the turn passed on to the next
+// dummy bet.
+struct BetManagerLink {
+    std::function<platform::Node*(platform::Node& area, const platform::PictureRef& picture)> makeChip;
+    std::function<void(int side, int amount)> onChipLanded;
+    std::function<void()> onTurnPassed;
+};
 
 class ChipMover : public platform::Behaviour {
 public:
-    platform::Handle<BetManager> betManager;
+    BetManagerLink betManager;
     std::vector<platform::PictureRef> chipTemplates;
     platform::Handle<platform::Node> chipStartPonits;
     std::vector<platform::Handle<platform::Node>> targetCardImage;

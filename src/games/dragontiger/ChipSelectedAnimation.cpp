@@ -1,6 +1,6 @@
 #include "games/dragontiger/ChipSelectedAnimation.h"
 
-#include "games/dragontiger/DTcontroller.h"
+#include "games/dragontiger/RoundSignals.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/tween/TweenEngine.h"
@@ -9,12 +9,12 @@
 void ChipSelectedAnimation::OnEnable() {
     current_clickindex = 0;
     platform::Handle<ChipSelectedAnimation> self(this);
-    winnerSubscription_ = DTcontroller::WinerCall.Subscribe([self] {
+    winnerSubscription_ = RoundSignals::WinerCall.Subscribe([self] {
         if (self) self->MOveDownAll();
     });
 }
 
-void ChipSelectedAnimation::OnDisable() { DTcontroller::WinerCall.Unsubscribe(winnerSubscription_); }
+void ChipSelectedAnimation::OnDisable() { RoundSignals::WinerCall.Unsubscribe(winnerSubscription_); }
 
 void ChipSelectedAnimation::SetChipDataFromServer(platform::Image* img, int index) {
     if (index < 0) return;

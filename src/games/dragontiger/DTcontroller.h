@@ -8,13 +8,15 @@
 // reveals them, animates the winning side and advances the result strip.
 //
 // Everything else on the table hears the round through the four shared
-// events; BetManager, on the same screen, is reached directly. The decorative
-// rate bar and the win/loss flashes over the players have no server meaning.
+// events of RoundSignals; BetManager, on the same screen, is reached
+// directly. The decorative rate bar and the win/loss flashes over the
+// players have no server meaning.
 //
 // Our server also sends the round's commitment hash (while betting is open,
 // from our own round endpoint) and its seed with the cards; `fairnessText`
 // shows them in small print so a player can check the round afterwards.
 
+#include "games/dragontiger/RoundSignals.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -55,17 +57,11 @@ struct ResultImages {
     std::string name;
 };
 
-class DTcontroller : public platform::Behaviour {
+// The shared flags and events (betStart, WinerCall, ...) are the round's
+// signals, reached as DTcontroller's own.
+class DTcontroller : public platform::Behaviour, public RoundSignals {
 public:
     using Template = std::function<platform::Node*(platform::Node& parent)>;
-
-    // Shared by every table screen.
-    static inline bool betStart = false;
-    static inline bool mover = false;
-    static inline platform::Event<> betActionStart;
-    static inline platform::Event<> WinerCall;
-    static inline platform::Event<> starCall;
-    static inline platform::Event<> startWinerSpriteMove;
 
     struct GameResult {
         std::string status;

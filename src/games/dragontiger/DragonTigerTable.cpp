@@ -256,7 +256,6 @@ Node* BuildTable(Node& parent, const UiKit& kit, std::function<void()> onBack) {
         profile->allDummyNames.assign(std::begin(kNames), std::end(kNames));
 
         auto* mover = seat->AddComponent<ChipMover>();
-        mover->betManager = bets;
         for (int c = 0; c < 4; ++c) mover->chipTemplates.push_back(kit.Picture(kChips[c]));
         mover->chipStartPonits = avatar;
         mover->targetCardImage = areas[0];

@@ -17,6 +17,20 @@ namespace {
 constexpr int kRoundSeconds = 60;
 }
 
+void FunTTimeManager::Awake() { WireRound(); }
+
+void FunTTimeManager::WireRound() {
+    if (spinGameManager) spinGameManager->bettingOpen = [] { return isBettingEnable; };
+    if (!wheel) return;
+    wheel->onLanded = [game = spinGameManager] {
+        if (game) game->ShowRoundWin();
+    };
+    wheel->onSpinEnded = [game = spinGameManager] {
+        if (game) game->ShowLastResultsFromServer();
+        isBettingEnable = true;
+    };
+}
+
 void FunTTimeManager::OnEnable() { isBettingEnable = true; }
 
 // Start runs after every behaviour of the screen is enabled, so testMyapi is

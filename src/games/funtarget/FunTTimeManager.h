@@ -9,7 +9,9 @@
 // again when the wheel has finished its spin and celebration.
 //
 // `isBettingEnable` and `onTimeStart` are shared by every Fun Target screen:
-// the wheel reopens betting through the one, testMyapi listens to the other.
+// the wheel's end of spin reopens betting through the one, testMyapi listens
+// to the other. The clock gives the wheel and SpinGameManager the callbacks
+// they report through.
 //
 // Scene-supplied: timerTxt, wheel, spinGameManager; statusTxt (optional)
 // shows whether bets are taken.
@@ -77,11 +79,13 @@ public:
     static std::optional<float> SecondsLeft(const platform::HttpResponse& reply);
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void Start() override;
     void Update() override;
 
 private:
+    void WireRound();
     static platform::Task<> PostServerRequestNumber(FunTTimeManager* self);
     static platform::Task<> PostServerRequest(FunTTimeManager* self);
     void ShowStatus();

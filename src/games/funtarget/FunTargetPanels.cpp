@@ -209,7 +209,6 @@ Node* BuildFunTargetScreen(Node& parent, const UiKit& kit, std::function<void()>
     commitment->node().AddComponent<FunTargetCommitment>();
 
     NumberWheel* wheel = BuildWheel(kit, root);
-    wheel->spinGameManager = game;
     // What the server paid for the round just spun; hidden after a loss.
     Text* banner = UiKit::Label(&wheel->node(), "WinBanner", "", {0, -150}, {620, 90}, 64, UiKit::kGold, true);
     banner->node().SetActive(false);

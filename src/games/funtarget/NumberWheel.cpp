@@ -1,7 +1,5 @@
 #include "games/funtarget/NumberWheel.h"
 
-#include "games/funtarget/FunTTimeManager.h"
-#include "games/funtarget/SpinGameManager.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/TaskScheduler.h"
@@ -77,7 +75,7 @@ platform::Task<> NumberWheel::Spin(NumberWheel* self) {
     if (self->wheelToRotate) self->wheelToRotate->rect.localRotation.z = end;
 
     if (self->winParticles) self->winParticles->SetActive(true);
-    if (self->spinGameManager) self->spinGameManager->ShowRoundWin();
+    if (self->onLanded) self->onLanded();
     co_await platform::WaitSeconds(kCelebrationSeconds);
     if (self->winParticles) self->winParticles->SetActive(false);
 
@@ -85,6 +83,5 @@ platform::Task<> NumberWheel::Spin(NumberWheel* self) {
     int coins = self->CoinsCount();
     if (self->spinButton) self->spinButton->interactable = coins >= kSpinCost;
     if (!self->prizes.empty()) self->SetCoins(coins + self->prizes[self->SectorAt(end)]);
-    if (self->spinGameManager) self->spinGameManager->ShowLastResultsFromServer();
-    FunTTimeManager::isBettingEnable = true;
+    if (self->onSpinEnded) self->onSpinEnded();
 }

@@ -5,8 +5,9 @@
 // and sector i is laid at -anglePerReward * i, numbered clockwise, so the
 // spin ends at anglePerReward * target - 360 * speedMultiplier. The disc
 // follows the scene's easing curve for `duration` seconds, lands exactly on
-// that angle, the celebration shows for 2.5 s, and then the screen reloads
-// its last results and betting opens again.
+// that angle, the celebration shows for 2.5 s, and then the wheel tells its
+// owner that the spin has ended (the screen reloads its last results and
+// opens betting again).
 //
 // The wheel keeps a coin tally of its own in the preference "COINS_COUNT"
 // (3000 at first): a spin costs 300 and is refused when the tally cannot pay;
@@ -14,22 +15,22 @@
 // A refused spin would leave the round without its spin and betting closed,
 // so the scene's prize list must never let the tally fall below the cost.
 //
-// Scene-supplied: wheelToRotate, winParticles, spinGameManager, prizes (one
-// per sector), speedMultiplier, duration, curve, spinButton (optional: the
-// wheel's own spin control).
+// Scene-supplied: wheelToRotate, winParticles, prizes (one per sector),
+// speedMultiplier, duration, curve, spinButton (optional: the wheel's own
+// spin control). The round's clock sets onLanded and onSpinEnded.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/Task.h"
 #include "platform/tween/Easing.h"
 
+#include <functional>
 #include <vector>
 
 namespace platform {
 class Button;
 class Node;
 }
-class SpinGameManager;
 
 class NumberWheel : public platform::Behaviour {
 public:
@@ -42,8 +43,12 @@ public:
     float anglePerReward = 36;
     bool spinning = false;
 
+    // The disc has come to rest on the target; the celebration begins.
+    std::function<void()> onLanded;
+    // The celebration is over and the wheel can spin again.
+    std::function<void()> onSpinEnded;
+
     // Supplied by the scene.
-    platform::Handle<SpinGameManager> spinGameManager;
     platform::Handle<platform::Node> wheelToRotate;
     platform::Handle<platform::Node> winParticles;
     platform::Handle<platform::Button> spinButton;

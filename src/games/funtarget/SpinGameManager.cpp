@@ -1,6 +1,5 @@
 #include "games/funtarget/SpinGameManager.h"
 
-#include "games/funtarget/FunTTimeManager.h"
 #include "games/funtarget/FunTargetCounter.h"
 #include "net/CommitmentStore.h"
 #include "net/GameAPIs.h"
@@ -52,7 +51,7 @@ void SpinGameManager::ShowOutlineBet(int j) {
 }
 
 void SpinGameManager::PlaceBet(int number) {
-    if (!FunTTimeManager::isBettingEnable || Selectedbet < kMinimumBet) return;
+    if ((bettingOpen && !bettingOpen()) || Selectedbet < kMinimumBet) return;
     // A channel per bet, so that its reply knows which chip to take back.
     auto channel = ServerRequestHelper::Create();
     channel->OnRequestComplete.Subscribe([self = platform::Handle<SpinGameManager>(this), number,

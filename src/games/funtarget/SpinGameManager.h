@@ -13,7 +13,8 @@
 //
 // Scene-supplied: betShowText (ten labels, index = number),
 // LastTenresulttexts (newest first), betOutline (one per chip button),
-// targetCounter, closeGame (the lobby's way of discarding the screen).
+// targetCounter, closeGame (the lobby's way of discarding the screen). The
+// round's clock sets bettingOpen.
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
@@ -70,6 +71,8 @@ public:
     platform::Handle<platform::Text> winBanner;
     // Called whenever the last results are asked for again.
     std::function<void()> onResultsReload;
+    // Whether the round takes bets now; without it nothing closes betting.
+    std::function<bool()> bettingOpen;
 
     void SelectedBetFun(int bet);
     void ShowOutlineBet(int j);

@@ -1,7 +1,7 @@
 #include "games/rummy/CardManager.h"
 
 #include "games/rummy/CardView.h"
-#include "games/rummy/RummyController.h"
+#include "games/rummy/RummyEvents.h"
 #include "games/rummy/TableLog.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
@@ -77,7 +77,7 @@ void CardManager::Start() {
     platform::RoomService* rooms = Rooms();
     if (!rooms || !rooms->IsMasterClient() || rooms->CurrentTable()) return;
     rooms->Call(kNetworkObjectId, "TestCardDeals", {}, RoomReceivers::All);
-    Raise(RummyController::DealCard, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
+    Raise(RummyEvents::DealCard, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
 }
 
 int CardManager::LocalPlayerIndex() const {
@@ -378,7 +378,7 @@ bool CardManager::ValidCard(int rank, int suit, const char* what) {
 }
 
 Node* CardManager::SeatOrLog(int seatIndex, const char* what) const {
-    Node* seat = controller ? controller->Seat(seatIndex) : nullptr;
+    Node* seat = controller.Seat(seatIndex);
     if (!seat) TableLog::Write(std::string("ignored ") + what + " for seat " + std::to_string(seatIndex));
     return seat;
 }
@@ -447,34 +447,35 @@ void CardManager::ShowLocalPick(int rank, int suit) {
 }
 
 void CardManager::PickMe() {
-    if (!controller) return;
-    RummyController& match = *controller;
+    TurnFlags* flags = controller.Turn();
+    if (!flags) return;
+    TurnFlags& turn = *flags;
     if (requestPick) {
         // The server answers with the card, or refuses.
-        if (match.isMyTurn && !match.isCardPicked) {
-            match.isCardPicked = true;
+        if (turn.isMyTurn && !turn.isCardPicked) {
+            turn.isCardPicked = true;
             requestPick(0);
         }
         return;
     }
-    if (match.isMyTurn && !match.isCardPicked) {
+    if (turn.isMyTurn && !turn.isCardPicked) {
         if (CardRef card = GetRandomCardFromDeck()) {
-            match.isCardPicked = true;
+            turn.isCardPicked = true;
             PickedCardByMeFromCloseDeck(static_cast<int>(card->cardRank), static_cast<int>(card->cardSuit));
             RemoveCardFromDeck(card);
         }
     }
-    if (match.isCardPicked && match.isCardDroped) match.isMyTurn = false;
+    if (turn.isCardPicked && turn.isCardDroped) turn.isMyTurn = false;
     if (cardDeck.cards.empty()) {
-        if (match.pickCardBtn) match.pickCardBtn->SetActive(false);
-        Raise(RummyController::EmptyCloseDeck, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
+        controller.ClosedPileEmpty();
+        Raise(RummyEvents::EmptyCloseDeck, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
     }
 }
 
 void CardManager::PickedCardByMeFromCloseDeck(int rank, int suit) {
     if (!ValidCard(rank, suit, "closed-pile pick")) return;
     ShowLocalPick(rank, suit);
-    Raise(RummyController::PickCardCloseDeck, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
+    Raise(RummyEvents::PickCardCloseDeck, {int32_t{LocalPlayerIndex()}}, RoomReceivers::Others);
 }
 
 void CardManager::PickedCardByMeFromOpenDeck(int rank, int suit) {
@@ -488,7 +489,7 @@ void CardManager::PickedCardByMeFromOpenDeck(int rank, int suit) {
         takenSuit = static_cast<int32_t>(taken->cardSuit);
         onOpenPile = taken->IscardOnOpenDeck;
     }
-    Raise(RummyController::PickCardOpenDeck, {takenRank, takenSuit, int32_t{LocalPlayerIndex()}, onOpenPile},
+    Raise(RummyEvents::PickCardOpenDeck, {takenRank, takenSuit, int32_t{LocalPlayerIndex()}, onOpenPile},
           RoomReceivers::Others);
 }
 
@@ -504,7 +505,7 @@ void CardManager::DropZone(Node* dropTarget) {
     node.SetLocalPosition({0, 0});
     node.rect.localScale = {1, 1, 1};
     if (requestDrop) return requestDrop(*card);
-    Raise(RummyController::DropCard,
+    Raise(RummyEvents::DropCard,
           {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{LocalPlayerIndex()}},
           RoomReceivers::Others);
 }
@@ -512,7 +513,7 @@ void CardManager::DropZone(Node* dropTarget) {
 void CardManager::AutoDropCard() {
     // Only a card picked in the turn that is ending is dropped; an earlier
     // turn's pick that the player kept stays in the hand.
-    if (controller && !controller->isCardPicked) return;
+    if (TurnFlags* turn = controller.Turn(); turn && !turn->isCardPicked) return;
     CardView* card = lastPickedCard.Get();
     if (!card || !dropCardArea) return;
     Node& node = card->node();
@@ -522,7 +523,7 @@ void CardManager::AutoDropCard() {
     node.rect.localScale = {1, 1, 1};
     card->isCardUp = false;
     card->IscardOnOpenDeck = true;
-    Raise(RummyController::DropCard,
+    Raise(RummyEvents::DropCard,
           {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{LocalPlayerIndex()}},
           RoomReceivers::Others);
     lastPickedCard.Reset();
@@ -761,36 +762,36 @@ void CardManager::NetworkingClient_EventReceived(const platform::RoomEvent& even
                         std::to_string(claimed) + " from another player");
         return true;
     };
-    if (event.code >= RummyController::DealtFirst && event.code <= RummyController::DealtLast) return;  // the dealt table's
+    if (event.code >= RummyEvents::DealtFirst && event.code <= RummyEvents::DealtLast) return;  // the dealt table's
     switch (event.code) {
-    case RummyController::DropCard:
+    case RummyEvents::DropCard:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();
         if (impostor(2)) return;
         return DropCardByOpponent(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2) - 1);
-    case RummyController::PickCardOpenDeck:
+    case RummyEvents::PickCardOpenDeck:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int, Kind::Bool})) return bad();
         if (impostor(2)) return;
         return PickedCardByOpponentFromOpenDeck(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2) - 1);
-    case RummyController::DealCard:
+    case RummyEvents::DealCard:
         if (!Shaped(c, {Kind::Int})) return bad();
         return;
-    case RummyController::PickCardCloseDeck:
+    case RummyEvents::PickCardCloseDeck:
         if (!Shaped(c, {Kind::Int})) return bad();
         if (impostor(0)) return;
         return PickedCardByOpponentFromClosDeck(IntAt(c, 0) - 1);
-    case RummyController::pickCardByBotCloseDeck:
+    case RummyEvents::pickCardByBotCloseDeck:
         if (!Shaped(c, {Kind::Int})) return bad();
         return PickedCardByOpponentFromClosDeck(IntAt(c, 0));
-    case RummyController::DropCardByBot:
+    case RummyEvents::DropCardByBot:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();
         return DropCardByOpponent(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2));
-    case RummyController::pickCardByBotOpenDeck:
+    case RummyEvents::pickCardByBotOpenDeck:
         if (!Shaped(c, {Kind::Int, Kind::Int, Kind::Int})) return bad();
         return PickedCardByOpponentFromOpenDeck(IntAt(c, 0), IntAt(c, 1), IntAt(c, 2));
-    case RummyController::SwitchTurn:
-    case RummyController::leaveRoom:
-    case RummyController::WinCall:
-    case RummyController::EmptyCloseDeck:
+    case RummyEvents::SwitchTurn:
+    case RummyEvents::leaveRoom:
+    case RummyEvents::WinCall:
+    case RummyEvents::EmptyCloseDeck:
         return;  // the match controller's
     default:
         TableLog::Write("ignored room event with unknown code " + std::to_string(event.code));

@@ -18,6 +18,7 @@
 
 #include "games/rummy/BotHand.h"
 #include "games/rummy/CardDeck.h"
+#include "games/rummy/MatchLink.h"
 #include "games/rummy/MeldRules.h"
 #include "games/rummy/PlayerHand.h"
 #include "games/rummy/ValidationResult.h"
@@ -42,7 +43,6 @@ class Node;
 class Text;
 }
 class CardView;
-class RummyController;
 
 class CardManager : public platform::Behaviour {
 public:
@@ -71,8 +71,10 @@ public:
     int firstbotIndex = 0;
     int lastbotIndex = 0;
 
+    // The match this table serves: its seats, turn flags and pick control
+    // (given by the match controller).
+    MatchLink controller;
     // Table objects, supplied by the scene.
-    platform::Handle<RummyController> controller;
     platform::Handle<platform::Node> dropCardArea;   // the open pile
     platform::Handle<platform::Node> closeCardArea;  // the closed pile
     platform::Handle<platform::Node> cardHolder;     // the hand row

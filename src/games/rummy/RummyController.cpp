@@ -35,7 +35,29 @@ platform::RoomService* RummyController::Rooms() const { return engine().services
 
 int RummyController::LocalPlayerIndex() const { return RummyMultiplayer::LocalPlayerIndex(Rooms()); }
 
-void RummyController::Awake() { Instance = this; }
+void RummyController::Awake() {
+    Instance = this;
+    MatchLink link = Link();
+    if (cardManager) cardManager->controller = link;
+    if (turnManager) turnManager->controller = link;
+}
+
+MatchLink RummyController::Link() {
+    platform::Handle<RummyController> self(this);
+    MatchLink link;
+    link.seats = [self]() -> MatchLink::Seats {
+        if (!self) return {};
+        return self->players;
+    };
+    link.turn = [self]() -> TurnFlags* { return self.Get(); };
+    link.closedPileEmpty = [self] {
+        if (self && self->pickCardBtn) self->pickCardBtn->SetActive(false);
+    };
+    link.notice = [self](const std::string& text) {
+        if (self) self->ShowNotice(text);
+    };
+    return link;
+}
 
 void RummyController::OnDestroy() {
     if (Instance.Get() == this) Instance.Reset();

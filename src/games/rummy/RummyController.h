@@ -1,7 +1,8 @@
 #pragma once
 // RummyController: the match controller of the rummy table. It holds the
 // room event codes, the seats, the pick control and the turn flags that the
-// table, the turn manager and the hand input share, and runs one match:
+// table, the turn manager and the hand input share (the table and the turn
+// manager reach them through the MatchLink it gives them), and runs one match:
 // each activation refills the live deck, hides the result panel, plays the
 // opening animation and announces the local seat (event 5 to all); the echo
 // of event 5 sets up the seats and starts seat 0's turn. DECLARE first asks
@@ -11,7 +12,10 @@
 // Home leaves the room for the main menu. Short notices of the table (a turn
 // that ran out) show on the felt for a few seconds.
 
+#include "games/rummy/MatchLink.h"
+#include "games/rummy/RummyEvents.h"
 #include "games/rummy/TableResults.h"
+#include "games/rummy/TurnFlags.h"
 #include "platform/Behaviour.h"
 #include "platform/Event.h"
 #include "platform/Handle.h"
@@ -32,24 +36,10 @@ class Text;
 class CardManager;
 class TurnManager;
 
-class RummyController : public platform::Behaviour {
+class RummyController : public platform::Behaviour, public TurnFlags {
 public:
-    enum GameEvents : uint8_t {
-        SwitchTurn = 5,
-        leaveRoom = 6,
-        DropCard = 50,
-        PickCardOpenDeck = 51,
-        DealCard = 52,
-        PickCardCloseDeck = 53,
-        WinCall = 54,
-        EmptyCloseDeck = 55,
-        pickCardByBotCloseDeck = 56,
-        DropCardByBot = 57,
-        pickCardByBotOpenDeck = 58,
-        // The codes of a table that the server deals (DealtTableClient).
-        DealtFirst = 60,
-        DealtLast = 73,
-    };
+    using GameEvents = RummyEvents::GameEvents;
+    using enum RummyEvents::GameEvents;
 
     static constexpr const char* kLossText = "YOU LOSS!";
     static constexpr const char* kMainMenuScene = "Main Menu";
@@ -92,10 +82,8 @@ public:
     static constexpr const char* kLosesSummary =
         "Not a winning hand: one set and one sequence are needed. Declaring it now loses the match.";
 
-    bool isCardPicked = false;
-    bool isCardDroped = false;
-    bool isMyTurn = false;
-    bool isBotTurn = false;
+    // The turn flags isCardPicked, isCardDroped, isMyTurn and isBotTurn are
+    // the TurnFlags this controller carries.
 
     // The seat object of a seat index; null outside the seats.
     platform::Node* Seat(int seatIndex) const;
@@ -131,6 +119,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The seats, the turn flags, the pick control and the notices, as the
+    // table and the turn manager reach them.
+    MatchLink Link();
     platform::RoomService* Rooms() const;
     int LocalPlayerIndex() const;
     void ShowResult(bool loss);

@@ -159,7 +159,6 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
     for (Node* seat : t.seats) controller->players.emplace_back(seat);
     controller->turnManager = turns;
     controller->cardManager = cards;
-    turns->controller = controller;
     turns->cardManager = cards;
     turns->SetActivePLayersCounT(seats);
     auto* sound = root->AddComponent<platform::AudioSource>();
@@ -168,7 +167,6 @@ RummyTable RummyTable::Build(Node& parent, const CardDeck::PictureSource& pictur
 
     auto cardPicture = [pictures](std::string_view name) { return pictures ? pictures(name) : nullptr; };
     platform::PictureRef back = cardPicture("card_back");
-    cards->controller = controller;
     cards->dropCardArea = t.openPile;
     cards->closeCardArea = t.closedPile;
     cards->cardHolder = hand;

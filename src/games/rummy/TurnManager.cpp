@@ -2,7 +2,7 @@
 
 #include "games/rummy/CardManager.h"
 #include "games/rummy/CardView.h"
-#include "games/rummy/RummyController.h"
+#include "games/rummy/RummyEvents.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/TaskScheduler.h"
@@ -18,34 +18,35 @@
 using platform::RoomReceivers;
 
 platform::Image* TurnManager::TimerRing(int seatIndex) const {
-    platform::Node* seat = controller ? controller->Seat(seatIndex) : nullptr;
+    platform::Node* seat = controller.Seat(seatIndex);
     platform::Node* ring = seat ? seat->GetChild(2) : nullptr;
     return ring ? ring->GetComponent<platform::Image>() : nullptr;
 }
 
 platform::Text* TurnManager::Clock(int seatIndex) const {
-    platform::Node* seat = controller ? controller->Seat(seatIndex) : nullptr;
+    platform::Node* seat = controller.Seat(seatIndex);
     platform::Node* clock = seat ? seat->Find("TimerRing/ClockBadge/Clock") : nullptr;
     return clock ? clock->GetComponent<platform::Text>() : nullptr;
 }
 
 void TurnManager::StartNextTurn(int playerIndex) {
-    if (!controller) return;
-    RummyController& match = *controller;
-    match.isMyTurn = true;
-    match.isCardDroped = false;
-    match.isCardPicked = false;
+    TurnFlags* flags = controller.Turn();
+    if (!flags) return;
+    TurnFlags& turn = *flags;
+    turn.isMyTurn = true;
+    turn.isCardDroped = false;
+    turn.isCardPicked = false;
     int local = cardManager ? cardManager->LocalPlayerIndex() : -1;
     // A computer seat's play belongs to its own turn.
     if (botTask_) StopTask(botTask_);
     botTask_ = 0;
     botPlayed_ = false;
     if (local == playerIndex + 1) {
-        match.isMyTurn = true;
-        match.isBotTurn = false;
+        turn.isMyTurn = true;
+        turn.isBotTurn = false;
     } else {
-        match.isMyTurn = false;
-        match.isBotTurn = true;
+        turn.isMyTurn = false;
+        turn.isBotTurn = true;
         botTask_ = StartTask(BotTurnCall(playerIndex));
     }
     currentPlayerIndex = playerIndex;
@@ -57,25 +58,25 @@ void TurnManager::StartNextTurn(int playerIndex) {
 void TurnManager::ResetSeats() {
     if (timerTask_) StopTask(timerTask_);
     timerTask_ = 0;
-    if (!controller) return;
-    for (size_t i = 0; i < controller->players.size(); ++i) {
-        if (platform::Image* ring = TimerRing(static_cast<int>(i))) {
+    for (int i = 0, n = controller.SeatCount(); i < n; ++i) {
+        if (platform::Image* ring = TimerRing(i)) {
             ring->SetEnabled(false);
             ring->fillAmount = 0;
         }
-        if (platform::Text* clock = Clock(static_cast<int>(i))) clock->node().Parent()->SetActive(false);
+        if (platform::Text* clock = Clock(i)) clock->node().Parent()->SetActive(false);
     }
 }
 
 void TurnManager::ShowServerTurn(int seatIndex, double seconds, bool mine) {
-    if (!controller) return;
-    RummyController& match = *controller;
+    TurnFlags* flags = controller.Turn();
+    if (!flags) return;
+    TurnFlags& turn = *flags;
     if (botTask_) StopTask(botTask_);
     botTask_ = 0;
-    match.isMyTurn = mine;
-    match.isBotTurn = false;
-    match.isCardPicked = false;
-    match.isCardDroped = false;
+    turn.isMyTurn = mine;
+    turn.isBotTurn = false;
+    turn.isCardPicked = false;
+    turn.isCardDroped = false;
     currentPlayerIndex = seatIndex;
     ResetSeats();
     ++turnsStarted_;
@@ -128,13 +129,14 @@ platform::Task<> TurnManager::TurnTimer(int index) {
         co_await platform::NextFrame{};
         remaining -= engine().DeltaTime();
     }
-    if (controller && controller->isMyTurn) {
-        if (!controller->isCardDroped && cardManager) {
-            const bool picked = controller->isCardPicked && cardManager->lastPickedCard;
+    TurnFlags* turn = controller.Turn();
+    if (turn && turn->isMyTurn) {
+        if (!turn->isCardDroped && cardManager) {
+            const bool picked = turn->isCardPicked && cardManager->lastPickedCard;
             cardManager->AutoDropCard();
-            controller->ShowNotice(picked ? kTimeOutDropText : kTimeOutPassText);
+            controller.Notice(picked ? kTimeOutDropText : kTimeOutPassText);
         }
-    } else if (controller && controller->isBotTurn && !botPlayed_) {
+    } else if (turn && turn->isBotTurn && !botPlayed_) {
         BotDrop(index);
     }
     timerTask_ = 0;
@@ -156,7 +158,7 @@ void TurnManager::BotDrop(int seatIndex) {
     int r = engine().Rng().Next(static_cast<int>(hand->cards.size()));
     CardRef card = hand->cards[r];
     hand->cards.erase(hand->cards.begin() + r);
-    cardManager->Raise(RummyController::DropCardByBot,
+    cardManager->Raise(RummyEvents::DropCardByBot,
                        {static_cast<int32_t>(card->cardRank), static_cast<int32_t>(card->cardSuit), int32_t{seatIndex}},
                        RoomReceivers::All);
 }
@@ -188,7 +190,7 @@ void TurnManager::BotPick(int playerIndex, int pile) {
         CardRef card = table.FindCardInDeckCopy(top->cardRank, top->cardSuit);
         if (!card) return;
         hand->cards.push_back(card);
-        table.Raise(RummyController::pickCardByBotOpenDeck,
+        table.Raise(RummyEvents::pickCardByBotOpenDeck,
                     {static_cast<int32_t>(top->cardRank), static_cast<int32_t>(top->cardSuit), int32_t{playerIndex}},
                     RoomReceivers::All);
         return;
@@ -197,9 +199,9 @@ void TurnManager::BotPick(int playerIndex, int pile) {
     if (!card) return;
     hand->cards.push_back(card);
     table.RemoveCardFromDeck(card);
-    table.Raise(RummyController::pickCardByBotCloseDeck, {int32_t{playerIndex}}, RoomReceivers::All);
+    table.Raise(RummyEvents::pickCardByBotCloseDeck, {int32_t{playerIndex}}, RoomReceivers::All);
     if (table.cardDeck.cards.empty()) {
-        if (controller && controller->pickCardBtn) controller->pickCardBtn->SetActive(false);
-        table.Raise(RummyController::EmptyCloseDeck, {int32_t{table.LocalPlayerIndex()}}, RoomReceivers::Others);
+        controller.ClosedPileEmpty();
+        table.Raise(RummyEvents::EmptyCloseDeck, {int32_t{table.LocalPlayerIndex()}}, RoomReceivers::Others);
     }
 }

@@ -10,6 +10,7 @@
 // picks, drops a random card of its hand a second later, and the turn
 // passes. Computer moves are raised to all and shown when they come back.
 
+#include "games/rummy/MatchLink.h"
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
 #include "platform/Task.h"
@@ -22,13 +23,15 @@ class Image;
 class Text;
 }
 class CardManager;
-class RummyController;
 
 class TurnManager : public platform::Behaviour {
 public:
     float turnDuration = 30;
     int32_t currentPlayerIndex = 0;
-    platform::Handle<RummyController> controller;
+    // The match whose turns this clock runs: its seats, turn flags, pick
+    // control and notices (given by the match controller). The computer
+    // seats play on cardManager's table.
+    MatchLink controller;
     platform::Handle<CardManager> cardManager;
     platform::Handle<platform::AudioSource> turnSound;
 

@@ -1,11 +1,15 @@
 // The flight: the multiplier law, joining a flight under way (its position,
-// trail and axes), the axis scroll and the decorations around it.
+// trail and axes), the axis scroll, the rocket on its own with its callbacks,
+// and the decorations around it.
 
 #include "AviatorFixture.h"
 
 #include "games/aviator/DrawPath.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace aviatortest {
 namespace {
@@ -105,6 +109,76 @@ TEST(RocketMover, AfterTheCrashTheScreenReturnsToIdleAndAsksForTheClock) {
     EXPECT_EQ(f.screen->Find("Flight/HAxis/LineH")->rect.anchoredPosition.x, 0);
     EXPECT_EQ(f.rocket->tail->fillAmount, 0);
     EXPECT_EQ(f.Count(GameAPIs::aviatorGameStartApi), clocks + 1);
+}
+
+TEST(RocketMover, AloneItReportsCashOutsTheCrashAndIdleThroughItsCallbacks) {
+    platform::Engine engine;
+    RocketMover* rocket = nullptr;
+    Node* layer = nullptr;
+    std::vector<std::pair<int, float>> cashOuts;
+    std::vector<float> crashes;
+    int idles = 0;
+    engine.Build([&] {
+        layer = engine.CreateRoot("Layer");
+        Node* flight = layer->CreateChild("Flight");
+        Node* rocketNode = flight->CreateChild("Rocket");
+        rocketNode->SetActive(false);
+        rocket = rocketNode->AddComponent<RocketMover>();
+        rocket->flying = false;
+        rocket->aviatorManager.onCashOut = [&](int panel, float multiplier) {
+            cashOuts.emplace_back(panel, multiplier);
+        };
+        rocket->aviatorManager.betPlaced = [](int panel) { return panel == 0; };
+        rocket->aviatorManager.onCrash = [&](float crashPoint) { crashes.push_back(crashPoint); };
+        rocket->aviatorManager.onIdle = [&] { ++idles; };
+        rocket->aviatorManager.explosion = [](Node& parent) { return parent.CreateChild("Explosion"); };
+        rocket->aviatorManager.effectLayer = layer;
+    });
+    // Both panels armed at 1.5x; only the first has a bet.
+    rocket->SetFleeValue(0, 1.5f, true);
+    rocket->SetFleeValue(1, 1.5f, true);
+    rocket->node().SetActive(true);
+    for (int i = 0; i < 60 * 7; ++i) engine.Frame(1.0 / 60);
+    ASSERT_EQ(cashOuts.size(), 1u) << "once, and only for the panel with a bet";
+    EXPECT_EQ(cashOuts[0], std::make_pair(0, 1.5f));
+    EXPECT_TRUE(crashes.empty());
+
+    rocket->DestroyAT(2.04f);
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_FLOAT_EQ(crashes[0], 2.04f);
+    Node* burst = layer->Find("Explosion");
+    ASSERT_NE(burst, nullptr) << "the explosion stays on the layer it was given";
+    EXPECT_TRUE(burst->ActiveInHierarchy());
+    EXPECT_FALSE(rocket->node().ActiveSelf());
+    for (int i = 0; i < 60 * 5 + 5; ++i) engine.Frame(1.0 / 60);
+    EXPECT_EQ(layer->Find("Explosion"), nullptr);
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(cashOuts.size(), 1u);
+}
+
+TEST(RocketMover, AFlightThatOutlivesItsScreenReachesNothingOfIt) {
+    AviatorFixture f;
+    f.Open();
+    f.ReceiveClock(AviatorFixture::Clock("9", "3"));
+    ASSERT_TRUE(f.Until([&] { return f.manager->startRocket; }));
+    Node* keep = f.engine.CreateRoot("Keep");
+    f.rocket->node().SetParent(keep, true);
+    f.engine.Destroy(f.screen);
+    f.Frames(2);
+    const size_t sent = f.transport->Requests().size();
+
+    // The screen's going grounded the rocket; it takes off again alone.
+    f.rocket->SetFleeValue(0, 1.05f, true);
+    f.rocket->node().SetActive(true);
+    f.RunFor(1);
+    f.rocket->ClickCashOut(1);
+    f.rocket->DestroyAT(1.2f);
+    EXPECT_TRUE(f.rocket->hitDone);
+    EXPECT_EQ(keep->Find("Explosion"), nullptr) << "the screen's explosion went with it";
+    f.RunFor(5.2);
+    EXPECT_FALSE(f.rocket->flying);
+    EXPECT_EQ(f.rocket->rocketHeight, 0);
+    EXPECT_EQ(f.transport->Requests().size(), sent) << "no cash-out or clock request from a screen that is gone";
 }
 
 TEST(DrawPath, DotsFollowAThrowUnderGravityAndShrink) {

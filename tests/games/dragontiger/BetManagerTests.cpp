@@ -142,45 +142,119 @@ TEST(BetManager, TheRevealEmptiesTheLosingSidesThenTheTable) {
     EXPECT_EQ(f.At("Sides/Tiger/Chips")->ChildCount(), 0);
 }
 
-TEST(ChipMover, DummyBetsChainThroughBettingAndBundlesSkipTheTie) {
-    Betting f;
-    f.OpenBetting();
-    // One bundle player throws alone.
-    auto* bundle = f.players[1].Get();
-    ASSERT_TRUE(bundle->BundleBet);
-    bundle->SetEnabled(true);
-    DTcontroller::betStart = true;
-    f.controller->SetEnabled(false);
-    f.RunFor(3);
-    int tieChips = f.At("Sides/Tie/Chips")->ChildCount();
-    int sideChips = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tiger/Chips")->ChildCount();
-    EXPECT_EQ(tieChips, 0);
-    EXPECT_EQ(f.Text("Sides/Tie/Total"), " ");
-    // Fifteen to thirty draws in 3 s, a third of them on the Tie.
-    EXPECT_GE(sideChips, 5) << "bundle chips fly";
-    EXPECT_LE(sideChips, 30);
+// A decorative player alone: three side areas and the calls its holder
+// gives it, recorded.
+struct LonePlayer : TableFixture {
+    std::vector<Node*> areas;
+    ChipMover* mover = nullptr;
+    std::vector<std::pair<int, int>> landed;  // side, amount
+    int passes = 0;
+    LonePlayer() {
+        engine.Build([&] {
+            Node* root = engine.CreateRoot("Lone");
+            root->rect.sizeDelta = {1920, 1080};
+            for (int i = 0; i < 3; ++i) {
+                Node* area = root->CreateChild("Side" + std::to_string(i));
+                area->rect.sizeDelta = {300, 200};
+                area->rect.anchoredPosition = {-400.f + 400.f * static_cast<float>(i), 0};
+                areas.push_back(area);
+            }
+            Node* avatar = root->CreateChild("Avatar");
+            mover = avatar->AddComponent<ChipMover>();
+            mover->chipTemplates = {std::make_shared<platform::Picture>(1, 1, std::string("chip"))};
+            mover->chipStartPonits = avatar;
+            for (Node* area : areas) mover->targetCardImage.push_back(area);
+            mover->duration = 0.45f;
+            mover->moveF = -36;
+            mover->betManager.makeChip = [](Node& area, const platform::PictureRef&) { return area.CreateChild("Chip"); };
+            mover->betManager.onChipLanded = [this](int side, int amount) { landed.push_back({side, amount}); };
+            // As the holder passes the turn: here always to the same player.
+            mover->betManager.onTurnPassed = [this] {
+                ++passes;
+                mover->StartMove();
+            };
+        });
+    }
+    int Chips() const { return areas[0]->ChildCount() + areas[1]->ChildCount() + areas[2]->ChildCount(); }
+};
 
-    // A dummy bet: the avatar leans, a chip flies and its landing passes the
-    // turn on while betting is open.
-    bundle->BundleBet = false;
-    f.bets->dummyPlayers = {bundle};
-    bundle->StartMove();
-    f.RunFor(0.1);
-    EXPECT_NE(bundle->chipStartPonits->rect.anchoredPosition.x, 0);
-    int before = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tie/Chips")->ChildCount() +
-                 f.At("Sides/Tiger/Chips")->ChildCount();
+TEST(ChipMover, BundlesReportTheirLandingsAndNeverThrowOnTheTie) {
+    LonePlayer f;
+    f.mover->BundleBet = true;
+    DTcontroller::betStart = true;
     f.RunFor(3);
-    int after = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tie/Chips")->ChildCount() +
-                f.At("Sides/Tiger/Chips")->ChildCount();
-    EXPECT_GE(after - before, 3) << "one chain of dummy bets keeps going";
     DTcontroller::betStart = false;
     f.RunFor(1);
-    int stopped = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tie/Chips")->ChildCount() +
-                  f.At("Sides/Tiger/Chips")->ChildCount();
+    EXPECT_EQ(f.areas[1]->ChildCount(), 0);
+    // Fifteen to thirty draws in 3 s, a third of them on the Tie.
+    EXPECT_GE(f.landed.size(), 5u) << "bundle chips fly";
+    EXPECT_LE(f.landed.size(), 30u);
+    EXPECT_EQ(static_cast<int>(f.landed.size()), f.Chips()) << "every chip thrown lands and is reported";
+    for (auto [side, amount] : f.landed) {
+        EXPECT_NE(side, 1);
+        EXPECT_GE(amount, 5);
+        EXPECT_LT(amount, 500);
+    }
+    EXPECT_EQ(f.passes, 0) << "a bundle chip passes no turn";
+}
+
+TEST(ChipMover, DummyBetsLeanLandAndPassTheTurnOnlyWhileBettingIsOpen) {
+    LonePlayer f;
+    DTcontroller::betStart = true;
+    f.mover->StartMove();
+    f.RunFor(0.1);
+    EXPECT_NE(f.mover->chipStartPonits->rect.anchoredPosition.x, 0);
+    f.RunFor(3);
+    EXPECT_GE(f.landed.size(), 3u) << "one chain of dummy bets keeps going";
+    EXPECT_EQ(f.passes, static_cast<int>(f.landed.size()));
+    for (auto [side, amount] : f.landed) {
+        EXPECT_GE(amount, side == 1 ? 1 : 5) << side;
+        EXPECT_LT(amount, side == 1 ? 5 : 50) << side;
+    }
+    DTcontroller::betStart = false;
+    f.RunFor(1);
+    const size_t stopped = f.landed.size();
+    const int passed = f.passes;
     f.RunFor(2);
-    int later = f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tie/Chips")->ChildCount() +
-                f.At("Sides/Tiger/Chips")->ChildCount();
-    EXPECT_EQ(later, stopped) << "the chain ends once betting closes";
+    EXPECT_EQ(f.landed.size(), stopped) << "the chain ends once betting closes";
+    EXPECT_LE(f.passes, passed) << "a landing after the close passes nothing";
+}
+
+TEST(BetManager, TheDecorativePlayersChipsGrowTheTotalsAndOutliveTheBetManager) {
+    Betting f;
+    f.OpenBetting();
+    f.controller->SetEnabled(false);
+    DTcontroller::betStart = false;
+    ChipMover* player = f.players[0].Get();
+    ASSERT_NE(player, nullptr);
+    auto totals = [&] {
+        int sum = 0;
+        for (const char* side : {"Dragon", "Tie", "Tiger"}) {
+            std::string total = f.Text(std::string("Sides/") + side + "/Total");
+            if (total != " ") sum += std::stoi(total) - 100;
+        }
+        return sum;
+    };
+    auto chips = [&] {
+        return f.At("Sides/Dragon/Chips")->ChildCount() + f.At("Sides/Tie/Chips")->ChildCount() +
+               f.At("Sides/Tiger/Chips")->ChildCount();
+    };
+    player->ThrowChip();
+    f.RunFor(0.6);
+    EXPECT_EQ(chips(), 1);
+    EXPECT_GE(totals(), 1) << "the landing grew its side's total through the BetManager";
+    EXPECT_LT(totals(), 50);
+
+    // The BetManager goes while a chip flies: the chip lands, nothing else.
+    const int before = totals();
+    player->ThrowChip();
+    f.engine.Destroy(f.bets);
+    f.RunFor(0.6);
+    EXPECT_EQ(chips(), 2);
+    EXPECT_EQ(totals(), before);
+    player->ThrowChip();
+    f.RunFor(0.6);
+    EXPECT_EQ(chips(), 2) << "without its holder the player makes no chip";
 }
 
 TEST(ChipSelectedAnimation, ClickingRaisesLowersAndSwaps) {

@@ -1,5 +1,5 @@
 // The wheel on its own: sector angles, the end angle of a spin, the easing
-// path and the coin tally kept in "COINS_COUNT".
+// path, what it reports to its owner and the coin tally kept in "COINS_COUNT".
 
 #include "FunTargetFixture.h"
 
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace funtargettest {
 namespace {
@@ -75,6 +77,31 @@ TEST(NumberWheel, DiscFollowsTheCurveAndASecondSpinIsAsLongAsTheFirst) {
     EXPECT_FLOAT_EQ(w.disc->rect.localRotation.z, 90) << "the spin starts from the same orientation";
     w.f.RunFor(4.1);
     EXPECT_FLOAT_EQ(w.disc->rect.localRotation.z, -1530);
+}
+
+TEST(NumberWheel, ReportsTheLandingAndThenTheEndOfTheCelebration) {
+    Wheel w(std::vector<int>(10, 300));
+    std::vector<std::string> told;
+    w.wheel->onLanded = [&] {
+        told.push_back("landed " + std::to_string(w.wheel->SectorAt(w.disc->rect.localRotation.z)));
+    };
+    w.wheel->onSpinEnded = [&] { told.push_back(w.wheel->spinning ? "ended while spinning" : "ended"); };
+    w.wheel->targetToStopOn = 6;
+    w.wheel->onClickSpinNow();
+    w.f.RunFor(3.9);
+    EXPECT_TRUE(told.empty()) << "nothing before the disc rests";
+    w.f.RunFor(0.2);
+    EXPECT_EQ(told, std::vector<std::string>{"landed 6"});
+    w.f.RunFor(NumberWheel::kCelebrationSeconds - 0.2);
+    EXPECT_EQ(told.size(), 1u) << "the celebration lasts 2.5 s";
+    w.f.RunFor(0.2);
+    EXPECT_EQ(told, (std::vector<std::string>{"landed 6", "ended"}));
+
+    // A spin the tally cannot pay tells nothing.
+    w.f.prefs.SetInt(NumberWheel::kCoinsKey, NumberWheel::kSpinCost - 1);
+    w.wheel->onClickSpinNow();
+    w.f.RunFor(8);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(NumberWheel, TallyPaysThreeHundredASpinAndGainsTheSectorsPrize) {

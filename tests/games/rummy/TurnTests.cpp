@@ -108,7 +108,9 @@ TEST(Turns, EveryTurnStartResetsTheRingsAndClocksAndShowsOnlyTheCurrentSeats) {
             platform::Text* clock = t.Clock(seat);
             ASSERT_NE(clock, nullptr);
             EXPECT_EQ(clock->node().Parent()->ActiveSelf(), seat == current) << seat;
-            if (seat == current) EXPECT_EQ(clock->text, "29") << "whole seconds left, rounded up";
+            if (seat == current) {
+                EXPECT_EQ(clock->text, "29") << "whole seconds left, rounded up";
+            }
         }
         if (current == 0) {  // a computer seat is done before the middle of its turn
             f.d.Advance(14);
@@ -244,6 +246,91 @@ TEST(Turns, TwentyTurnsOfFourSeatsConserveTheCards) {
     }
     EXPECT_EQ(f.turnOrder.size(), 21u);
     EXPECT_GT(f.d.EventsWithCode(G::DropCardByBot), 10);
+}
+
+TEST(Turns, ATableWhoseMatchControllerIsGoneEndsItsTurnAndStartsNoOther) {
+    TurnFixture f(4);
+    f.d.engine().Destroy(&f.d.match());
+    f.d.table.controller = nullptr;
+    const int started = f.d.turns().TurnsStarted();
+    f.d.Advance(35);
+    EXPECT_EQ(f.d.turns().TurnsStarted(), started);
+    EXPECT_EQ(f.d.turns().TimerRing(0), nullptr) << "no seats without the match";
+    f.d.cards().PickMe();
+    EXPECT_EQ(f.d.cards().lastPickedCard.Get(), nullptr) << "no turn flags, no pick";
+}
+
+} // namespace
+
+namespace {
+
+// The turn clock alone, on a match of its own: three seats shaped as the
+// table's (the timer ring third, its clock on a badge) and the turn flags,
+// handed over as the match controller hands them. Without a table every seat
+// is a computer seat that plays nothing and passes after 2 to 4 seconds.
+struct LoneMatch : platform::Behaviour, TurnFlags {
+    std::vector<platform::Handle<Node>> seats;
+    MatchLink Link() {
+        platform::Handle<LoneMatch> self(this);
+        MatchLink link;
+        link.seats = [self]() -> MatchLink::Seats {
+            if (!self) return {};
+            return self->seats;
+        };
+        link.turn = [self]() -> TurnFlags* { return self.Get(); };
+        return link;
+    }
+};
+
+TEST(TurnManager, RunsTheTurnsOfTheMatchItIsGivenAndStopsOnceThatMatchIsGone) {
+    platform::HeadlessPlatform p;
+    platform::Engine& engine = p.engine();
+    Node* matchNode = nullptr;
+    LoneMatch* match = nullptr;
+    TurnManager* turns = nullptr;
+    engine.Build([&] {
+        matchNode = engine.CreateRoot("Match");
+        match = matchNode->AddComponent<LoneMatch>();
+        for (int i = 0; i < 3; ++i) {
+            Node* seat = matchNode->CreateChild("Seat" + std::to_string(i));
+            seat->CreateChild("Rim");
+            seat->CreateChild("Name");
+            Node* ring = seat->CreateChild("TimerRing");
+            ring->AddComponent<platform::Image>()->SetEnabled(false);
+            Node* badge = ring->CreateChild("ClockBadge");
+            badge->CreateChild("Clock")->AddComponent<platform::Text>();
+            badge->SetActive(false);
+            match->seats.emplace_back(seat);
+        }
+        turns = engine.CreateRoot("Clock")->AddComponent<TurnManager>();
+        turns->controller = match->Link();
+        turns->SetActivePLayersCounT(3);
+    });
+
+    turns->StartNextTurn(0);
+    EXPECT_FALSE(match->isMyTurn);
+    EXPECT_TRUE(match->isBotTurn);
+    for (int turn = 0; turn < 4; ++turn) {
+        const int current = turn % 3;
+        ASSERT_EQ(turns->currentPlayerIndex, current);
+        for (int seat = 0; seat < 3; ++seat) {
+            EXPECT_EQ(turns->TimerRing(seat)->Enabled(), seat == current) << "turn " << turn << ", seat " << seat;
+            EXPECT_EQ(turns->Clock(seat)->node().Parent()->ActiveSelf(), seat == current) << "turn " << turn;
+        }
+        match->isCardPicked = true;  // cleared by the next turn's start
+        const int started = turns->TurnsStarted();
+        for (int frame = 0; frame < 5 * 60 && turns->TurnsStarted() == started; ++frame) p.Frame();
+        ASSERT_EQ(turns->TurnsStarted(), started + 1) << "a computer turn passes within 4 s";
+        EXPECT_FALSE(match->isCardPicked);
+        EXPECT_TRUE(match->isBotTurn);
+    }
+
+    // The match goes while a turn runs: its end starts nothing.
+    engine.Destroy(matchNode);
+    const int started = turns->TurnsStarted();
+    p.Advance(35);
+    EXPECT_EQ(turns->TurnsStarted(), started);
+    EXPECT_EQ(turns->TimerRing(0), nullptr);
 }
 
 } // namespace

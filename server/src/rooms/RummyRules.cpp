@@ -1,4 +1,4 @@
-#include "games/rummy/RummyRules.h"
+#include "rooms/RummyRules.h"
 
 #include <algorithm>
 #include <array>

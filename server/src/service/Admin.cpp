@@ -8,6 +8,7 @@
 #include "payments/Deposits.h"
 #include "payments/PaymentEndpoints.h"
 #include "payments/Withdrawals.h"
+#include "service/ServerSchema.h"
 #include "wallet/Money.h"
 
 namespace gameserver {
@@ -88,7 +89,7 @@ int RunAdmin(const ServerConfig& config, const std::vector<std::string>& argumen
     std::string error;
     auto database = Database::Open(path, error);
     std::int64_t now = config.nowSeconds ? config.nowSeconds() : static_cast<std::int64_t>(std::time(nullptr));
-    if (!database || !Schema::Migrate(*database, now, error)) {
+    if (!database || !Schema::Migrate(*database, ServerSchema::Steps(), now, error)) {
         std::fprintf(err, "gameserver admin: %s\n", error.c_str());
         return 1;
     }

@@ -2,8 +2,9 @@
 
 /*
  * HtmlPage: the few HTML pages the server serves itself (the sandbox gateway,
- * the operator's review page): one self-contained document with its style,
- * no external assets, and escaping for every text it echoes.
+ * the operator's review page, the round verifier): one self-contained
+ * document with its style, no external assets, and escaping for every text
+ * it echoes.
  */
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "lobby/PngWriter.h"
+#include "media/PngWriter.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "payments/HtmlPage.h"
+#include "http/HtmlPage.h"
 
 namespace gameserver {
 
