@@ -381,12 +381,13 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         }
         ++checked;
     }
-    // Without a kept hash the rest may still hold, but proves less.
-    if (problems.size() == 1 && !round.keptHash)
-        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed"};
     std::string seedsNote;
     if (!round.digestHex.empty())
         seedsNote = round.ownSeed ? "; your seed is in the round's list" : "; the list of players' seeds holds";
+    // Without a kept hash, or outside any signed epoch, the rest may still
+    // hold, but proves less.
+    if (problems.size() == 1 && (!round.keptHash || (!round.epoch && problems.front() == round.noEpoch)))
+        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed" + seedsNote};
     if (!problems.empty()) {
         // The mark goes with the first problem; the rest read on after it.
         std::string text = Joined(problems);

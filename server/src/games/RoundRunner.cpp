@@ -149,37 +149,38 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
         }
     }
 
-    // The keys: a long delay only on the runner, several at once on as many
-    // cores as there are (after a restart), never on a request's worker.
+    // The keys: a long delay only on the runner, never on a request's worker;
+    // after a restart several at once on as many cores as there are, the
+    // newest first, so the round being played is not kept waiting behind
+    // old ones.
     std::vector<Round*> toDraw;
-    for (Round& round : due)
-        if (!round.Drawn() && (runner || round.delay <= Epochs::kInlineDelay))
-            toDraw.push_back(&round);
-    std::vector<std::optional<std::string>> keys(toDraw.size());
-    auto makeKeys = [&](std::size_t from, std::size_t step) {
-        for (std::size_t i = from; i < toDraw.size(); i += step)
-            keys[i] = Rounds::StreamKey(*toDraw[i], stop);
-    };
-    std::size_t workers = std::min<std::size_t>(toDraw.size(), std::max(1u, std::thread::hardware_concurrency()));
-    if (workers > 1 && runner) {
-        std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < workers; ++w)
-            threads.emplace_back(makeKeys, w, workers);
-        for (std::thread& thread : threads)
-            thread.join();
-    } else {
-        makeKeys(0, 1);
-    }
-    now = std::max(now, server.NowMilliseconds());
-    for (std::size_t i = 0; i < toDraw.size(); ++i) {
-        if (!keys[i])
-            continue;
-        Round& round = *toDraw[i];
-        if (!Rounds::SetResult(database, name, round.id, game.Draw(*keys[i], round.id), now))
-            return false;
-        // Another runner may have drawn first; the stored result is the one.
-        if (Rounds::Find(database, name, round.id, round) != Statement::Result::Row || !round.result)
-            return false;
+    for (auto round = due.rbegin(); round != due.rend(); ++round)
+        if (!round->Drawn() && (runner || round->delay <= Epochs::kInlineDelay))
+            toDraw.push_back(&*round);
+    const std::size_t cores = runner ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    for (std::size_t from = 0; from < toDraw.size(); from += cores) {
+        std::size_t count = std::min(cores, toDraw.size() - from);
+        std::vector<std::optional<std::string>> keys(count);
+        if (count > 1) {
+            std::vector<std::thread> threads;
+            for (std::size_t i = 0; i < count; ++i)
+                threads.emplace_back([&, i] { keys[i] = Rounds::StreamKey(*toDraw[from + i], stop); });
+            for (std::thread& thread : threads)
+                thread.join();
+        } else {
+            keys[0] = Rounds::StreamKey(*toDraw[from], stop);
+        }
+        now = std::max(now, server.NowMilliseconds());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!keys[i])
+                continue;
+            Round& round = *toDraw[from + i];
+            if (!Rounds::SetResult(database, name, round.id, game.Draw(*keys[i], round.id), now))
+                return false;
+            // Another runner may have drawn first; the stored result is the one.
+            if (Rounds::Find(database, name, round.id, round) != Statement::Result::Row || !round.result)
+                return false;
+        }
     }
 
     for (const Round& round : due) {

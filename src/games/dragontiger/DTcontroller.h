@@ -153,7 +153,7 @@ public:
     // Before the close, when this device's seed for the round is sent (the
     // server counts seeds in the last 2 s).
     static constexpr float kRoundSeedSeconds = 1;
-    static constexpr int kCardAttempts = 16;
+    static constexpr int kCardAttempts = 30;
     static constexpr double kCardRetrySeconds = 0.25;
     static constexpr double kDragonCardAfter = 2.5;
     void OnPreviousResults(const std::string& reply);
