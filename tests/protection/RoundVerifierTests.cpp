@@ -220,7 +220,7 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
          },
          false, nullptr},
         {"no epoch", [](RoundRecord& r) { r.epoch.reset(); r.noEpoch = "The server shows no signed epoch for this round"; },
-         false, "\u26a0 The server shows no signed epoch for this round"},
+         false, "\u26a0 The server shows no signed epoch for this round; the result and payouts follow from the seed"},
     };
     for (const Case& c : cases) {
         RoundRecord round;
