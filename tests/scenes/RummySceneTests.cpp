@@ -138,7 +138,9 @@ TEST_F(RummyScene, APlayerPlaysAWholeMatchByHandAndGoesHome) {
     Press("Main/Menu/Game3/Panel/FourPlayers");
     EXPECT_TRUE(GameManager::homeFromRummy);
     EXPECT_FALSE(GameManager::isTwo);
-    EXPECT_TRUE(Active("Main/Menu/RummyLoading"));
+    // The loading shows until the table is joined, which the frames of the
+    // press itself may already have done.
+    EXPECT_TRUE(Active("Main/Menu/RummyLoading") || rooms.InRoom());
     ASSERT_TRUE(WaitFor([&] { return Find("Rummy/RummyTable") != nullptr; }));
     EXPECT_EQ(Find("Main"), nullptr) << "the menu scene is gone";
     EXPECT_EQ(RummyMultiplayer::LocalPlayerIndex(&rooms), 1);
