@@ -52,7 +52,8 @@ std::string RoundSeeds::For(std::string_view game, int64_t roundId) {
 }
 
 void RoundSeeds::Contribute(platform::Behaviour& owner, std::string_view game) {
-    if (!sending) return;
+    // Seeds count only for a logged-in player.
+    if (!sending || GameAPIs::GetUserID() <= 0) return;
     auto round = CommitmentStore::ShownRound(game);
     if (!round) return;
     auto& last = LastSent()[std::string(game)];

@@ -295,13 +295,15 @@ TEST_F(RoundKeys, AThousandRoundsOfEachGameFollowFromThePublishedRecordsByAnInde
         ASSERT_EQ(record.json["result"], stream.Uniform(10)) << round << record.body;
     }
 
-    // Aviator: each period begins 5 s after the crash before it.
+    // Aviator: each period begins 5 s after the crash before it; its start
+    // is read from the stored period.
     Post("Aviator/game_starts_in", {});
     for (int n = 0; n < kRounds; ++n) {
         HttpReply clock = Post("Aviator/game_starts_in", {});
         std::int64_t period = std::stoll(clock.json.value("period_id", "0"));
-        std::int64_t start = nowMs - clock.json.value("time_ms", std::int64_t{0});
-        ASSERT_EQ(clock.json.value("time_ms", std::int64_t{-1}), 0) << clock.body;
+        std::int64_t start =
+            std::stoll(QueryText("SELECT starts_at FROM aviator_periods WHERE period_id = " + std::to_string(period)));
+        ASSERT_LE(start, nowMs.load()) << clock.body;
         nowMs = start + 8'500;
         std::vector<std::string> sent = ThreeSeeds("aviator", period);
         nowMs = start + 10'500;

@@ -185,7 +185,7 @@ void AviatorManager::OnDestroy() {
 void AviatorManager::Update() {
     if (!isGameStart || startRocket) return;
     remiangTime -= engine().DeltaTime();
-    if (fillerBar) fillerBar->fillAmount = idleTime > 0 ? remiangTime / idleTime : 0;
+    if (fillerBar) fillerBar->fillAmount = idleTime > 0 && remiangTime > 0 ? remiangTime / idleTime : 0;
     SetText(timerTxt, platform::Format::ZeroZero(remiangTime > 0 ? remiangTime : 0));
     if (remiangTime <= kCloseEarlySeconds && !betsClosedEarly_) {
         betsClosedEarly_ = true;
@@ -194,7 +194,9 @@ void AviatorManager::Update() {
     AutoBets();
     // The player's own seed goes in during the last seconds of betting.
     if (remiangTime > 0 && remiangTime <= kRoundSeedSeconds) RoundSeeds::Contribute(*this, "aviator");
-    if (remiangTime <= 0) {
+    // Betting closed at 0; the flight takes off once the server has drawn
+    // its crash point, takeoffAfterClose_ later.
+    if (remiangTime <= -takeoffAfterClose_) {
         startRocket = true;
         StartRocket();
     }
@@ -327,6 +329,7 @@ void AviatorManager::OnClockReply(const std::string& reply) {
     // betting closes; an older server took off at the close.
     const bool knowsTakeoff = !std::isnan(record->takeoff_ms) && std::fabs(record->takeoff_ms) < 1e12;
     const double takeoff = knowsTakeoff ? record->takeoff_ms / 1000.0 : kBettingSeconds;
+    takeoffAfterClose_ = static_cast<float>(std::max(0.0, takeoff - kBettingSeconds));
     if (*a >= 10 && *f >= 1) {
         if (Rocket) {
             Rocket->flyAt = precise && seconds >= takeoff
@@ -337,7 +340,7 @@ void AviatorManager::OnClockReply(const std::string& reply) {
         remiangTime = 0;
     } else if (precise && seconds >= kBettingSeconds) {
         // Betting has closed; the crash point is being drawn.
-        remiangTime = 0;
+        remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else if (precise && seconds < kBettingSeconds) {
         remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else {

@@ -88,6 +88,8 @@ public:
     // Before the close, when this device's seed for the round is sent (the
     // server counts seeds in the last 2 s).
     static constexpr float kRoundSeedSeconds = 1;
+    // From the close to the take-off, as the server's clock reply says.
+    float takeoffAfterClose_ = 0;
     // Bets close on screen this long before the server closes them.
     static constexpr float kCloseEarlySeconds = 0.25f;
     static constexpr double kWinShownSeconds = 1.5;

@@ -254,7 +254,8 @@ platform::Task<> DTcontroller::GetCardsFromServer() {
             std::cerr << "dragon tiger: the card request failed\n";
             co_return;
         }
-        if (OnCards(*body)) {
+        // Cards, or a reply that names none at all: the reveal goes on.
+        if (OnCards(*body) != Cards::NotYet) {
             TurnCardsOver();
             co_return;
         }
@@ -287,9 +288,13 @@ void DTcontroller::ShowFace(Handle<platform::Image> face, int cardId, const char
     face->sprite = cardDeck->cards[static_cast<size_t>(cardId - 1)].cardSprite;
 }
 
-bool DTcontroller::OnCards(const std::string& reply) {
+DTcontroller::Cards DTcontroller::OnCards(const std::string& reply) {
     auto result = platform::FromJson<GameResult>(reply);
-    if (!result || result->status != "success" || result->round_id < bettingRound_) return false;
+    if (!result) return Cards::Unreadable;
+    // A refusal, or the cards of an older round than the one just closed
+    // (the round before's): this round's are not drawn yet.
+    if (result->status != "success" || (result->round_id != 0 && result->round_id < bettingRound_))
+        return Cards::NotYet;
     ShowFace(dragonTempCard, result->dragon_card_id, "dragon");
     ShowFace(tigerTempCard, result->tiger_card_id, "tiger");
     int winner = WinnerOf(result->win_card);
@@ -298,7 +303,7 @@ bool DTcontroller::OnCards(const std::string& reply) {
     if (fairnessText && !result->seed.empty())
         fairnessText->text = "Round " + std::to_string(result->round_id) + "  seed " + Short(result->seed) +
                              "  hash " + Short(result->hash);
-    return true;
+    return Cards::Shown;
 }
 
 platform::Task<> DTcontroller::ShowOwnWin() {

@@ -157,8 +157,10 @@ public:
     static constexpr double kCardRetrySeconds = 0.25;
     static constexpr double kDragonCardAfter = 2.5;
     void OnPreviousResults(const std::string& reply);
-    // True when the reply holds the cards of the round that just closed.
-    bool OnCards(const std::string& reply);
+    // What a card reply holds: the cards of the round that just closed, none
+    // yet (asked again), or nothing readable.
+    enum class Cards { Shown, NotYet, Unreadable };
+    Cards OnCards(const std::string& reply);
     void TurnCardsOver();
     platform::Task<> ShowOwnWin();
 

@@ -92,13 +92,12 @@ bool DrawPeriod(const ServerContext& server, Database& database, const AviatorPe
     }
     if (!runner && round.delay > Epochs::kInlineDelay)
         return true;
-    auto before = DatabaseClock::Now(server, database);
+    // The server's own clock: the database's may carry a measured skew.
+    std::optional<std::int64_t> before = server.NowMilliseconds();
     auto began = std::chrono::steady_clock::now();
     auto key = Rounds::StreamKey(round, stop);
     if (!key)
         return stop && stop->load();
-    if (!before)
-        return false;
     std::int64_t took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     std::int64_t crash = Fairness::AviatorCrashHundredths(*key, period.id, HouseEdge(database));
