@@ -1,6 +1,7 @@
 #include "net/RoundSeeds.h"
 
 #include "net/ClientSeed.h"
+#include "platform/std/SecureRandom.h"
 #include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
@@ -10,6 +11,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/std/Sha256.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -44,11 +46,11 @@ std::string RoundSeeds::Key(std::string_view game, int64_t roundId) {
            std::to_string(roundId);
 }
 
-std::string RoundSeeds::For(std::string_view game, int64_t roundId) {
-    std::string clientSeed = ClientSeed::Current();
-    auto raw = platform::Sha256::FromHex(clientSeed);
-    if (!raw) return {};
-    return platform::Sha256::Hex(platform::Sha256::Hmac(*raw, std::string(game) + ":" + std::to_string(roundId)));
+std::string RoundSeeds::Fresh() {
+    std::string bytes = platform::SecureRandom::Bytes(32);
+    platform::Sha256::Digest raw{};
+    std::copy(bytes.begin(), bytes.end(), raw.begin());
+    return platform::Sha256::Hex(raw);
 }
 
 void RoundSeeds::Contribute(platform::Behaviour& owner, std::string_view game) {
@@ -58,8 +60,8 @@ void RoundSeeds::Contribute(platform::Behaviour& owner, std::string_view game) {
     if (!round) return;
     auto& last = LastSent()[std::string(game)];
     if (last == *round) return;
-    std::string seed = For(game, *round);
-    if (seed.empty()) return;
+    std::string seed = Fresh();
+    if (seed.size() != 64) return;
     last = *round;
     owner.StartTask(Send(&owner, std::string(game), *round, std::move(seed)));
 }

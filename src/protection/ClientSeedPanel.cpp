@@ -34,9 +34,9 @@ ClientSeedScreen* BuildClientSeedPanel(platform::Node& parent, platform::Node& s
     platform::Node* panel = popup->Find("Panel");
     auto* screen = popup->AddComponent<ClientSeedScreen>();
     platform::Text* explain = UiKit::Label(panel, "Explain",
-                                           "Mixed into every wheel spin, and sent (as HMAC of it with the round) "
-                                           "into every game round you watch, so nobody knows a result before "
-                                           "betting closes.",
+                                           "Mixed into every wheel spin, so the server cannot know the result when "
+                                           "it commits to its own seed. Every game round you watch gets a fresh "
+                                           "random seed of this device as well.",
                                            {0, 160}, {960, 80}, 26, UiKit::kMuted);
     explain->autoSize = true;
     explain->fontSizeMin = 22;
