@@ -1,7 +1,6 @@
 #include "games/aviator/AviatorGame.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/ServerContext.h"
+#include "gameserver/ServerConfig.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
 #include "games/Epochs.h"
@@ -69,14 +69,14 @@ bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id
     Statement insert = database.Prepare(
         "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at) VALUES(?1, ?2, ?3) "
         "ON CONFLICT(period_id) DO NOTHING");
-    insert.Bind(1, id).Bind(2, startsAt).Bind(3, closes + AviatorGame::kTakeoffAfterCloseMs);
+    insert.Bind(1, id).Bind(2, startsAt).Bind(3, closes + AviatorGame::TakeoffAfterCloseMs(server.config));
     return insert.Run() && transaction.Commit();
 }
 
 // Draws a closed period: its players' seeds fixed, its key made (the slow
 // step, only where `runner` allows a long delay) and the crash point, crash
-// time and end stored. A draw later than the planned take-off moves the
-// take-off to the draw, so no flight runs before its crash point exists.
+// time and end stored. Until then no flight runs: Flying needs the crash
+// point.
 bool DrawPeriod(const ServerContext& server, Database& database, const AviatorPeriod& period, bool runner,
                 const std::atomic<bool>* stop)
 {
@@ -92,21 +92,13 @@ bool DrawPeriod(const ServerContext& server, Database& database, const AviatorPe
     }
     if (!runner && round.delay > Epochs::kInlineDelay)
         return true;
-    // The server's own clock: the database's may carry a measured skew.
-    std::optional<std::int64_t> before = server.NowMilliseconds();
-    auto began = std::chrono::steady_clock::now();
     auto key = Rounds::StreamKey(round, stop);
     if (!key)
         return stop && stop->load();
-    std::int64_t took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     std::int64_t crash = Fairness::AviatorCrashHundredths(*key, period.id, HouseEdge(database));
-    // A delay that ran past the planned take-off (by the time it took) moves
-    // it; a period drawn after its take-off time by a catch-up (a restart, a
-    // moved clock) keeps its times, as every missed period does.
+    // The take-off was planned past the delay; a period drawn later than it
+    // (a restart, a moved clock) keeps its times, as every missed period does.
     std::int64_t takeoff = period.takeoffAt;
-    if (*before < period.takeoffAt && *before + took >= period.takeoffAt)
-        takeoff = *before + took + 500;
     std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
     Statement update = database.Prepare(
         "UPDATE aviator_periods SET takeoff_at = ?2, crash_at = ?3, crash_point = ?4, next_at = ?5 "
@@ -244,6 +236,11 @@ std::optional<std::int64_t> AviatorGame::ParseMultiplier(std::string_view text)
     if (hundredths <= -static_cast<double>(kMultiplierCap))
         return -kMultiplierCap;
     return static_cast<std::int64_t>(hundredths);
+}
+
+std::int64_t AviatorGame::TakeoffAfterCloseMs(const ServerConfig& config)
+{
+    return config.fairnessDelayMs + 500;
 }
 
 std::int64_t AviatorPeriod::ClosesAt() const

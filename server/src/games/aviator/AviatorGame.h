@@ -6,7 +6,7 @@
  * Periods follow one another without gaps: 10 s of betting from `starts_at`,
  * then the crash point is drawn (its stream key takes the players' seeds of
  * the close and a delay of about 2.5 s), take-off at `takeoff_at` (3 s after
- * the close, later if the draw is late), a flight whose multiplier is
+ * the close by default: the configured delay and half a second), a flight whose multiplier is
  * m(t) = 1 + t / 12 after t seconds, the crash when m reaches the period's
  * crash point, and 5 s until the next period starts. In hundredths,
  * m = 100 + elapsed ms / 120 (rounded down), so a crash point c is reached
@@ -42,6 +42,7 @@
 namespace gameserver {
 
 class Database;
+struct ServerConfig;
 struct ServerContext;
 
 struct AviatorPeriod {
@@ -68,8 +69,9 @@ class AviatorGame {
 public:
     static constexpr const char* kName = "aviator";
     static constexpr std::int64_t kBettingMs = 10'000;
-    // Take-off after the close: the draw's delay and a margin.
-    static constexpr std::int64_t kTakeoffAfterCloseMs = 3'000;
+    // Take-off after the close: the draw's delay (as configured) and half a
+    // second (3 s by default).
+    static std::int64_t TakeoffAfterCloseMs(const ServerConfig& config);
     static constexpr std::int64_t kPauseMs = 5'000;
     static constexpr std::int64_t kMsPerHundredth = 120;
     // A server away for longer than this starts afresh instead of replaying
