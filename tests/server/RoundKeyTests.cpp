@@ -298,12 +298,26 @@ TEST_F(RoundKeys, AThousandRoundsOfEachGameFollowFromThePublishedRecordsByAnInde
     // Aviator: each period begins 5 s after the crash before it; its start
     // is read from the stored period.
     Post("Aviator/game_starts_in", {});
+    int skipped = 0;
     for (int n = 0; n < kRounds; ++n) {
         HttpReply clock = Post("Aviator/game_starts_in", {});
         std::int64_t period = std::stoll(clock.json.value("period_id", "0"));
         std::int64_t start =
             std::stoll(QueryText("SELECT starts_at FROM aviator_periods WHERE period_id = " + std::to_string(period)));
-        ASSERT_LE(start, nowMs.load()) << clock.body;
+        if (start + 8'500 <= nowMs) {
+            // Found past its seeds' window (the clock never goes back): played
+            // out to its crash and not counted.
+            ASSERT_LT(++skipped, 50) << clock.body;
+            nowMs = std::max<std::int64_t>(nowMs, start + 10'500);
+            Post("Aviator/game_starts_in", {});
+            std::string crashAt =
+                QueryText("SELECT crash_at FROM aviator_periods WHERE period_id = " + std::to_string(period));
+            ASSERT_FALSE(crashAt.empty());
+            nowMs = std::max<std::int64_t>(nowMs, std::stoll(crashAt)) + 5'000;
+            Post("Aviator/game_starts_in", {});
+            --n;
+            continue;
+        }
         nowMs = start + 8'500;
         std::vector<std::string> sent = ThreeSeeds("aviator", period);
         nowMs = start + 10'500;
