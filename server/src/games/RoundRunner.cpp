@@ -150,14 +150,14 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
     }
 
     // The keys: a long delay only on the runner, never on a request's worker;
-    // after a restart several at once on as many cores as there are, the
-    // newest first, so the round being played is not kept waiting behind
-    // old ones.
+    // after a restart several at once on a quarter of the cores (the rest
+    // serve requests), the newest first, so the round being played is not
+    // kept waiting behind old ones.
     std::vector<Round*> toDraw;
     for (auto round = due.rbegin(); round != due.rend(); ++round)
         if (!round->Drawn() && (runner || round->delay <= Epochs::kInlineDelay))
             toDraw.push_back(&*round);
-    const std::size_t cores = runner ? std::max(1u, std::thread::hardware_concurrency()) : 1;
+    const std::size_t cores = runner ? std::max(1u, std::thread::hardware_concurrency() / 4) : 1;
     for (std::size_t from = 0; from < toDraw.size(); from += cores) {
         std::size_t count = std::min(cores, toDraw.size() - from);
         std::vector<std::optional<std::string>> keys(count);
