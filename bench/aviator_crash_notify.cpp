@@ -52,7 +52,7 @@ std::int64_t ServerNow() { return BaseNow() + advanced.load(); }
 
 std::int64_t CrashPoint(std::int64_t id)
 {
-    std::string seed = gameserver::Fairness::DerivedSeed(*gameserver::Fairness::FromHex(kSeed, 32), "aviator", id);
+    std::string seed = gameserver::Fairness::DevelopmentStreamKey(*gameserver::Fairness::FromHex(kSeed, 32), "aviator", id);
     return gameserver::Fairness::AviatorCrashHundredths(seed, id, 0.03);
 }
 
@@ -93,7 +93,7 @@ void BM_AviatorCrashNotify(benchmark::State& state)
     for (auto _ : state) {
         std::int64_t start = kBase;
         for (std::int64_t id = 1; id <= kPeriods; ++id) {
-            std::int64_t crash = start + 10'000 + 120 * (CrashPoint(id) - 100);
+            std::int64_t crash = start + 13'000 + 120 * (CrashPoint(id) - 100);
             start = crash + 5'000;
             std::int64_t step = crash - 300 - ServerNow();
             if (step > 0) {

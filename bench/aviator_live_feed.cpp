@@ -44,7 +44,7 @@ std::int64_t BaseNow()
 
 std::int64_t CrashPoint(std::int64_t id)
 {
-    std::string seed = gameserver::Fairness::DerivedSeed(*gameserver::Fairness::FromHex(kSeed, 32), "aviator", id);
+    std::string seed = gameserver::Fairness::DevelopmentStreamKey(*gameserver::Fairness::FromHex(kSeed, 32), "aviator", id);
     return gameserver::Fairness::AviatorCrashHundredths(seed, id, 0.03);
 }
 
@@ -89,7 +89,7 @@ void BM_AviatorLiveFeed(benchmark::State& state)
     // The first period from the second on with a flight of at least 30 s.
     std::int64_t id = 1, start = kBase;
     for (;; ++id) {
-        std::int64_t crash = start + 10'000 + 120 * (CrashPoint(id) - 100);
+        std::int64_t crash = start + 13'000 + 120 * (CrashPoint(id) - 100);
         if (id > 1 && CrashPoint(id) >= 350)
             break;
         start = crash + 5'000;
@@ -162,7 +162,7 @@ void BM_AviatorLiveFeed(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // Every watcher is held now; into the flight at about 1.50x.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (!moveTo(start + 10'000 + 6'000)) {
+        if (!moveTo(start + 13'000 + 6'000)) {
             state.SkipWithError("dev/clock refused");
             return;
         }

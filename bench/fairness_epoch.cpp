@@ -1,10 +1,13 @@
 // The epoch seed chain: building, checkpointing and signing a chain of a
 // million links, and the worst-case lookup of one round's seed (the link just
-// below a checkpoint, one span of hashes away from it).
+// below a checkpoint, one span of hashes away from it); and a round's delay:
+// the stream key's D sequential SHA-256 iterations, D measured as the server
+// measures it at start for the configured time.
 
 #include <sodium.h>
 
 #include "Figures.h"
+#include "gameserver/ServerConfig.h"
 #include "games/Epochs.h"
 #include "games/Fairness.h"
 #include "games/FairnessChain.h"
@@ -55,6 +58,16 @@ void BM_fairness_seed_lookup(benchmark::State& state)
 }
 BENCHMARK(BM_fairness_seed_lookup)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
 
+void BM_fairness_delay(benchmark::State& state)
+{
+    const std::int64_t delay = gameserver::Fairness::MeasureDelay(gameserver::ServerConfig().fairnessDelayMs);
+    std::string seed = Secret(), salt = Secret(), digest = Secret();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gameserver::Fairness::StreamKey(seed, salt, digest, delay));
+    state.counters["iterations"] = static_cast<double>(delay);
+}
+BENCHMARK(BM_fairness_delay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -68,5 +81,8 @@ int main(int argc, char** argv)
         auto lookup = reporter.msPerIteration.find("BM_fairness_seed_lookup/iterations:2000/real_time");
         if (lookup != reporter.msPerIteration.end())
             bench::PrintFigure("fairness_seed_lookup_us", lookup->second * 1e3, "us");
+        auto delay = reporter.msPerIteration.find("BM_fairness_delay/iterations:3/real_time");
+        if (delay != reporter.msPerIteration.end())
+            bench::PrintFigure("fairness_delay_ms", delay->second, "ms");
     });
 }

@@ -53,6 +53,9 @@ bool App::Start(const Parts& parts, std::string& error) {
         // The desktop program stands in for the phone: the embedded server
         // runs in development mode and hands its SMS to the app.
         serverConfig.developmentMode = true;
+        // Epochs start five minutes after the first round (their salt is the
+        // players' seeds of those minutes) rather than an hour.
+        serverConfig.saltWindowSeconds = 300;
         serverConfig.deliverSms = [inbox = smsInbox_](const std::string&, const std::string& text) {
             std::cerr << text << std::endl;
             inbox->Post(text);

@@ -61,4 +61,10 @@ std::optional<std::string> CommitmentStore::Kept(std::string_view game, int64_t 
     return kept;
 }
 
+std::optional<int64_t> CommitmentStore::ShownRound(std::string_view game) {
+    auto found = ShownRounds().find(game);
+    if (found == ShownRounds().end()) return std::nullopt;
+    return found->second.roundId;
+}
+
 void CommitmentStore::ForgetShown() { ShownRounds().clear(); }

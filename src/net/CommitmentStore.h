@@ -24,6 +24,8 @@ public:
     static bool KeepShown(std::string_view game, int64_t roundId);
     // The kept commitment of the player's round, in lower-case hex.
     static std::optional<std::string> Kept(std::string_view game, int64_t roundId);
+    // The round whose commitment the game's table shows now, if any.
+    static std::optional<int64_t> ShownRound(std::string_view game);
     // Forgets what was shown (not what was kept); for tests.
     static void ForgetShown();
 

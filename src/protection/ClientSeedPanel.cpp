@@ -35,7 +35,8 @@ ClientSeedScreen* BuildClientSeedPanel(platform::Node& parent, platform::Node& s
     auto* screen = popup->AddComponent<ClientSeedScreen>();
     platform::Text* explain = UiKit::Label(panel, "Explain",
                                            "Mixed into every wheel spin, so the server cannot know the result when "
-                                           "it commits to its own seed.",
+                                           "it commits to its own seed. Every game round you watch gets a fresh "
+                                           "random seed of this device as well.",
                                            {0, 160}, {960, 80}, 26, UiKit::kMuted);
     explain->autoSize = true;
     explain->fontSizeMin = 22;

@@ -12,6 +12,7 @@ struct ProtectionApi {
     static std::string Url(std::string_view path);
     static std::string HistoryRounds() { return Url("history/rounds"); }
     static std::string FairnessEpoch() { return Url("fairness/epoch"); }
+    static std::string FairnessRound() { return Url("fairness/round"); }
     static std::string Limits() { return Url("player/limits"); }
     static std::string SelfExclude() { return Url("player/self_exclude"); }
     static std::string Session() { return Url("player/session"); }

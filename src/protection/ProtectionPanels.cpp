@@ -77,11 +77,18 @@ Node* BuildRecallRow(Node& parent, const UiKit& kit) {
     recall->verdict = Cell(row, "Verdict", {-60, -26}, 900, 21, UiKit::kMuted);
     recall->verdict->node().rect.sizeDelta = {900, 50};
     recall->verdict->fontSizeMin = 17;
-    platform::Button* verify = kit.Button(row, "Verify", "VERIFY", {620, 0}, {200, 72}, "button_blue");
+    platform::Button* verify = kit.Button(row, "Verify", "VERIFY", {620, 16}, {200, 60}, "button_blue");
     recall->verify = verify;
     Handle<RecallRow> target(recall);
     OnClick(verify, [target] {
         if (target) target->Verify();
+    });
+    // The checked round's signed record, for showing a dispute to anyone.
+    platform::Button* share = kit.Button(row, "ShareRecord", "SHARE RECORD", {620, -32}, {200, 36}, "button_blue");
+    share->interactable = false;
+    recall->share = share;
+    OnClick(share, [target] {
+        if (target) target->ShareRecord();
     });
     return row;
 }

@@ -1,5 +1,10 @@
 #include "protection/RecallScreen.h"
 
+#include "net/RoundSeeds.h"
+#include "platform/std/Sha256.h"
+#include "platform/TaskScheduler.h"
+#include "platform/host/Host.h"
+
 #include "net/CommitmentStore.h"
 #include "net/Form.h"
 #include "net/GameAPIs.h"
@@ -79,6 +84,8 @@ std::string RecallRow::ResultText(std::string_view game, const platform::JsonVal
 void RecallRow::Set(std::string game, RecallRound record) {
     game_ = std::move(game);
     record_ = std::move(record);
+    signedRecord.clear();
+    if (share) share->interactable = false;
     verified_ = false;
     if (round) round->text = "#" + std::to_string(record_.round_id);
     if (time) time->text = TimeOfDay(record_.starts_at);
@@ -133,15 +140,57 @@ platform::Task<> RecallRow::CheckRound(RecallRow* self) {
         round.epoch = SignedEpoch{reply->game,      reply->number,   reply->first_round,  reply->rounds,
                                   reply->head,      reply->delay,    reply->salt_rule,    reply->published_at,
                                   reply->signature};
+        round.epochSaltHex = reply->salt;
         auto signature = RoundVerifier::EpochSignature(*round.epoch, round.publicKeyHex);
         round.epochSignature = co_await std::move(signature);
     }
+
+    // The players' seeds and what the key was made with.
+    Form keyForm;
+    keyForm.AddField("game", self->game_);
+    keyForm.AddField("round_id", std::to_string(self->record_.round_id));
+    auto keyBody = co_await ServerRequest::Post(*self, ProtectionApi::FairnessRound(), std::move(keyForm));
+    std::optional<RoundKeyReply> parts;
+    if (keyBody) parts = platform::FromJson<RoundKeyReply>(*keyBody);
+    if (!parts || parts->status != "success") {
+        self->Show({false, "\u26a0 The round's list of players' seeds could not be loaded"});
+        co_return;
+    }
+    round.contributions = parts->contributions;
+    round.digestHex = parts->digest;
+    round.saltHex = parts->salt;
+    round.delay = parts->delay;
+    round.ownSeed = RoundSeeds::Sent(self->game_, self->record_.round_id);
+
+    // A long delay is run a slice per frame, so the screen stays live.
+    auto seed = platform::Sha256::FromHex(round.seedHex);
+    if (seed && seed->size() == 32 && !round.digestHex.empty()) {
+        if (auto start = RoundVerifier::KeyStart(round, *seed)) {
+            platform::Sha256::Digest value{};
+            std::copy(start->begin(), start->end(), value.begin());
+            for (int64_t done = 0; done < round.delay;) {
+                int64_t step = std::min<int64_t>(kDelaySlice, round.delay - done);
+                value = platform::Sha256::Repeated(value, step);
+                done += step;
+                if (done < round.delay) co_await platform::NextFrame();
+            }
+            round.key.assign(value.begin(), value.end());
+        }
+    }
+    self->signedRecord = RoundVerifier::RecordText(round);
     self->Show(RoundVerifier::Check(round));
+}
+
+void RecallRow::ShareRecord() {
+    if (signedRecord.empty()) return;
+    if (platform::Host* host = engine().services().host)
+        host->ShareText(signedRecord, "Round #" + std::to_string(record_.round_id) + " record", "");
 }
 
 void RecallRow::Show(const Verdict& outcome) {
     verified_ = outcome.verified;
     if (verify) verify->interactable = true;
+    if (share) share->interactable = !signedRecord.empty();
     if (verdict) {
         verdict->text = outcome.text;
         verdict->color = outcome.verified ? kVerified : kWarning;

@@ -59,10 +59,19 @@ struct RecallReply {
 
 // `fairness/epoch` as the client reads it.
 struct EpochReply {
-    std::string status, message, game, head, salt_rule, signature;
+    std::string status, message, game, head, salt_rule, signature, salt;
     int64_t number = 0, first_round = 0, rounds = 0, delay = 0, published_at = 0;
     JSON_FIELDS(EpochReply, status, message, game, head, salt_rule, signature, number, first_round, rounds, delay,
-                published_at)
+                published_at, salt)
+};
+
+// `fairness/round` as the client reads it: the players' seeds and what the
+// round's key was made with.
+struct RoundKeyReply {
+    std::string status, digest, salt;
+    std::vector<std::string> contributions;
+    int64_t delay = 0;
+    JSON_FIELDS(RoundKeyReply, status, digest, salt, contributions, delay)
 };
 
 // One row of the list. Verify asks the server for the round's signed epoch
@@ -74,10 +83,14 @@ public:
     static inline std::string epochPublicKey = RoundVerifier::kDevelopmentEpochPublicKey;
 
     platform::Handle<platform::Text> round, time, bets, staked, payout, result, verdict;
-    platform::Handle<platform::Button> verify;
+    platform::Handle<platform::Button> verify, share;
+    // The signed round record of the last check (RoundVerifier::RecordText).
+    std::string signedRecord;
 
     void Set(std::string game, RecallRound record);
     void Verify();
+    // Hands the record to the system's share sheet (or the clipboard).
+    void ShareRecord();
     bool Verified() const { return verified_; }
 
     // Texts as the row shows them.
@@ -86,6 +99,8 @@ public:
 
 private:
     static platform::Task<> CheckRound(RecallRow* self);
+    // SHA-256 iterations of a round's delay run per frame.
+    static constexpr int64_t kDelaySlice = 200'000;
     void Show(const Verdict& outcome);
 
     std::string game_;

@@ -152,7 +152,12 @@ Verdict RoundVerifier::Verify(std::string_view game, int64_t roundId, std::strin
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     if (commitment != shownHash)
         return {false, kWarning + std::string("The seed does not match the hash shown before the round")};
+    return VerifyWithKey(game, roundId, *seed, result);
+}
 
+Verdict RoundVerifier::VerifyWithKey(std::string_view game, int64_t roundId, const std::string& key,
+                                     const platform::JsonValue& result) {
+    const std::optional<std::string> seed = key;
     if (game == "dragon_tiger") {
         auto cards = DragonTigerCards(*seed, roundId);
         std::string winner = DragonTigerWinner(cards[0], cards[1]);
@@ -259,11 +264,87 @@ std::optional<int64_t> RoundVerifier::PayoutOf(std::string_view game, const std:
     return std::nullopt;
 }
 
+std::optional<std::string> RoundVerifier::KeyStart(const RoundRecord& round, const std::string& seed) {
+    if (round.digestHex.empty()) return seed;
+    auto digest = platform::Sha256::FromHex(round.digestHex);
+    auto salt = platform::Sha256::FromHex(round.saltHex);
+    if (!digest || digest->size() != 32 || !salt || (!salt->empty() && salt->size() != 32)) return std::nullopt;
+    auto mixed = platform::Sha256::Hmac(seed, *salt + *digest);
+    return std::string(mixed.begin(), mixed.end());
+}
+
+std::optional<std::string> RoundVerifier::ListProblem(const RoundRecord& round) {
+    if (round.digestHex.empty()) {
+        if (round.ownSeed) return std::string("The round shows no list of players' seeds, yet this device sent one");
+        return std::nullopt;
+    }
+    if (round.ownSeed &&
+        std::find(round.contributions.begin(), round.contributions.end(), *round.ownSeed) == round.contributions.end())
+        return "Your seed for this round (" + Short(*round.ownSeed) + ") is not in its list";
+    std::vector<std::string> sorted = round.contributions;
+    std::sort(sorted.begin(), sorted.end());
+    std::string raw;
+    for (const std::string& hex : sorted) {
+        auto bytes = platform::Sha256::FromHex(hex);
+        if (!bytes || bytes->size() != 32) return std::string("The round's list holds a seed that is not 64 hex digits");
+        raw += *bytes;
+    }
+    if (platform::Sha256::Hex(platform::Sha256::Of(raw)) != Hex(round.digestHex))
+        return std::string("The round's list of players' seeds does not hash to its digest M");
+    if (round.epoch) {
+        if (round.delay != round.epoch->delay)
+            return "The round's delay (" + std::to_string(round.delay) + ") is not its signed epoch's (" +
+                   std::to_string(round.epoch->delay) + ")";
+        if (Hex(round.saltHex) != Hex(round.epochSaltHex))
+            return std::string("The round's salt is not its signed epoch's");
+    }
+    return std::nullopt;
+}
+
+std::string RoundVerifier::RecordText(const RoundRecord& round) {
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            if (c == '\n') { out += "\\n"; continue; }
+            out += c;
+        }
+        return out + "\"";
+    };
+    std::string list;
+    for (const std::string& seed : round.contributions) list += (list.empty() ? "" : ",") + quoted(seed);
+    std::string text = "{\"game\":" + quoted(round.game) + ",\"round_id\":" + std::to_string(round.roundId) +
+                       ",\"hash\":" + quoted(round.serverHash) + ",\"seed\":" + quoted(round.seedHex) +
+                       ",\"contributions\":[" + list + "],\"digest\":" + quoted(round.digestHex) +
+                       ",\"salt\":" + quoted(round.saltHex) + ",\"delay\":" + std::to_string(round.delay) +
+                       ",\"result\":" + round.result.Dump();
+    if (round.ownSeed) text += ",\"own_seed\":" + quoted(*round.ownSeed);
+    if (round.epoch)
+        text += ",\"epoch\":{\"signed\":" + quoted(round.epoch->SignedText()) + ",\"signature\":" +
+                quoted(round.epoch->signature) + ",\"public_key\":" + quoted(round.publicKeyHex) + "}";
+    return text + "}";
+}
+
 Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table) {
     if (round.seedHex.empty()) return {false, kWarning + std::string("The seed is not public yet")};
-    auto seed = platform::Sha256::FromHex(round.seedHex);
-    if (!seed || seed->size() != 32) return {false, kWarning + std::string("The seed is not a valid seed")};
-    std::string commitment = platform::Sha256::Hex(platform::Sha256::Of(*seed));
+    auto revealed = platform::Sha256::FromHex(round.seedHex);
+    if (!revealed || revealed->size() != 32) return {false, kWarning + std::string("The seed is not a valid seed")};
+    // Everything below is drawn from the round's stream key.
+    std::optional<std::string> key = round.key;
+    if (round.key.empty()) {
+        key = KeyStart(round, *revealed);
+        if (key && !round.digestHex.empty()) {
+            platform::Sha256::Digest start{};
+            std::copy(key->begin(), key->end(), start.begin());
+            if (round.delay > 0) {
+                auto delayed = platform::Sha256::Repeated(start, round.delay);
+                key = std::string(delayed.begin(), delayed.end());
+            }
+        }
+    }
+    if (!key) return {false, kWarning + std::string("The round's digest or salt is not valid")};
+    const std::optional<std::string> seed = key;
+    std::string commitment = platform::Sha256::Hex(platform::Sha256::Of(*revealed));
     std::string server = Hex(round.serverHash);
 
     std::vector<std::string> problems;
@@ -286,7 +367,7 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
     if (round.epoch) {
         const platform::SignatureCheck signature =
             round.epochSignature ? *round.epochSignature : ImmediateSignature(*round.epoch, round.publicKeyHex);
-        if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *seed, signature))
+        if (auto problem = EpochProblem(*round.epoch, round.publicKeyHex, round.game, round.roundId, *revealed, signature))
             problems.push_back(*problem);
         else
             chainNote = "; the seed is in signed epoch " + std::to_string(round.epoch->number) +
@@ -295,8 +376,10 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         problems.push_back(round.noEpoch);
     }
 
-    // The result against the seed alone.
-    Verdict result = Verify(round.game, round.roundId, round.seedHex, commitment, round.result);
+    if (auto problem = ListProblem(round)) problems.push_back(*problem);
+
+    // The result against the stream key.
+    Verdict result = VerifyWithKey(round.game, round.roundId, *seed, round.result);
     if (!result.verified) problems.push_back(Unmarked(result.text));
     if (!result.verified) return {false, kWarning + Joined(problems)};
 
@@ -317,16 +400,20 @@ Verdict RoundVerifier::Check(const RoundRecord& round, const PayoutTable& table)
         }
         ++checked;
     }
-    // Without a kept hash the rest may still hold, but proves less.
-    if (problems.size() == 1 && !round.keptHash)
-        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed"};
+    std::string seedsNote;
+    if (!round.digestHex.empty())
+        seedsNote = round.ownSeed ? "; your seed is in the round's list" : "; the list of players' seeds holds";
+    // Without a kept hash, or outside any signed epoch, the rest may still
+    // hold, but proves less.
+    if (problems.size() == 1 && (!round.keptHash || (!round.epoch && problems.front() == round.noEpoch)))
+        return {false, kWarning + problems.front() + "; the result and payouts follow from the seed" + seedsNote};
     if (!problems.empty()) {
         // The mark goes with the first problem; the rest read on after it.
         std::string text = Joined(problems);
         if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
         return {false, kWarning + text};
     }
-    std::string text = result.text + chainNote;
+    std::string text = result.text + chainNote + seedsNote;
     if (checked > 0) text += checked == 1 ? "; the payout matches" : "; all " + std::to_string(checked) + " payouts match";
     return {true, text};
 }

@@ -9,6 +9,13 @@
 // uniform(10), Aviator turns the first 52 bits into its crash point with the
 // published house edge. A round of a signed epoch is also checked against
 // the epoch's head by hashing its seed down the chain.
+//
+// The stream's key is not the seed itself: it is Delay(HMAC-SHA256(seed,
+// salt ‖ M)), M the SHA-256 of the round's published list of players' seeds
+// (sorted, raw bytes end to end), the salt its epoch's and Delay D sequential
+// SHA-256 iterations; rounds drawn before seeds were mixed in (no M) used the
+// seed. VERIFY checks that this device's own seed is in the list, that the
+// list gives M and that salt and D are the signed epoch's.
 
 #include "platform/Task.h"
 #include "platform/json/JsonValue.h"
@@ -90,6 +97,16 @@ struct RoundRecord {
     // The epoch's signature as checked before (EpochSignature, where the
     // check is asynchronous); unset, Check checks it itself.
     std::optional<platform::SignatureCheck> epochSignature;
+    // What the key is made with, as `fairness/round` publishes it (no
+    // digest: a round drawn on its seed alone), the epoch's published salt,
+    // and the seed this device sent to the round, if the server counted one.
+    std::vector<std::string> contributions;
+    std::string digestHex, saltHex, epochSaltHex;
+    int64_t delay = 0;
+    std::optional<std::string> ownSeed;
+    // The stream key when it was made beforehand (a long delay is made a
+    // slice per frame); empty: Check makes it.
+    std::string key;
 };
 
 class RoundVerifier {
@@ -102,7 +119,18 @@ public:
     // The house edge the server publishes for Aviator, in hundredths of a percent.
     static constexpr int64_t kAviatorHouseEdgeBasisPoints = 300;
 
-    // `seed` is the raw seed (32 bytes).
+    // The stream key (raw) of `round` from its seed and published parts,
+    // with `delay` iterations still to run left to the caller when it is
+    // given (nothing when they are missing or malformed).
+    static std::optional<std::string> KeyStart(const RoundRecord& round, const std::string& seed);
+    // What is wrong with the round's published list, digest, salt and delay
+    // against this device's seed and the signed epoch; nothing when they hold.
+    static std::optional<std::string> ListProblem(const RoundRecord& round);
+    // The signed round record a third party can check: the epoch text and
+    // signature, the list, M, salt, delay, seed and result, as JSON text.
+    static std::string RecordText(const RoundRecord& round);
+
+    // `seed` is the stream key (32 bytes; the seed itself for old rounds).
     static std::array<int, 2> DragonTigerCards(const std::string& seed, int64_t roundId);
     static int FunTargetNumber(const std::string& seed, int64_t roundId);
     // The crash point in hundredths (186 for 1.86x).
@@ -117,6 +145,9 @@ public:
     // lists them, `result` the round's stored result.
     static Verdict Verify(std::string_view game, int64_t roundId, std::string_view seedHex, std::string_view hashHex,
                           const platform::JsonValue& result);
+    // The result against the round's stream key (raw).
+    static Verdict VerifyWithKey(std::string_view game, int64_t roundId, const std::string& key,
+                                 const platform::JsonValue& result);
 
     // The whole check of a recalled round: the seed against the commitment
     // kept before the round (saying so when none was kept, and when the

@@ -193,6 +193,9 @@ const std::string kRounds = R"({"status":"success","game":"dragon_tiger","data":
 
 // The signed epoch of those rounds: round 56666666 is its link 7 (worked out
 // with Python hashlib and libsodium from the development key).
+// A round drawn before players' seeds were mixed in: no list, the key is the seed.
+const std::string kNoSeedsRound = R"({"status":"success","message":"Round loaded","digest":"","contributions":null})";
+
 const std::string kEpoch = R"({"status":"success","message":"Epoch loaded","game":"dragon_tiger","number":3,
   "first_round":56666660,"rounds":100,"head":"fcc48e8660fd9634b130a4db5aac0976788d9365c7a5255f46c9ce2849032cd8",
   "delay":0,"salt_rule":"none","published_at":1699999800000,
@@ -218,7 +221,10 @@ TEST(RecallScreen, ListsRoundsAndVerifiesEachFromItsSeedWarningOnAWrongResult) {
     EXPECT_FALSE(rows[2]->Find("Verify")->GetComponent<platform::Button>()->interactable)
         << "a round without its seed cannot be checked yet";
 
-    for (int i = 0; i < 2; ++i) f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(), HttpResponse::Success(kEpoch));
+    for (int i = 0; i < 2; ++i) {
+        f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(), HttpResponse::Success(kEpoch));
+        f.transport->QueueReplyFor(ProtectionApi::FairnessRound(), HttpResponse::Success(kNoSeedsRound));
+    }
     f.Press(rows[0]->Find("Verify"));
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"), "Checking\u2026");
     f.Press(rows[1]->Find("Verify"));
@@ -273,6 +279,8 @@ TEST(RecallScreen, VerifyChecksTheSeedAgainstTheHashKeptAtTheBetAndNamesAWrongPa
     for (int i = 0; i < 2; ++i) f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(), HttpResponse::Success(kEpoch));
     f.transport->QueueReplyFor(ProtectionApi::FairnessEpoch(),
                                HttpResponse::Success(R"({"status":"error","message":"No signed epoch covers this round"})"));
+    for (int i = 0; i < 3; ++i)
+        f.transport->QueueReplyFor(ProtectionApi::FairnessRound(), HttpResponse::Success(kNoSeedsRound));
     for (Node* row : rows) f.Press(row->Find("Verify"));
     f.Settle();
     EXPECT_EQ(f.TextAt(rows[0], "Verdict"),

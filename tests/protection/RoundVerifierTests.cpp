@@ -220,7 +220,7 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
          },
          false, nullptr},
         {"no epoch", [](RoundRecord& r) { r.epoch.reset(); r.noEpoch = "The server shows no signed epoch for this round"; },
-         false, "\u26a0 The server shows no signed epoch for this round"},
+         false, "\u26a0 The server shows no signed epoch for this round; the result and payouts follow from the seed"},
         // A signature checked before (the browser's Web Crypto) is taken as it was found.
         {"checked before: refused", [](RoundRecord& r) { r.epochSignature = platform::SignatureCheck::DoesNotHold; }, false,
          "\u26a0 The epoch's signature does not hold under this app's key"},
@@ -263,6 +263,79 @@ TEST(RoundVerifierCheck, ASeedMustHashDownItsSignedChainToTheHead) {
     EXPECT_EQ(RoundVerifier::EpochProblem(DevelopmentEpoch(), RoundVerifier::kDevelopmentEpochPublicKey,
                                           "dragon_tiger", kRound, *platform::Sha256::FromHex(kDragonSeed)),
               std::nullopt);
+}
+
+// The server/README.md example: Dragon Tiger round 56666666 with three
+// players' seeds, the development salt (SHA-256 of nothing) and D = 1; the
+// digest, key and cards worked out with Python hashlib.
+RoundRecord KeyedRound() {
+    RoundRecord round;
+    round.game = "dragon_tiger";
+    round.roundId = kRound;
+    round.seedHex = kDragonSeed;
+    round.serverHash = kDragonHash;
+    round.keptHash = kDragonHash;
+    round.result = Parsed(R"({"dragon_card_id":23,"tiger_card_id":15,"win_card":"Dragon"})");
+    round.settled = true;
+    round.bets = {BetOn(1, R"("Dragon")", "10", "20")};
+    std::string ab;
+    for (int i = 0; i < 32; ++i) ab += "ab";
+    round.contributions = {"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", ab,
+                           "f00dface" + std::string(56, '5')};
+    round.digestHex = "fb1115ed2c9b13e1c3de0f906b5b019dd6d4be5e25191f32cca99621aa78db3f";
+    round.saltHex = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    round.delay = 1;
+    round.ownSeed = "f00dface" + std::string(56, '5');
+    return round;
+}
+
+TEST(RoundVerifierCheck, TheOwnSeedMustBeInTheListTheListMustGiveMAndTheKeyTheResult) {
+    struct Case {
+        const char* what;
+        std::function<void(RoundRecord&)> change;
+        bool verified;
+        const char* text;  // the start of the verdict, or a part of it
+    };
+    const Case cases[] = {
+        {"all agree", [](RoundRecord&) {}, true,
+         "\u2713 Verified: Dragon Diamonds 10, Tiger Diamonds 2, Dragon wins; your seed is in the round's list; the "
+         "payout matches"},
+        {"own seed left out",
+         [](RoundRecord& r) { r.ownSeed = "0f00dface" + std::string(55, '5'); }, false,
+         "Your seed for this round (0f00dfac\u2026) is not in its list"},
+        {"a seed dropped from the list", [](RoundRecord& r) { r.contributions.erase(r.contributions.begin()); }, false,
+         "The round's list of players' seeds does not hash to its digest M"},
+        {"a longer delay", [](RoundRecord& r) { r.delay = 2; }, false, "Result does not match the seed"},
+        {"another salt", [](RoundRecord& r) { r.saltHex = std::string(64, '0'); }, false,
+         "Result does not match the seed"},
+        {"tampered revealed seed",
+         [](RoundRecord& r) { r.seedHex[0] = r.seedHex[0] == '2' ? '3' : '2'; }, false,
+         "The seed does not match the hash shown before the round"},
+        {"delay not the epoch's",
+         [](RoundRecord& r) {
+             r.epoch = DevelopmentEpoch();
+             r.publicKeyHex = RoundVerifier::kDevelopmentEpochPublicKey;
+         },
+         false, "The round's delay (1) is not its signed epoch's (0)"},
+    };
+    for (const Case& c : cases) {
+        RoundRecord round = KeyedRound();
+        c.change(round);
+        auto verdict = RoundVerifier::Check(round);
+        EXPECT_EQ(verdict.verified, c.verified) << c.what << ": " << verdict.text;
+        if (c.verified) {
+            EXPECT_EQ(verdict.text, c.text) << c.what;
+        } else {
+            EXPECT_NE(verdict.text.find(c.text), std::string::npos) << c.what << ": " << verdict.text;
+        }
+    }
+    // The shared record carries what a third party needs.
+    std::string record = RoundVerifier::RecordText(KeyedRound());
+    auto parsed = JsonValue::Parse(record);
+    ASSERT_TRUE(parsed) << record;
+    EXPECT_EQ(parsed->Find("digest")->AsString(), KeyedRound().digestHex);
+    EXPECT_EQ(parsed->Find("seed")->AsString(), kDragonSeed);
+    EXPECT_EQ(parsed->Find("contributions")->AsArray().size(), 3u);
 }
 
 } // namespace

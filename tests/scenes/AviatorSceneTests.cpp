@@ -1,9 +1,9 @@
 // Aviator end to end: the whole app headless, driven through the UI driver,
 // against a reference server with the development seed whose clock stands
 // still unless the test moves it with `dev/clock`, in step with the app's
-// game time. With that seed period 1 crashes at 1.86x and period 3 at 1.03x,
-// so a bet of 10 with an automatic cash-out at 1.50x wins 5 in the first and
-// loses 10 in the third.
+// game time. With that seed (and no player's seed in the periods) period 1
+// crashes at 6.27x and period 4 at 1.36x, so a bet of 10 with an automatic
+// cash-out at 1.50x wins 5 in the first and loses 10 in the fourth.
 
 #include "SceneFixture.h"
 
@@ -37,6 +37,8 @@ public:
         ASSERT_TRUE(started) << "the reference server did not start";
         server.emplace(std::move(*started));
         ResetProcessFlags();
+        // The results are known ahead only while no seed of this device goes in.
+        RoundSeeds::sending = false;
     }
 
     // Moves the server's clock forward and waits for its answer.
@@ -107,14 +109,14 @@ TEST_F(AviatorScene, AnAutomaticCashOutWinsAboveItsTargetAndLosesBelow) {
     BetInPeriod(1);
     EXPECT_TRUE(Play(2, [&] { return Balance() == "990"; })) << Balance();
     FinishPeriod(1);
-    EXPECT_TRUE(Play(2, [&] { return Balance() == "1005"; })) << "1.86x beats 1.50x: " << Balance();
-    EXPECT_EQ(TextOf("Games/Aviator/Results/Result0/Text"), "1.86x");
+    EXPECT_TRUE(Play(2, [&] { return Balance() == "1005"; })) << "6.27x beats 1.50x: " << Balance();
+    EXPECT_EQ(TextOf("Games/Aviator/Results/Result0/Text"), "6.27x");
 
-    BetInPeriod(3);
-    FinishPeriod(3);
-    EXPECT_TRUE(Play(2, [&] { return Balance() == "995"; })) << "1.03x is below 1.50x: " << Balance();
-    EXPECT_EQ(TextOf("Games/Aviator/Results/Result0/Text"), "1.03x");
-    EXPECT_EQ(TextOf("Games/Aviator/Results/Result1/Text"), "2.01x");
+    BetInPeriod(4);
+    FinishPeriod(4);
+    EXPECT_TRUE(Play(2, [&] { return Balance() == "995"; })) << "1.36x is below 1.50x: " << Balance();
+    EXPECT_EQ(TextOf("Games/Aviator/Results/Result0/Text"), "1.36x");
+    EXPECT_EQ(TextOf("Games/Aviator/Results/Result1/Text"), "5.24x");
 
     Press("Games/Aviator/Back");
     Frames(1);

@@ -22,7 +22,7 @@ const std::string kTable = "Games/DragonTiger/";
 std::string WinnerOf(std::int64_t round) {
     using gameserver::Fairness;
     return gameserver::DragonTigerGame::Deal(
-               Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round), round)
+               Fairness::DevelopmentStreamKey(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round), round)
         .winner;
 }
 
@@ -48,6 +48,8 @@ public:
         ASSERT_TRUE(started) << "the reference server did not start";
         server.emplace(std::move(*started));
         ResetProcessFlags();
+        // The results are known ahead only while no seed of this device goes in.
+        RoundSeeds::sending = false;
     }
 
     // The server's clock follows the app's game time from here on.

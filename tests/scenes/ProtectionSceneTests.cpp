@@ -4,6 +4,7 @@
 // chooses.
 
 #include "SceneFixture.h"
+#include "net/RoundSeeds.h"
 
 #include "games/dragontiger/DTcontroller.h"
 #include "platform/Engine.h"
@@ -70,6 +71,9 @@ TEST_F(ProtectionScene, ARoundPlayedAtTheTableIsVerifiedInTheHistoryAndTheRealit
     std::string verdict = TextOf(kHistory + "List/Rows/Row/Verdict");
     EXPECT_EQ(verdict.rfind("\u2713 Verified: Dragon ", 0), 0u) << verdict;
     EXPECT_NE(verdict.find("; the seed is in signed epoch 1"), std::string::npos) << verdict;
+    // The table sent this device's own seed in the round's last seconds of betting.
+    EXPECT_NE(verdict.find("; your seed is in the round's list"), std::string::npos) << verdict;
+    EXPECT_TRUE(RoundSeeds::Sent("dragon_tiger", betRound).has_value());
     Press(kHistory + "Close");
     Press("Main/Profile/Editor/Panel/Close");
     Frames(1);

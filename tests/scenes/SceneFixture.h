@@ -5,6 +5,7 @@
 // run frames with a bounded number of real-time polls.
 
 #include "account/LoginManager.h"
+#include "net/RoundSeeds.h"
 #include "account/OTPManager.h"
 #include "app/App.h"
 #include "backend/headless/HeadlessPlatform.h"
@@ -46,6 +47,9 @@ public:
         server.passwordOpsLimit = 1;
         server.passwordMemLimit = 8 * 1024;
         server.developmentMode = true;
+        // Rounds draw at once and every round is in a signed epoch.
+        server.fairnessDelayIterations = 1;
+        server.saltWindowSeconds = 0;
         // The fixture is the players' phone.
         server.deliverSms = [this](const std::string& phone, const std::string& text) {
             std::lock_guard lock(smsMutex);
@@ -74,6 +78,7 @@ public:
         OTPManager::startTimer = false;
         GameManager::homeFromRummy = false;
         GameManager::isColorGameOpen = false;
+        RoundSeeds::sending = true;
     }
 
     void StartApp(int variant = 0) {

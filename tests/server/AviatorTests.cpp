@@ -40,7 +40,7 @@ public:
 
     static std::int64_t CrashPoint(std::int64_t id)
     {
-        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "aviator", id);
+        std::string seed = Fairness::DevelopmentStreamKey(*Fairness::FromHex(kSeed, 32), "aviator", id);
         return Fairness::AviatorCrashHundredths(seed, id, 0.03);
     }
 
@@ -51,7 +51,7 @@ public:
         std::int64_t start = kStart;
         for (std::int64_t p = 1;; ++p) {
             std::int64_t c = CrashPoint(p);
-            Period period{p, start, start + 10'000, start + 10'000 + 120 * (c - 100), c};
+            Period period{p, start, start + 13'000, start + 13'000 + 120 * (c - 100), c};
             if (p == id)
                 return period;
             start = period.crash + 5'000;
@@ -146,13 +146,16 @@ TEST_F(Aviator, PeriodsFollowOneAnotherOnTheServerClock)
             std::string time, flyAt;
         };
         std::int64_t flight = p.crash - p.takeoff;
-        const Case cases[] = {
+        std::vector<Case> cases = {
             {0, "0", "0"},
             {3'400, "3", "0"},
             {9'999, "9", "0"},
-            // 6 s of flight is 1.50x, unless the flight is shorter.
-            {10'000 + std::min<std::int64_t>(6'000, flight / 2), "", ""},
+            // Betting has closed; the crash point is drawn, the flight waits.
+            {12'900, "12", "0"},
         };
+        // 6 s of flight is 1.50x, unless the flight is shorter.
+        if (flight > 0)
+            cases.push_back({13'000 + std::min<std::int64_t>(6'000, flight / 2), "", ""});
         for (const Case& c : cases) {
             At(p, c.offset);
             HttpReply clock = Clock();
@@ -160,12 +163,11 @@ TEST_F(Aviator, PeriodsFollowOneAnotherOnTheServerClock)
             EXPECT_EQ(clock.json.value("period_id", ""), std::to_string(id));
             EXPECT_EQ(clock.json.value("hash", "").size(), 64u);
             EXPECT_EQ(clock.json.value("time_ms", std::int64_t{-1}), c.offset) << "the same moment in milliseconds";
+            EXPECT_EQ(clock.json.value("takeoff_ms", std::int64_t{-1}), 13'000);
             if (c.time.empty()) {
-                std::int64_t m = 100 + (c.offset - 10'000) / 120;
-                if (flight > 0) {
-                    EXPECT_EQ(clock.json.value("fly_at", ""), AviatorGame::MultiplierText(m)) << clock.body;
-                    EXPECT_EQ(clock.json.value("time", ""), std::to_string(c.offset / 1000));
-                }
+                std::int64_t m = 100 + (c.offset - 13'000) / 120;
+                EXPECT_EQ(clock.json.value("fly_at", ""), AviatorGame::MultiplierText(m)) << clock.body;
+                EXPECT_EQ(clock.json.value("time", ""), std::to_string(c.offset / 1000));
             } else {
                 EXPECT_EQ(clock.json.value("time", ""), c.time) << id << " " << c.offset;
                 EXPECT_EQ(clock.json.value("fly_at", ""), c.flyAt);
@@ -206,7 +208,9 @@ TEST_F(Aviator, TheCrashPointIsNamedOnlyOnceTheFlightHasCrashed)
     auto seed = Fairness::FromHex(crashed.json.value("seed", ""), 32);
     ASSERT_TRUE(seed);
     EXPECT_EQ(Fairness::Commitment(*seed), crashed.json.value("hash", ""));
-    EXPECT_EQ(Fairness::AviatorCrashHundredths(*seed, p.id, 0.03), p.crashPoint);
+    // The published seed gives the crash point through the round's key.
+    std::string none = Fairness::ListDigest({});
+    EXPECT_EQ(Fairness::AviatorCrashHundredths(Fairness::StreamKey(*seed, none, none, 1), p.id, 0.03), p.crashPoint);
 
     Period next = Schedule(p.id + 1);
     At(next, 1'000);
@@ -266,7 +270,7 @@ TEST_F(Aviator, BetsAreTakenOncePerPeriodDuringItsBettingTime)
     EXPECT_EQ(Chips(), wallet - 1'000) << "never charged twice";
 
     At(p, 10'000);
-    EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at take-off";
+    EXPECT_EQ(Message(Bet(p, "10")), "Betting is closed") << "at the close";
     ExpectLedgerMatchesBalance();
 }
 
@@ -295,7 +299,7 @@ TEST_F(Aviator, TwoPanelsMakeTwoBetsEachSettledOnItsOwn)
     EXPECT_EQ(Chips(), before - 3'000);
     EXPECT_EQ(QueryText("SELECT COUNT(*) FROM game_bets"), "2");
 
-    At(p, 16'000);  // 1.50x
+    At(p, 19'000);  // 1.50x
     HttpReply paid = PanelCashOut(p, "1", "1.5");
     ASSERT_EQ(Status(paid), "success") << paid.body;
     EXPECT_EQ(paid.json.value("winning", ""), "15");
@@ -402,7 +406,7 @@ TEST_F(Aviator, TheLiveListShowsMaskedBetsAsTheyHappenAndNothingBeforeItIsPublic
     }
 
     // During the flight: the cash-out shows; nothing says where it crashes.
-    At(p, 16'000);
+    At(p, 19'000);
     Clock();
     HttpReply flying = live("");
     EXPECT_EQ(flying.json["bets"][1].value("cash_out", ""), "1.50") << flying.body;
@@ -498,7 +502,7 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     std::int64_t afterStake = Chips();
     EXPECT_EQ(Message(CashOut(p, "1.2")), "The flight has not taken off yet");
 
-    At(p, 16'000);  // the server is at 1.50x
+    At(p, 19'000);  // the server is at 1.50x
     for (const char* bad : {"0.5", "NaN", "abc", "", "inf", "0x2"})
         EXPECT_EQ(Message(CashOut(p, bad)), "Cash out at 1.00x or more") << bad;
     HttpReply paid = CashOut(p, "1e308");
@@ -508,7 +512,7 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     EXPECT_EQ(Winnings(), 1'500) << "a cash-out pays the winnings";
     EXPECT_EQ(paid.json.value("winning_wallet", ""), "15") << paid.body;
 
-    At(p, 20'000);
+    At(p, 23'000);
     HttpReply again = CashOut(p, "1.8");
     EXPECT_EQ(again.json.value("winning", ""), "15") << "the first cash-out stands";
     EXPECT_EQ(Chips(), afterStake + 1'500);
@@ -519,7 +523,7 @@ TEST_F(Aviator, CashOutPaysTheLowerOfTheAskedAndTheServersMultiplierOnce)
     At(q, 1'000);
     ASSERT_EQ(Status(Bet(q, "10")), "success");
     std::int64_t staked = Chips();
-    At(q, 16'000);
+    At(q, 19'000);
     EXPECT_EQ(CashOut(q, "1.2").json.value("winning", ""), "12");
     EXPECT_EQ(Chips(), staked + 1'200);
 
@@ -541,7 +545,7 @@ TEST_F(Aviator, TwoRacingCashOutsPayOnce)
     At(p, 1'000);
     ASSERT_EQ(Status(Bet(p, "10")), "success");
     std::int64_t staked = Chips();
-    At(p, 22'000);  // 2.00x
+    At(p, 25'000);  // 2.00x
     std::vector<std::string> winnings(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
@@ -562,7 +566,7 @@ TEST_F(Aviator, TheServerCashesOutAnArmedBetWithTheClientGone)
     std::int64_t staked = Chips();
     // A client ahead of the server asks for the target before the server's
     // flight is there: it waits for the server's own cash-out.
-    At(won, 10'000 + 5'000);
+    At(won, 13'000 + 5'000);
     HttpReply early = CashOut(won, "1.5");
     EXPECT_EQ(Message(early), "Your automatic cash-out at 1.50x is armed") << early.body;
     EXPECT_EQ(Chips(), staked);
@@ -637,7 +641,13 @@ TEST_F(AviatorHeld, ACrashNoticeAskedForDuringTheFlightArrivesWithTheCrash)
     for (int attempt = 0; attempt < 20; ++attempt) {
         Post("Aviator/game_starts_in", {});
         std::string row = QueryText(
-            "SELECT period_id || ',' || crash_at FROM aviator_periods ORDER BY period_id DESC LIMIT 1");
+            "SELECT period_id || ',' || COALESCE(crash_at, -1) FROM aviator_periods ORDER BY period_id DESC LIMIT 1");
+        if (row.ends_with(",-1")) {
+            // Not drawn before its betting closes: on past the close.
+            Post("dev/clock", {{"advance", "4"}});
+            advanced += 4000;
+            continue;
+        }
         std::int64_t id = std::stoll(row.substr(0, row.find(',')));
         std::int64_t crashAt = std::stoll(row.substr(row.find(',') + 1));
         std::int64_t now = wallMs() + advanced;

@@ -102,7 +102,7 @@ public:
 
     static std::string Winner(std::int64_t round)
     {
-        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round);
+        std::string seed = Fairness::DevelopmentStreamKey(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round);
         return DragonTigerGame::Deal(seed, round).winner;
     }
 

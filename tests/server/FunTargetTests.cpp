@@ -37,7 +37,8 @@ public:
 
     static int Winner(std::int64_t round)
     {
-        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kDevelopmentSeed, 32), "fun_target", round);
+        std::string seed =
+            Fairness::DevelopmentStreamKey(*Fairness::FromHex(kDevelopmentSeed, 32), "fun_target", round);
         return Fairness::FunTargetNumber(seed, round);
     }
     void At(std::int64_t msIntoRound, std::int64_t round = kRound) { clockMs = round * 60'000 + msIntoRound; }

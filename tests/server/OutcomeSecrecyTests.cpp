@@ -18,7 +18,7 @@ constexpr std::int64_t kStart = 1'700'000'000'000;
 
 std::int64_t CrashPoint(const std::string& developmentSeed, std::int64_t id)
 {
-    std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(developmentSeed, 32), "aviator", id);
+    std::string seed = Fairness::DevelopmentStreamKey(*Fairness::FromHex(developmentSeed, 32), "aviator", id);
     return Fairness::AviatorCrashHundredths(seed, id, 0.03);
 }
 
@@ -263,9 +263,10 @@ TEST_F(LateBets, FunTargetRefusesABetIntoARoundThatIsOver)
 
 TEST_F(LateBets, AviatorRefusesABetIntoAPeriodThatHasTakenOffOrCrashed)
 {
-    // Period 1 began at the server's first start; it takes off at 10 s.
-    std::int64_t crash = 10'000 + 120 * (CrashPoint(kSeeds[0], 1) - 100);
-    ASSERT_GT(crash, 11'000) << "the flight must still be under way a second after take-off";
+    // Period 1 began at the server's first start; betting closes at 10 s and
+    // it takes off at 13 s.
+    std::int64_t crash = 13'000 + 120 * (CrashPoint(kSeeds[0], 1) - 100);
+    ASSERT_GT(crash, 14'000) << "the flight must still be under way a second after take-off";
     ExpectEveryLateBetRefused(*this,
                               {"aviator", 1, kStart, "Aviator/game_starts_in", "Aviator/place_bet",
                                {{"amount", "1000"}, {"period_id", "1"}, {"flee_condition", "0"}}},
@@ -276,7 +277,7 @@ TEST_F(LateBets, AviatorFlightsEndByTheDatabasesClockOnEveryInstance)
 {
     if (!other)
         GTEST_SKIP() << "one instance has one clock (the ServerOnPostgres shards run this)";
-    const std::int64_t crashPoint = CrashPoint(kSeeds[0], 1), crash = kStart + 10'000 + 120 * (crashPoint - 100);
+    const std::int64_t crashPoint = CrashPoint(kSeeds[0], 1), crash = kStart + 13'000 + 120 * (crashPoint - 100);
     AllAt(kStart + 3'000);
     HttpReply bet = Post("Aviator/place_bet",
                          {{"userid", playerId}, {"amount", "1000"}, {"period_id", "1"}, {"flee_condition", "0"}},

@@ -57,7 +57,7 @@ public:
 
     static std::string Winner(std::int64_t round)
     {
-        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round);
+        std::string seed = Fairness::DevelopmentStreamKey(*Fairness::FromHex(kSeed, 32), "dragon_tiger", round);
         return DragonTigerGame::Deal(seed, round).winner;
     }
 
@@ -110,7 +110,7 @@ public:
     };
     static std::int64_t CrashPoint(std::int64_t id)
     {
-        std::string seed = Fairness::DerivedSeed(*Fairness::FromHex(kSeed, 32), "aviator", id);
+        std::string seed = Fairness::DevelopmentStreamKey(*Fairness::FromHex(kSeed, 32), "aviator", id);
         return Fairness::AviatorCrashHundredths(seed, id, 0.03);
     }
     static Period FirstPeriodCrashingAbove(std::int64_t hundredths)
@@ -119,8 +119,8 @@ public:
         for (std::int64_t id = 1;; ++id) {
             std::int64_t crash = CrashPoint(id);
             if (crash > hundredths)
-                return {id, start, start + 10'000};
-            start += 10'000 + 120 * (crash - 100) + 5'000;
+                return {id, start, start + 13'000};
+            start += 13'000 + 120 * (crash - 100) + 5'000;
         }
     }
     // Steps the clock through every period before `period`, as a server
@@ -349,7 +349,7 @@ TEST_F(ScaleOut, CashOutsRacingOnBothInstancesPayEachBetOnce)
                                token);
         ASSERT_EQ(bet.json.value("status", ""), "success") << bet.body;
     }
-    At(flight, 22'000);  // 2.00x
+    At(flight, 25'000);  // 2.00x
     std::vector<std::thread> racers;
     std::atomic<int> paidReplies{0};
     for (int i = 0; i < 16; ++i)
@@ -379,7 +379,7 @@ TEST_F(ScaleOut, AHeldCrashNoticeReachesTheWaitersOfEveryInstance)
 {
     auto [id, token] = FundedPlayer("9870000310", 100);
     Period flight = FirstPeriodCrashingAbove(150);
-    At(flight, 11'000);
+    At(flight, 14'000);
     struct Waiter {
         std::uint16_t port;
         HttpReply notice;

@@ -149,6 +149,10 @@ void ServerHarness::SetUp()
     config.nowSeconds = [this] { return now.load(); };
     // The harness stands in for the players' phones.
     config.developmentMode = true;
+    // Rounds draw at once and epochs start at the round that makes them;
+    // tests of the delay and the salt window set their own.
+    config.fairnessDelayIterations = 1;
+    config.saltWindowSeconds = 0;
     if (const char* base = std::getenv(kPostgresVariable)) {
         // Each test gets a schema of its own on the shared throw-away cluster.
         schema = "test_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device()());
@@ -195,6 +199,12 @@ void ServerHarness::Restart(const std::function<void(gameserver::ServerConfig&)>
     server.reset();
     if (tweak)
         tweak(config);
+    // Outside development mode the delay is measured and the salt has its window.
+    if (!config.developmentMode) {
+        config.fairnessDelayIterations = 0;
+        if (config.saltWindowSeconds == 0)
+            config.saltWindowSeconds = 3600;
+    }
     server = gameserver::EmbeddedServer::Start(config);
     ASSERT_TRUE(server.has_value()) << "the server did not start";
     port = server->Port();

@@ -45,14 +45,27 @@ def main():
         print("chromium is missing: run scripts/install-deps")
         return 1
     work = tempfile.mkdtemp(prefix="verify-browser-")
-    server = subprocess.Popen([sys.argv[1], "--dev", "--port", "0", "--data-dir", os.path.join(work, "server"), "--quiet"],
+    # Every round in a signed epoch at once, and a delay of 100000 SHA-256
+    # iterations for the page to run through.
+    config = os.path.join(work, "gameserver.toml")
+    with open(config, "w") as out:
+        out.write("[fairness]\nsalt_window_seconds = 0\ndelay_iterations = 100000\n")
+    server = subprocess.Popen([sys.argv[1], "--dev", "--config", config, "--port", "0",
+                               "--data-dir", os.path.join(work, "server"), "--quiet"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     browser = None
     try:
         line = server.stdout.readline()
         base = line.split("listening on ")[1].split()[0]
-        dragon = post(base, "Dragon_tiger/results", {})["results"][0]["id"]
-        target = post(base, "Funtarget/results", {})["results"][0]["round_id"]
+        # The runner makes the past rounds' keys just after the start.
+        for _ in range(300):
+            dragon_results = post(base, "Dragon_tiger/results", {})["results"]
+            target_results = post(base, "Funtarget/results", {})["results"]
+            if dragon_results and target_results:
+                break
+            time.sleep(0.1)
+        dragon = dragon_results[0]["id"]
+        target = target_results[0]["round_id"]
         browser = Browser(os.path.join(work, "profile"))
         tab = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         browser.session = browser.call("Target.attachToTarget", {"targetId": tab, "flatten": True})["sessionId"]
@@ -64,7 +77,8 @@ def main():
                 print("the verify page did not load")
                 return 1
             done, text = verdict(browser)
-            if done != "verified" or expected not in text or "gives the head" not in text or "Formulas" not in text:
+            if (done != "verified" or expected not in text or "gives the head" not in text or "Formulas" not in text
+                    or "SHA-256 iterations" not in text):
                 print(f"{game} round {round_id} was not verified: {text!r}")
                 return 1
             if game == "dragon_tiger" and len(sys.argv) > 2:

@@ -27,7 +27,10 @@ export function findChromium() {
 export function startServer(gameserver, work, webBuild, dataDir, port = 0, seed = SEED) {
   let text = "";
   const config = join(work, "server.toml");
-  writeFileSync(config, `[development]\nenabled = true\n${seed ? `seed = "${seed}"\n` : ""}[web]\nfolder = "${webBuild}/play"\n`);
+  // Without a seed, a short salt window: the rounds after its first seconds
+  // are in a signed epoch.
+  const fairness = seed ? "" : "[fairness]\nsalt_window_seconds = 10\n";
+  writeFileSync(config, `[development]\nenabled = true\n${seed ? `seed = "${seed}"\n` : ""}${fairness}[web]\nfolder = "${webBuild}/play"\n`);
   const child = spawn(gameserver, ["--config", config, "--data-dir", dataDir, "--port", String(port)], { stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((ready, fail) => {
     let started = false;

@@ -175,6 +175,17 @@ struct ServerConfig {
     std::int64_t epochRounds = 100000;
     std::string epochSigningKeyFile;
     std::string epochSigningKey = kDevelopmentEpochSigningKey;
+    // How long a round's delay (sequential SHA-256 iterations of its stream
+    // key) takes on one core: more than the 2 s in which players' seeds
+    // count, at most 3.5 s. The iterations are measured at start.
+    std::int64_t fairnessDelayMs = 2500;
+    // Development mode only: a fixed number of delay iterations instead of
+    // the measured one (tests); 0 measures. With `developmentSeed` it is 1.
+    std::int64_t fairnessDelayIterations = 0;
+    // An epoch is published this long before its first round; the players'
+    // seeds of the rounds in that window make its salt. 0 (development mode
+    // only) publishes it at its first round, with the empty list's salt.
+    std::int64_t saltWindowSeconds = 3600;
 
     // The password of the operator's review page ("operator" under the base
     // address); empty keeps the page off. The admin commands need none.

@@ -164,10 +164,16 @@ std::optional<ServerConfig> ServerConfig::FromTomlFile(const std::string& path, 
     Take(development, "development", "seed", config.developmentSeed, error);
 
     const toml::table& fairness = section("fairness");
-    RejectUnknown(fairness, "fairness", {"epoch_rounds", "signing_key_file", "signing_key"}, error);
+    RejectUnknown(fairness, "fairness",
+                  {"epoch_rounds", "signing_key_file", "signing_key", "delay_ms", "delay_iterations",
+                   "salt_window_seconds"},
+                  error);
     Take(fairness, "fairness", "epoch_rounds", config.epochRounds, error);
     Take(fairness, "fairness", "signing_key_file", config.epochSigningKeyFile, error);
     Take(fairness, "fairness", "signing_key", config.epochSigningKey, error);
+    Take(fairness, "fairness", "delay_ms", config.fairnessDelayMs, error);
+    Take(fairness, "fairness", "delay_iterations", config.fairnessDelayIterations, error);
+    Take(fairness, "fairness", "salt_window_seconds", config.saltWindowSeconds, error);
 
     const toml::table& database = section("database");
     RejectUnknown(database, "database", {"url"}, error);

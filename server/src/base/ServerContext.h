@@ -67,6 +67,9 @@ struct ServerContext {
     // The Ed25519 secret key (64 bytes) that signs published epochs; loaded
     // at start, never logged or stored elsewhere.
     std::string epochSigningKey;
+    // D: the SHA-256 iterations of a round's delay, for the epochs made by
+    // this process and the rounds no epoch covers (see games/Epochs.h).
+    std::int64_t fairnessDelay = 1;
     // Shared by every reader of time; `dev/clock` moves it in development.
     std::unique_ptr<ServerClock> clock;
     // What serves WebSocket connections (see http/WebSocketHandler.h); a

@@ -262,6 +262,47 @@ const char* const Schema::kFairness2 = R"sql(
 ALTER TABLE spin_draws ADD COLUMN client_seed TEXT NOT NULL DEFAULT '';
 )sql";
 
+// Players' seeds in every round: one per player and round, counted in the
+// last seconds of betting; at the close the round keeps the sorted list, its
+// digest and what its stream key is made with (the epoch's salt and delay).
+// An epoch's salt is fixed once the rounds it is drawn from have closed.
+// Aviator's crash point is known only after its betting closes, so a
+// period's crash columns stay empty until then.
+const char* const Schema::kFairness3 = R"sql(
+CREATE TABLE fairness_contributions(
+  game TEXT NOT NULL,
+  round_id INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  client_seed TEXT NOT NULL,
+  received_at INTEGER NOT NULL,
+  PRIMARY KEY(game, round_id, user_id)
+) STRICT, WITHOUT ROWID;
+ALTER TABLE game_rounds ADD COLUMN contributions TEXT;
+ALTER TABLE game_rounds ADD COLUMN digest TEXT;
+ALTER TABLE game_rounds ADD COLUMN salt TEXT;
+ALTER TABLE game_rounds ADD COLUMN delay INTEGER;
+CREATE TABLE fairness_salts(
+  game TEXT NOT NULL,
+  number INTEGER NOT NULL,
+  salt TEXT NOT NULL,
+  contributions TEXT NOT NULL,
+  fixed_at INTEGER NOT NULL,
+  PRIMARY KEY(game, number)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE aviator_periods_drawn_late(
+  period_id INTEGER PRIMARY KEY,
+  starts_at INTEGER NOT NULL,
+  takeoff_at INTEGER NOT NULL,
+  crash_at INTEGER,
+  crash_point INTEGER CHECK(crash_point >= 100),
+  next_at INTEGER
+) STRICT;
+INSERT INTO aviator_periods_drawn_late(period_id, starts_at, takeoff_at, crash_at, crash_point, next_at)
+  SELECT period_id, starts_at, takeoff_at, crash_at, crash_point, next_at FROM aviator_periods;
+DROP TABLE aviator_periods;
+ALTER TABLE aviator_periods_drawn_late RENAME TO aviator_periods;
+)sql";
+
 namespace {
 
 constexpr const char* kMigrationTable = R"sql(

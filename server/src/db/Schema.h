@@ -44,6 +44,7 @@ public:
     static const char* const kBalances1;
     static const char* const kFairness1;
     static const char* const kFairness2;
+    static const char* const kFairness3;
 
     // Runs every step of `steps` the database lacks, in their order.
     static bool Migrate(Database& database, std::span<const SchemaStep> steps, std::int64_t now, std::string& error);

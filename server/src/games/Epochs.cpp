@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "base/ServerContext.h"
 #include "db/Database.h"
+#include "games/Contributions.h"
 #include "games/Fairness.h"
 #include "games/FairnessChain.h"
 
@@ -111,7 +114,101 @@ std::optional<std::string> MakeKeyFile(const std::string& path, std::string& err
     return seed;
 }
 
+// A game's usual round length, which turns the salt window into rounds.
+std::int64_t NominalRoundMs(std::string_view game)
+{
+    return game == "fun_target" ? 60'000 : 30'000;
+}
+
+std::int64_t SaltRounds(const ServerContext& server, std::string_view game)
+{
+    std::int64_t windowMs = std::max<std::int64_t>(0, server.config.saltWindowSeconds) * 1000;
+    return (windowMs + NominalRoundMs(game) - 1) / NominalRoundMs(game);
+}
+
+std::string SaltRuleOf(std::int64_t firstRound, std::int64_t saltRounds)
+{
+    if (saltRounds <= 0)
+        return std::string(Epochs::kSaltRule) + "none";
+    return std::string(Epochs::kSaltRule) + std::to_string(firstRound - saltRounds) + "-"
+         + std::to_string(firstRound - 1);
+}
+
+// Makes and publishes epoch `number` of `game` from `firstRound`, unless
+// another instance made that number first; false on trouble.
+bool Publish(const ServerContext& server, Database& database, std::string_view game, std::int64_t number,
+             std::int64_t firstRound, std::int64_t saltRounds)
+{
+    std::string secret(Fairness::kSeedBytes, '\0');
+    randombytes_buf(secret.data(), secret.size());
+    Epoch made;
+    made.game = std::string(game);
+    made.number = number;
+    made.firstRound = firstRound;
+    made.rounds = server.config.epochRounds > 0 ? server.config.epochRounds : 1;
+    auto chain = std::make_shared<const FairnessChain>(secret, made.rounds);
+    made.headHex = Fairness::ToHex(chain->Head());
+    made.delay = server.fairnessDelay;
+    made.saltRule = SaltRuleOf(firstRound, saltRounds);
+    made.publishedAt = server.NowMilliseconds();
+    made.publicKeyHex = Epochs::PublicKeyHex(server.epochSigningKey);
+    std::string text = made.SignedText();
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                         reinterpret_cast<const unsigned char*>(server.epochSigningKey.data()));
+    made.signatureHex = Fairness::ToHex(signature);
+    Statement insert = database.Prepare(
+        "INSERT INTO fairness_epochs(game, number, first_round, rounds, head, delay, salt_rule, published_at, "
+        "public_key, signature, secret) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+        "ON CONFLICT(game, number) DO NOTHING");
+    insert.Bind(1, game).Bind(2, made.number).Bind(3, made.firstRound).Bind(4, made.rounds);
+    insert.Bind(5, made.headHex).Bind(6, made.delay).Bind(7, made.saltRule).Bind(8, made.publishedAt);
+    insert.Bind(9, made.publicKeyHex).Bind(10, made.signatureHex).Bind(11, Fairness::ToHex(secret));
+    sodium_memzero(secret.data(), secret.size());
+    if (!insert.Run())
+        return false;
+    Epoch stored;
+    Statement query = database.Prepare(std::string(kColumns) + "WHERE game = ?1 AND number = ?2");
+    query.Bind(1, game).Bind(2, number);
+    if (query.Step() != Statement::Result::Row)
+        return false;
+    Fill(query, stored);
+    if (stored.headHex == made.headHex)
+        Keep(stored, std::move(chain));
+    return true;
+}
+
+std::optional<std::int64_t> RangeEnd(std::string_view text, std::size_t from, std::size_t to)
+{
+    std::int64_t value = 0;
+    auto [end, failure] = std::from_chars(text.data() + from, text.data() + to, value);
+    if (failure != std::errc() || end != text.data() + to)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+std::int64_t Epoch::SaltFirst() const
+{
+    std::string_view rule = saltRule;
+    std::string_view prefix = Epochs::kSaltRule;
+    std::size_t dash = rule.find('-', prefix.size() + 1);
+    if (rule.substr(0, prefix.size()) != prefix || dash == std::string_view::npos)
+        return firstRound;
+    return RangeEnd(rule, prefix.size(), dash).value_or(firstRound);
+}
+
+std::int64_t Epoch::SaltLast() const
+{
+    std::string_view rule = saltRule;
+    std::string_view prefix = Epochs::kSaltRule;
+    std::size_t dash = rule.find('-', prefix.size() + 1);
+    if (rule.substr(0, prefix.size()) != prefix || dash == std::string_view::npos)
+        return firstRound - 1;
+    return RangeEnd(rule, dash + 1, rule.size()).value_or(firstRound - 1);
+}
 
 std::string Epoch::SignedText() const
 {
@@ -206,58 +303,32 @@ std::optional<std::string> Epochs::SeedFor(const ServerContext& server, Database
     if (!server.config.developmentSeed.empty() || server.epochSigningKey.empty())
         return Fairness::NewSeed(server.config, game, roundId);
 
+    // The next epoch is published as its salt window opens: S rounds before
+    // its first round, or S rounds from now when no epoch runs.
+    std::int64_t saltRounds = SaltRounds(server, game);
+    Epoch latest;
+    auto found = Latest(database, game, latest);
+    if (found == Statement::Result::Error)
+        return std::nullopt;
+    if (found == Statement::Result::Done) {
+        if (!Publish(server, database, game, 1, roundId + saltRounds, saltRounds))
+            return std::nullopt;
+    } else if (roundId >= latest.firstRound + latest.rounds - saltRounds) {
+        std::int64_t next = latest.firstRound + latest.rounds;
+        if (next <= roundId)
+            next = roundId + saltRounds;
+        if (!Publish(server, database, game, latest.number + 1, next, saltRounds))
+            return std::nullopt;
+    }
+
     Epoch epoch;
     auto covering = Covering(database, game, roundId, epoch);
     if (covering == Statement::Result::Error)
         return std::nullopt;
-    if (covering == Statement::Result::Done) {
-        Epoch latest;
-        auto found = Latest(database, game, latest);
-        if (found == Statement::Result::Error)
-            return std::nullopt;
-        // A round older than the latest epoch that none covers (another
-        // instance started the epoch past it) keeps a seed of its own.
-        if (found == Statement::Result::Row && roundId < latest.firstRound + latest.rounds)
-            return Fairness::NewSeed(server.config, game, roundId);
-
-        std::string secret(Fairness::kSeedBytes, '\0');
-        randombytes_buf(secret.data(), secret.size());
-        Epoch made;
-        made.game = std::string(game);
-        made.number = found == Statement::Result::Row ? latest.number + 1 : 1;
-        made.firstRound = roundId;
-        made.rounds = server.config.epochRounds > 0 ? server.config.epochRounds : 1;
-        auto chain = std::make_shared<const FairnessChain>(secret, made.rounds);
-        made.headHex = Fairness::ToHex(chain->Head());
-        made.delay = 0;
-        made.saltRule = kSaltRule;
-        made.publishedAt = server.NowMilliseconds();
-        made.publicKeyHex = PublicKeyHex(server.epochSigningKey);
-        std::string text = made.SignedText();
-        std::string signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                             reinterpret_cast<const unsigned char*>(server.epochSigningKey.data()));
-        made.signatureHex = Fairness::ToHex(signature);
-        Statement insert = database.Prepare(
-            "INSERT INTO fairness_epochs(game, number, first_round, rounds, head, delay, salt_rule, published_at, "
-            "public_key, signature, secret) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
-            "ON CONFLICT(game, number) DO NOTHING");
-        insert.Bind(1, game).Bind(2, made.number).Bind(3, made.firstRound).Bind(4, made.rounds);
-        insert.Bind(5, made.headHex).Bind(6, made.delay).Bind(7, made.saltRule).Bind(8, made.publishedAt);
-        insert.Bind(9, made.publicKeyHex).Bind(10, made.signatureHex).Bind(11, Fairness::ToHex(secret));
-        sodium_memzero(secret.data(), secret.size());
-        if (!insert.Run())
-            return std::nullopt;
-        // Whoever inserted first made the epoch; it may not cover this round.
-        covering = Covering(database, game, roundId, epoch);
-        if (covering == Statement::Result::Error)
-            return std::nullopt;
-        if (covering == Statement::Result::Done)
-            return Fairness::NewSeed(server.config, game, roundId);
-        if (epoch.number == made.number && epoch.headHex == made.headHex)
-            Keep(epoch, std::move(chain));
-    }
+    // A round no epoch covers (before the first one starts, or older than
+    // one another instance started past it) keeps a seed of its own.
+    if (covering == Statement::Result::Done)
+        return Fairness::NewSeed(server.config, game, roundId);
 
     Statement query = database.Prepare("SELECT secret FROM fairness_epochs WHERE game = ?1 AND number = ?2");
     query.Bind(1, game).Bind(2, epoch.number);
@@ -269,6 +340,99 @@ std::optional<std::string> Epochs::SeedFor(const ServerContext& server, Database
     auto chain = ChainOf(epoch, *secret);
     sodium_memzero(secret->data(), secret->size());
     return chain->Seed(epoch.LinkOf(roundId));
+}
+
+bool Epochs::ChooseDelay(ServerContext& server, std::string& error)
+{
+    const ServerConfig& config = server.config;
+    if (config.fairnessDelayMs <= 2000 || config.fairnessDelayMs > 3500) {
+        error = "fairness.delay_ms must be above 2000 and at most 3500";
+        return false;
+    }
+    if (config.fairnessDelayIterations != 0 && !config.developmentMode) {
+        error = "fairness.delay_iterations is for development mode; the delay is measured otherwise";
+        return false;
+    }
+    if (config.fairnessDelayIterations < 0) {
+        error = "fairness.delay_iterations must be positive (or 0: measured)";
+        return false;
+    }
+    if (config.saltWindowSeconds < 0 || (config.saltWindowSeconds == 0 && !config.developmentMode)) {
+        error = "fairness.salt_window_seconds must be positive (0 only in development mode)";
+        return false;
+    }
+    if (!config.developmentSeed.empty())
+        server.fairnessDelay = 1;
+    else if (config.fairnessDelayIterations > 0)
+        server.fairnessDelay = config.fairnessDelayIterations;
+    else
+        server.fairnessDelay = Fairness::MeasureDelay(config.fairnessDelayMs);
+    return true;
+}
+
+std::string Epochs::DevelopmentSaltHex()
+{
+    return Fairness::ToHex(Fairness::ListDigest({}));
+}
+
+Statement::Result Epochs::Salt(Database& database, const Epoch& epoch, std::string& saltHex,
+                               std::string& contributions)
+{
+    Statement query = database.Prepare("SELECT salt, contributions FROM fairness_salts WHERE game = ?1 AND number = ?2");
+    query.Bind(1, epoch.game).Bind(2, epoch.number);
+    auto step = query.Step();
+    if (step == Statement::Result::Row) {
+        saltHex = query.Text(0);
+        contributions = query.Text(1);
+    }
+    return step;
+}
+
+std::optional<KeyRule> Epochs::KeyRuleFor(const ServerContext& server, Database& database, std::string_view game,
+                                          std::int64_t roundId)
+{
+    if (!server.config.developmentSeed.empty())
+        return KeyRule{true, DevelopmentSaltHex(), 1};
+    Epoch epoch;
+    auto covering = Covering(database, game, roundId, epoch);
+    if (covering == Statement::Result::Error)
+        return std::nullopt;
+    if (covering == Statement::Result::Done)
+        return KeyRule{true, std::string(), server.fairnessDelay};
+
+    // An epoch signed before salts were drawn names none.
+    if (epoch.saltRule.rfind(kSaltRule, 0) != 0)
+        return KeyRule{true, std::string(), epoch.delay};
+    std::string saltHex, list;
+    auto fixed = Salt(database, epoch, saltHex, list);
+    if (fixed == Statement::Result::Error)
+        return std::nullopt;
+    if (fixed == Statement::Result::Row)
+        return KeyRule{true, saltHex, epoch.delay};
+    // The window is over once a round after it is made and every round in
+    // it has closed with its list fixed.
+    std::int64_t first = epoch.SaltFirst(), last = epoch.SaltLast();
+    Statement open = database.Prepare(
+        "SELECT COALESCE(SUM(CASE WHEN round_id <= ?3 AND digest IS NULL THEN 1 ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN round_id > ?3 THEN 1 ELSE 0 END), 0) FROM game_rounds "
+        "WHERE game = ?1 AND round_id >= ?2");
+    open.Bind(1, game).Bind(2, first).Bind(3, last);
+    if (open.Step() != Statement::Result::Row)
+        return std::nullopt;
+    if (open.Int(0) > 0 || open.Int(1) == 0)
+        return KeyRule{false, std::string(), epoch.delay};
+    auto counted = Contributions::Counted(database, game, first, last);
+    if (!counted)
+        return std::nullopt;
+    Reply::Json texts = *counted;
+    Statement insert = database.Prepare(
+        "INSERT INTO fairness_salts(game, number, salt, contributions, fixed_at) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(game, number) DO NOTHING");
+    insert.Bind(1, game).Bind(2, epoch.number).Bind(3, Fairness::ToHex(Fairness::ListDigest(*counted)));
+    insert.Bind(4, texts.dump()).Bind(5, server.NowMilliseconds());
+    if (!insert.Run() || Salt(database, epoch, saltHex, list) != Statement::Result::Row)
+        return std::nullopt;
+    return KeyRule{true, saltHex, epoch.delay};
 }
 
 }  // namespace gameserver

@@ -16,6 +16,17 @@
  * round's `hash` is the seed of the round before it and the first round's is
  * the head. In development mode with a development seed there are no epochs:
  * seeds stay derived from that seed (Fairness::NewSeed).
+ *
+ * A round's stream key also takes the epoch's salt, unknown when the chain
+ * was made: the digest of the players' seeds counted in the S rounds before
+ * its first round (S = the salt window over the game's nominal round
+ * length), named by the signed rule "contributions:<first>-<last>". So an
+ * epoch is published S rounds ahead, as the window's first round is made,
+ * and its salt is fixed (table `fairness_salts`) once the window's last
+ * round has closed, before any round of the epoch is drawn. A game's first
+ * epoch (or the first after a long absence) starts S rounds after the round
+ * that makes it; the rounds in between have seeds of their own, no epoch
+ * and no salt.
  */
 
 #include <cstdint>
@@ -45,6 +56,9 @@ struct Epoch {
     std::string publicKeyHex;
     std::string signatureHex;
 
+    // The rounds whose players' seeds make the salt (empty when last < first).
+    std::int64_t SaltFirst() const;
+    std::int64_t SaltLast() const;
     bool Covers(std::int64_t roundId) const { return roundId >= firstRound && roundId < firstRound + rounds; }
     // The chain link of a round (1 for the first round).
     std::int64_t LinkOf(std::int64_t roundId) const { return roundId - firstRound + 1; }
@@ -52,11 +66,38 @@ struct Epoch {
     std::string SignedText() const;
 };
 
+// What a round's stream key is made with, besides its seed and digest.
+struct KeyRule {
+    // False while the covering epoch's salt cannot be fixed yet.
+    bool ready = false;
+    std::string saltHex;
+    std::int64_t delay = 0;
+};
+
 class Epochs {
 public:
-    // The salt rule of the epochs made now: no salt, the stream key is the
-    // round's seed.
-    static constexpr const char* kSaltRule = "none";
+    // The salt rule's prefix: "contributions:<first round>-<last round>".
+    static constexpr const char* kSaltRule = "contributions:";
+
+    // Picks D (`server.fairnessDelay`): measured so that it takes the
+    // configured time on one core, a fixed development value, or 1 with a
+    // development seed; false with `error` for settings out of bounds.
+    static bool ChooseDelay(ServerContext& server, std::string& error);
+    // Delays of at most this many iterations (a few milliseconds) may run on
+    // a request's worker; longer ones only on the game's runner.
+    static constexpr std::int64_t kInlineDelay = 10'000;
+    // The fixed salt of development mode with a seed: the empty list's digest.
+    static std::string DevelopmentSaltHex();
+
+    // The key rule of round `roundId` at its close: its epoch's salt (fixed
+    // now when its window has closed) and delay; no salt and this server's
+    // delay for a round no epoch covers. Nothing on database trouble.
+    static std::optional<KeyRule> KeyRuleFor(const ServerContext& server, Database& database, std::string_view game,
+                                             std::int64_t roundId);
+    // Row: the epoch's fixed salt (hex) and its list (a JSON array); Done:
+    // not fixed yet.
+    static Statement::Result Salt(Database& database, const Epoch& epoch, std::string& saltHex,
+                                  std::string& contributions);
 
     // Loads (or, outside development mode, makes) the signing key into
     // `server.epochSigningKey`; false with `error` when it cannot.

@@ -4,7 +4,9 @@
 
 #include "db/Database.h"
 #include "games/Epochs.h"
+#include "games/RoundRunner.h"
 #include "games/Rounds.h"
+#include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
 
 namespace gameserver {
@@ -30,7 +32,7 @@ std::optional<std::int64_t> RoundId(const Form& form)
 
 }  // namespace
 
-Reply FairnessEndpoints::RoundRecord(const ServerContext&, Database& database, const Form& form)
+Reply FairnessEndpoints::RoundRecord(const ServerContext& server, Database& database, const Form& form)
 {
     const std::string* game = form.Find("game");
     if (!game || !IsRoundGame(*game))
@@ -38,6 +40,13 @@ Reply FairnessEndpoints::RoundRecord(const ServerContext&, Database& database, c
     auto id = RoundId(form);
     if (!id)
         return Reply::Refusal("Invalid round id");
+    // Caught up as the game's own endpoints are, so a closed round shows
+    // its list at once.
+    const RoundGame* timed = RoundRunner::Find(*game);
+    bool caughtUp = timed ? RoundRunner::CatchUp(server, database, *timed)
+                          : *game != AviatorGame::kName || AviatorGame::CatchUp(server, database);
+    if (!caughtUp)
+        return Reply::ServerTrouble();
     Round round;
     auto found = Rounds::Find(database, *game, *id, round);
     if (found == Statement::Result::Error)
@@ -50,15 +59,27 @@ Reply FairnessEndpoints::RoundRecord(const ServerContext&, Database& database, c
         if (result.is_discarded())
             result = *round.result;
     }
+    // The players' seeds are public from the close; the rest of the key's
+    // making with the result.
+    Reply::Json contributions = nullptr;
+    if (round.contributions) {
+        contributions = Reply::Json::parse(*round.contributions, nullptr, false);
+        if (!contributions.is_array())
+            contributions = Reply::Json::array();
+    }
     return Reply::Success("Round loaded")
         .With("game", round.game)
         .With("round_id", round.id)
         .With("hash", round.hash)
         .With("seed", round.PublicSeed())
-        .With("result", std::move(result));
+        .With("result", std::move(result))
+        .With("contributions", std::move(contributions))
+        .With("digest", round.digestHex.value_or(""))
+        .With("salt", round.digestHex ? round.saltHex : std::string())
+        .With("delay", round.digestHex ? Reply::Json(round.delay) : Reply::Json(nullptr));
 }
 
-Reply FairnessEndpoints::Epoch(const ServerContext&, Database& database, const Form& form)
+Reply FairnessEndpoints::Epoch(const ServerContext& server, Database& database, const Form& form)
 {
     const std::string* game = form.Find("game");
     if (!game || !IsRoundGame(*game))
@@ -78,6 +99,24 @@ Reply FairnessEndpoints::Epoch(const ServerContext&, Database& database, const F
         return Reply::ServerTrouble();
     if (found == Statement::Result::Done)
         return Reply::Refusal("No signed epoch covers this round");
+    // The salt is fixed (and published with its list) once its window has
+    // closed; asking fixes it then.
+    std::string saltHex, saltList;
+    auto salt = Epochs::Salt(database, epoch, saltHex, saltList);
+    if (salt == Statement::Result::Done && epoch.saltRule.rfind(Epochs::kSaltRule, 0) == 0) {
+        auto rule = Epochs::KeyRuleFor(server, database, epoch.game, epoch.firstRound);
+        if (!rule)
+            return Reply::ServerTrouble();
+        salt = Epochs::Salt(database, epoch, saltHex, saltList);
+    }
+    if (salt == Statement::Result::Error)
+        return Reply::ServerTrouble();
+    Reply::Json listed = Reply::Json::array();
+    if (salt == Statement::Result::Row) {
+        listed = Reply::Json::parse(saltList, nullptr, false);
+        if (!listed.is_array())
+            listed = Reply::Json::array();
+    }
     return Reply::Success("Epoch loaded")
         .With("game", epoch.game)
         .With("number", epoch.number)
@@ -89,7 +128,9 @@ Reply FairnessEndpoints::Epoch(const ServerContext&, Database& database, const F
         .With("published_at", epoch.publishedAt)
         .With("signed", epoch.SignedText())
         .With("signature", epoch.signatureHex)
-        .With("public_key", epoch.publicKeyHex);
+        .With("public_key", epoch.publicKeyHex)
+        .With("salt", saltHex)
+        .With("salt_contributions", std::move(listed));
 }
 
 }  // namespace gameserver

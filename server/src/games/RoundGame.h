@@ -45,7 +45,8 @@ public:
     // The game's name in seeds, streams and tables ("dragon_tiger").
     virtual std::string_view Name() const = 0;
     virtual RoundTimes Times() const = 0;
-    // The stored result text of a round, from its raw seed bytes.
+    // The stored result text of a round, from its stream key (raw bytes;
+    // Rounds::StreamKey).
     virtual std::string Draw(std::string_view seed, std::int64_t roundId) const = 0;
     // The payout rule for a drawn result; `database` holds the game's settings.
     virtual PayoutRule Payouts(Database& database, std::string_view result) const = 0;

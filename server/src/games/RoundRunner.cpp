@@ -7,6 +7,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "games/Bets.h"
+#include "games/Epochs.h"
 #include "games/Fairness.h"
 #include "games/Rounds.h"
 
@@ -98,10 +99,12 @@ void RoundRunner::Run()
             continue;
         }
         Report(server, game.Name(), running, true, server.NowMilliseconds() - due);
-        bool caughtUp = CatchUp(server, *database, game);
+        // The next boundary counts from before the catch-up: one that passed
+        // while delays were made is acted on at once.
+        std::int64_t now = server.NowMilliseconds();
+        bool caughtUp = CatchUp(server, *database, game, true, &stopping);
         if (!caughtUp)
             ReportFailure(server, game.Name(), database->LastError());
-        std::int64_t now = server.NowMilliseconds();
         std::int64_t start = times.StartOf(times.RoundAt(now));
         std::int64_t next = start + times.lengthMs;
         for (std::int64_t offset : {times.drawAtMs, times.settleAtMs})
@@ -115,7 +118,8 @@ void RoundRunner::Run()
     }
 }
 
-bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const RoundGame& game)
+bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const RoundGame& game, bool runner,
+                          const std::atomic<bool>* stop)
 {
     RoundTimes times = game.Times();
     std::string_view name = game.Name();
@@ -141,45 +145,89 @@ bool RoundRunner::CatchUp(const ServerContext& server, Database& database, const
                             times.StartOf(id) + times.drawAtMs))
             return false;
 
-    struct Due {
-        std::int64_t id;
-        std::int64_t startsAt;
-        std::string seedHex;
-        std::optional<std::string> result;
-    };
-    std::vector<Due> due;
+    // Rounds whose betting has closed and which are not settled, oldest
+    // first: each one's list is fixed, then its key made and its result
+    // drawn, then its bets settled.
+    std::vector<Round> due;
     {
         Statement query = database.Prepare(
-            "SELECT round_id, starts_at, seed, result FROM game_rounds "
-            "WHERE game = ?1 AND settled_at IS NULL AND starts_at <= ?2 ORDER BY round_id");
+            "SELECT round_id FROM game_rounds WHERE game = ?1 AND settled_at IS NULL AND starts_at <= ?2 "
+            "ORDER BY round_id");
         query.Bind(1, name).Bind(2, now - times.drawAtMs);
+        std::vector<std::int64_t> ids;
         for (;;) {
             auto step = query.Step();
             if (step == Statement::Result::Done)
                 break;
             if (step == Statement::Result::Error)
                 return false;
-            due.push_back({query.Int(0), query.Int(1), query.Text(2),
-                           query.IsNull(3) ? std::nullopt : std::optional<std::string>(query.Text(3))});
+            ids.push_back(query.Int(0));
+        }
+        for (std::int64_t id : ids) {
+            Round round;
+            if (Rounds::Find(database, name, id, round) != Statement::Result::Row)
+                return false;
+            if (!round.digestHex && !round.Drawn()) {
+                if (database.ReadOnly())
+                    return needWriter();
+                auto closed = Rounds::Close(server, database, name, id);
+                if (closed == Rounds::Closed::Trouble)
+                    return false;
+                // Later rounds wait for this one (an epoch's salt is fixed
+                // in round order).
+                if (closed == Rounds::Closed::NotReady)
+                    break;
+                if (Rounds::Find(database, name, id, round) != Statement::Result::Row)
+                    return false;
+            }
+            due.push_back(std::move(round));
         }
     }
-    for (Due& round : due) {
-        if (database.ReadOnly() && (!round.result || round.startsAt + times.settleAtMs <= now))
-            return needWriter();
-        if (!round.result) {
-            auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
-            if (!seed)
+
+    // A read-only connection only looks: a round to draw here or to settle
+    // goes to a writer.
+    if (database.ReadOnly())
+        for (const Round& round : due)
+            if ((!round.Drawn() && round.delay <= Epochs::kInlineDelay) ||
+                (round.Drawn() && round.startsAt + times.settleAtMs <= now))
+                return needWriter();
+
+    // The keys: a long delay only on the runner, never on a request's worker;
+    // after a restart several at once on a quarter of the cores (the rest
+    // serve requests), the newest first, so the round being played is not
+    // kept waiting behind old ones.
+    std::vector<Round*> toDraw;
+    for (auto round = due.rbegin(); round != due.rend(); ++round)
+        if (!round->Drawn() && (runner || round->delay <= Epochs::kInlineDelay))
+            toDraw.push_back(&*round);
+    const std::size_t cores = runner ? std::max(1u, std::thread::hardware_concurrency() / 4) : 1;
+    for (std::size_t from = 0; from < toDraw.size(); from += cores) {
+        std::size_t count = std::min(cores, toDraw.size() - from);
+        std::vector<std::optional<std::string>> keys(count);
+        if (count > 1) {
+            std::vector<std::thread> threads;
+            for (std::size_t i = 0; i < count; ++i)
+                threads.emplace_back([&, i] { keys[i] = Rounds::StreamKey(*toDraw[from + i], stop); });
+            for (std::thread& thread : threads)
+                thread.join();
+        } else {
+            keys[0] = Rounds::StreamKey(*toDraw[from], stop);
+        }
+        now = std::max(now, server.NowMilliseconds());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!keys[i])
                 continue;
-            std::string result = game.Draw(*seed, round.id);
-            if (!Rounds::SetResult(database, name, round.id, result, now))
+            Round& round = *toDraw[from + i];
+            if (!Rounds::SetResult(database, name, round.id, game.Draw(*keys[i], round.id), now))
                 return false;
             // Another runner may have drawn first; the stored result is the one.
-            Round stored;
-            if (Rounds::Find(database, name, round.id, stored) != Statement::Result::Row || !stored.result)
+            if (Rounds::Find(database, name, round.id, round) != Statement::Result::Row || !round.result)
                 return false;
-            round.result = stored.result;
         }
-        if (round.startsAt + times.settleAtMs > now)
+    }
+
+    for (const Round& round : due) {
+        if (!round.Drawn() || round.startsAt + times.settleAtMs > now)
             continue;
         if (!Bets::SettleRound(server, database, name, round.id, game.Payouts(database, *round.result)))
             return false;

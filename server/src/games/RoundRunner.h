@@ -39,8 +39,11 @@ public:
                 std::string& error);
     ~RoundRunner() override;
 
-    // Brings `game` up to the clock's time; false on database trouble.
-    static bool CatchUp(const ServerContext& server, Database& database, const RoundGame& game);
+    // Brings `game` up to the clock's time; false on database trouble. Only
+    // the `runner` makes a long delay's keys; others leave those rounds to it.
+    // `stop` ends a delay under way (the runner's shutdown).
+    static bool CatchUp(const ServerContext& server, Database& database, const RoundGame& game, bool runner = false,
+                        const std::atomic<bool>* stop = nullptr);
     // CatchUp of every game a runner was made for in this process.
     static bool CatchUpAll(const ServerContext& server, Database& database);
     // The game of that name a runner was made for, or null.

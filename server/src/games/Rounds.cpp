@@ -3,6 +3,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
+#include "games/Contributions.h"
 #include "games/Epochs.h"
 #include "games/Fairness.h"
 
@@ -11,7 +12,8 @@ namespace gameserver {
 namespace {
 
 constexpr const char* kColumns =
-    "SELECT game, round_id, starts_at, ends_at, hash, seed, result, drawn_at, settled_at, closes_at FROM game_rounds ";
+    "SELECT game, round_id, starts_at, ends_at, hash, seed, result, drawn_at, settled_at, closes_at, contributions, digest, "
+    "salt, delay FROM game_rounds ";
 
 void Fill(const Statement& row, Round& round)
 {
@@ -25,6 +27,10 @@ void Fill(const Statement& row, Round& round)
     round.drawnAt = row.IsNull(7) ? std::nullopt : std::optional<std::int64_t>(row.Int(7));
     round.settledAt = row.IsNull(8) ? std::nullopt : std::optional<std::int64_t>(row.Int(8));
     round.closesAt = row.IsNull(9) ? std::nullopt : std::optional<std::int64_t>(row.Int(9));
+    round.contributions = row.IsNull(10) ? std::nullopt : std::optional<std::string>(row.Text(10));
+    round.digestHex = row.IsNull(11) ? std::nullopt : std::optional<std::string>(row.Text(11));
+    round.saltHex = row.IsNull(12) ? std::string() : row.Text(12);
+    round.delay = row.IsNull(13) ? 0 : row.Int(13);
 }
 
 }  // namespace
@@ -50,6 +56,35 @@ std::optional<Round> Rounds::Ensure(const ServerContext& server, Database& datab
     if (!insert.Run() || Find(database, game, roundId, round) != Statement::Result::Row)
         return std::nullopt;
     return round;
+}
+
+Rounds::Closed Rounds::Close(const ServerContext& server, Database& database, std::string_view game,
+                             std::int64_t roundId)
+{
+    auto rule = Epochs::KeyRuleFor(server, database, game, roundId);
+    if (!rule)
+        return Closed::Trouble;
+    if (!rule->ready)
+        return Closed::NotReady;
+    return Contributions::Fix(database, game, roundId, rule->saltHex, rule->delay) ? Closed::Fixed : Closed::Trouble;
+}
+
+std::optional<std::string> Rounds::StreamKey(const Round& round, const std::atomic<bool>* stop)
+{
+    auto seed = Fairness::FromHex(round.seedHex, Fairness::kSeedBytes);
+    if (!seed)
+        return std::nullopt;
+    if (!round.digestHex)
+        return round.Drawn() ? seed : std::nullopt;
+    auto digest = Fairness::FromHex(*round.digestHex, Fairness::kSeedBytes);
+    auto salt = round.saltHex.empty() ? std::optional<std::string>(std::string())
+                                      : Fairness::FromHex(round.saltHex, Fairness::kSeedBytes);
+    if (!digest || !salt)
+        return std::nullopt;
+    std::string key = Fairness::StreamKey(*seed, *salt, *digest, round.delay, stop);
+    if (key.empty())
+        return std::nullopt;
+    return key;
 }
 
 Statement::Result Rounds::Find(Database& database, std::string_view game, std::int64_t roundId, Round& round)
@@ -84,7 +119,7 @@ Statement::Result Rounds::TakesBets(const ServerContext& server, Database& datab
     // (an UPDATE of the row) waits for every bet let in.
     Statement query = database.Prepare(
         std::string("SELECT 1 FROM game_rounds WHERE game = ?1 AND round_id = ?2 AND result IS NULL AND settled_at IS NULL "
-                    "AND closes_at > ?3")
+                    "AND digest IS NULL AND closes_at > ?3")
         + database.RowLock(true));
     query.Bind(1, game).Bind(2, roundId).Bind(3, *now);
     return query.Step();

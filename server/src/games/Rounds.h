@@ -9,6 +9,7 @@
  * catches up, a second server) writes, the others find the same row.
  */
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,14 @@ struct Round {
     std::optional<std::string> result;
     std::optional<std::int64_t> drawnAt;
     std::optional<std::int64_t> settledAt;
+    // Fixed at the close: the counted client seeds (a JSON array of sorted
+    // hex texts), their digest M (hex), the salt (hex, may be empty) and the
+    // delay the stream key is made with. Rounds drawn before players' seeds
+    // were mixed in have none, and their key is the seed.
+    std::optional<std::string> contributions;
+    std::optional<std::string> digestHex;
+    std::string saltHex;
+    std::int64_t delay = 0;
 
     bool Drawn() const { return result.has_value(); }
     // The seed once the result is public, else empty text.
@@ -60,6 +69,16 @@ public:
     // its own (so it is ordered with the bets); false on trouble.
     static bool SetResult(Database& database, std::string_view game, std::int64_t roundId, std::string_view result,
                           std::int64_t now);
+    // At a round's close: fixes its players' seeds with the key rule of its
+    // epoch (Contributions::Fix). NotReady while the epoch's salt is not.
+    enum class Closed { Fixed, NotReady, Trouble };
+    static Closed Close(const ServerContext& server, Database& database, std::string_view game, std::int64_t roundId);
+    // The stream key of a closed round (raw bytes): Delay(HMAC-SHA256(seed,
+    // salt ‖ M)); its seed for a round drawn before seeds were mixed in.
+    // This is the slow step; nothing for a round whose list is not fixed.
+    // Nothing as well when `stop` is set meanwhile.
+    static std::optional<std::string> StreamKey(const Round& round, const std::atomic<bool>* stop = nullptr);
+
     // Up to `limit` drawn rounds, newest first; nothing on trouble.
     static std::optional<std::vector<Round>> LatestDrawn(Database& database, std::string_view game, int limit);
     // The highest stored round id, or nothing when the game has none.

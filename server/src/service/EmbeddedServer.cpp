@@ -249,7 +249,7 @@ bool EmbeddedServer::Impl::Start()
         console.Error(error);
         return false;
     }
-    if (!Epochs::LoadSigningKey(server, error)) {
+    if (!Epochs::LoadSigningKey(server, error) || !Epochs::ChooseDelay(server, error)) {
         console.Error(error);
         return false;
     }

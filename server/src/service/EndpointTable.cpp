@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "accounts/AccountEndpoints.h"
+#include "games/Contributions.h"
 #include "games/FairnessEndpoints.h"
 #include "accounts/DevelopmentOutbox.h"
 #include "games/GameEndpoints.h"
@@ -76,6 +77,7 @@ const std::unordered_map<std::string_view, EndpointHandler>& Handlers()
         {"dev/clock", &GameEndpoints::DevClock},
         {"fairness/epoch", &FairnessEndpoints::Epoch},
         {"fairness/round", &FairnessEndpoints::RoundRecord},
+        {"fairness/contribute", &Contributions::Contribute},
         {FairnessEndpoints::kVerifyPath, &FairnessEndpoints::VerifyPage},
         {"dev/sms", &DevelopmentOutbox::Read},
         {"Dragon_tiger/timer", &DragonTigerEndpoints::Timer},
@@ -146,8 +148,9 @@ constexpr std::array<std::string_view, 6> kGetPaths = {
 // worker (a write there fails). The game state reads catch up on rounds
 // first; when that finds something to write (a round to make or settle, a
 // flight under way) the request goes to a worker after all. Nothing that
-// awards or sweeps belongs here.
-constexpr std::array<std::string_view, 32> kReadOnlyPaths = {
+// awards or sweeps belongs here, nor fairness/epoch (asking for an epoch
+// whose salt window has closed fixes its salt).
+constexpr std::array<std::string_view, 31> kReadOnlyPaths = {
     "Dragon_tiger/results",
     "dragon_tiger/road",
     "Dragon_tiger/show_card",
@@ -172,7 +175,6 @@ constexpr std::array<std::string_view, 32> kReadOnlyPaths = {
     "Game_settings/lvl_inc_setting",
     "Reffer_earn/reffer_text",
     "Game_settings/spin_values",
-    "fairness/epoch",
     "fairness/round",
     "Aviator/top_wins",
     "wallet/deposits",

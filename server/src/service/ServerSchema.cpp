@@ -26,6 +26,7 @@ const SchemaStep kSteps[] = {
     {"accounts-3", Schema::kAccounts3, nullptr},
     {"fairness-1", Schema::kFairness1, nullptr},
     {"fairness-2", Schema::kFairness2, nullptr},
+    {"fairness-3", Schema::kFairness3, nullptr},
 };
 
 }  // namespace

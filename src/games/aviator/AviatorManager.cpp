@@ -1,4 +1,5 @@
 #include "games/aviator/AviatorManager.h"
+#include "net/RoundSeeds.h"
 
 #include "games/aviator/RocketMover.h"
 #include "games/aviator/ShineEffect.h"
@@ -184,14 +185,18 @@ void AviatorManager::OnDestroy() {
 void AviatorManager::Update() {
     if (!isGameStart || startRocket) return;
     remiangTime -= engine().DeltaTime();
-    if (fillerBar) fillerBar->fillAmount = idleTime > 0 ? remiangTime / idleTime : 0;
+    if (fillerBar) fillerBar->fillAmount = idleTime > 0 && remiangTime > 0 ? remiangTime / idleTime : 0;
     SetText(timerTxt, platform::Format::ZeroZero(remiangTime > 0 ? remiangTime : 0));
     if (remiangTime <= kCloseEarlySeconds && !betsClosedEarly_) {
         betsClosedEarly_ = true;
         enableAndDisableBet(false);
     }
     AutoBets();
-    if (remiangTime <= 0) {
+    // The player's own seed goes in during the last seconds of betting.
+    if (remiangTime > 0 && remiangTime <= kRoundSeedSeconds) RoundSeeds::Contribute(*this, "aviator");
+    // Betting closed at 0; the flight takes off once the server has drawn
+    // its crash point, takeoffAfterClose_ later.
+    if (remiangTime <= -takeoffAfterClose_) {
         startRocket = true;
         StartRocket();
     }
@@ -320,14 +325,22 @@ void AviatorManager::OnClockReply(const std::string& reply) {
     // not up to a second behind it.
     const bool precise = !std::isnan(record->time_ms) && std::fabs(record->time_ms) < 1e12;
     const double seconds = precise ? record->time_ms / 1000.0 : 0;
+    // The flight follows the server's take-off, which comes a little after
+    // betting closes; an older server took off at the close.
+    const bool knowsTakeoff = !std::isnan(record->takeoff_ms) && std::fabs(record->takeoff_ms) < 1e12;
+    const double takeoff = knowsTakeoff ? record->takeoff_ms / 1000.0 : kBettingSeconds;
+    takeoffAfterClose_ = static_cast<float>(std::max(0.0, takeoff - kBettingSeconds));
     if (*a >= 10 && *f >= 1) {
         if (Rocket) {
-            Rocket->flyAt = precise && seconds >= kBettingSeconds
-                                ? static_cast<float>(1 + (seconds - kBettingSeconds) / RocketMover::kSecondsPerUnit)
+            Rocket->flyAt = precise && seconds >= takeoff
+                                ? static_cast<float>(1 + (seconds - takeoff) / RocketMover::kSecondsPerUnit)
                                 : static_cast<float>(*f);
             Rocket->flying = true;
         }
         remiangTime = 0;
+    } else if (precise && seconds >= kBettingSeconds) {
+        // Betting has closed; the crash point is being drawn.
+        remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else if (precise && seconds < kBettingSeconds) {
         remiangTime = kBettingSeconds - static_cast<float>(seconds);
     } else {

@@ -60,7 +60,11 @@ public:
         std::vector<Entry> data;
         // Our server's milliseconds since the period began (the precise `time`); NaN when not sent.
         double time_ms = std::numeric_limits<double>::quiet_NaN();
-        JSON_FIELDS(Aviator, status, message, time, period_id, fly_at, crash_at, hash, seed, data, img_path, time_ms)
+        // When the flight takes off, in ms from the period's start (the crash
+        // point is drawn after betting closes); NaN when not sent.
+        double takeoff_ms = std::numeric_limits<double>::quiet_NaN();
+        JSON_FIELDS(Aviator, status, message, time, period_id, fly_at, crash_at, hash, seed, data, img_path, time_ms,
+                    takeoff_ms)
     };
     struct AviatorPreResults {
         std::string status, message, winning;
@@ -81,6 +85,11 @@ public:
 
     static constexpr double kCrashPollSeconds = 2;
     static constexpr float kBettingSeconds = 10;
+    // Before the close, when this device's seed for the round is sent (the
+    // server counts seeds in the last 2 s).
+    static constexpr float kRoundSeedSeconds = 1;
+    // From the close to the take-off, as the server's clock reply says.
+    float takeoffAfterClose_ = 0;
     // Bets close on screen this long before the server closes them.
     static constexpr float kCloseEarlySeconds = 0.25f;
     static constexpr double kWinShownSeconds = 1.5;

@@ -1,4 +1,5 @@
 #include "games/dragontiger/DTcontroller.h"
+#include "net/RoundSeeds.h"
 
 #include "games/dragontiger/BetManager.h"
 #include "games/dragontiger/CardWithDraw.h"
@@ -145,6 +146,9 @@ void DTcontroller::Update() {
         counDownStart = true;
         InvokeRepeating(kCountDown, 1, 1, [this] { PlayCoundDownSound(); });
     }
+    // The player's own seed goes in during the last seconds of betting.
+    if (currentGameState == GameState::Betting && timeRemaining > 0 && timeRemaining <= kRoundSeedSeconds)
+        RoundSeeds::Contribute(*this, "dragon_tiger");
     if (currentGameState == GameState::Betting && betStart && timeRemaining <= kCloseEarlySeconds) {
         betStart = false;
         Show(stopInputPopup, true);
@@ -185,10 +189,10 @@ void DTcontroller::SwitchToNextPhase() {
         Show(timerHolder, false);
         if (sound) sound->PlayBettingPopupSound();
         timerDuration = kWinning;
+        // The cards exist a moment after betting closes (the server's draw
+        // waits for its delay); they are asked for from 1 s and turned over
+        // once they are here.
         Invoke("TestCardShow", 1, [this] { TestCardShow(); });
-        Invoke("ShowDragonCard", 2.5, [this] { ShowDragonCard(); });
-        Invoke("ShowTigerCard", 3.5, [this] { ShowTigerCard(); });
-        Invoke("PlayWinAnimation", 4.5, [this] { PlayWinAnimation(); });
         Invoke("ShowOwnWin", kOwnWinAfter, [this] { StartTask(ShowOwnWin()); });
         Show(drgonbar, false);
         Show(tigerBar, false);
@@ -240,13 +244,32 @@ void DTcontroller::TestCardShow() {
 }
 
 platform::Task<> DTcontroller::GetCardsFromServer() {
-    Form form;
-    auto body = co_await ServerRequest::Post(*this, GameAPIs::withDrawCardsAPi, std::move(form));
-    if (!body) {
-        std::cerr << "dragon tiger: the card request failed\n";
-        co_return;
+    // Until the closed round's cards are drawn the server answers without
+    // them (or with the round before): asked again every quarter second.
+    for (int attempt = 0; attempt < kCardAttempts; ++attempt) {
+        if (attempt > 0) co_await platform::WaitSeconds(kCardRetrySeconds);
+        Form form;
+        auto body = co_await ServerRequest::Post(*this, GameAPIs::withDrawCardsAPi, std::move(form));
+        if (!body) {
+            std::cerr << "dragon tiger: the card request failed\n";
+            co_return;
+        }
+        // Cards, or a reply that names none at all: the reveal goes on.
+        if (OnCards(*body) != Cards::NotYet) {
+            TurnCardsOver();
+            co_return;
+        }
     }
-    OnCards(*body);
+}
+
+void DTcontroller::TurnCardsOver() {
+    // The dragon's card 2.5 s into the reveal at the earliest, the tiger's a
+    // second later, then the win.
+    double elapsed = kWinning - timeRemaining;
+    double first = std::max(0.0, kDragonCardAfter - elapsed);
+    Invoke("ShowDragonCard", first, [this] { ShowDragonCard(); });
+    Invoke("ShowTigerCard", first + 1, [this] { ShowTigerCard(); });
+    Invoke("PlayWinAnimation", first + 2, [this] { PlayWinAnimation(); });
 }
 
 int DTcontroller::WinnerOf(const std::string& winCard) {
@@ -265,9 +288,13 @@ void DTcontroller::ShowFace(Handle<platform::Image> face, int cardId, const char
     face->sprite = cardDeck->cards[static_cast<size_t>(cardId - 1)].cardSprite;
 }
 
-void DTcontroller::OnCards(const std::string& reply) {
+DTcontroller::Cards DTcontroller::OnCards(const std::string& reply) {
     auto result = platform::FromJson<GameResult>(reply);
-    if (!result) return;
+    if (!result) return Cards::Unreadable;
+    // A refusal, or the cards of an older round than the one just closed
+    // (the round before's): this round's are not drawn yet.
+    if (result->status != "success" || (result->round_id != 0 && result->round_id < bettingRound_))
+        return Cards::NotYet;
     ShowFace(dragonTempCard, result->dragon_card_id, "dragon");
     ShowFace(tigerTempCard, result->tiger_card_id, "tiger");
     int winner = WinnerOf(result->win_card);
@@ -276,6 +303,7 @@ void DTcontroller::OnCards(const std::string& reply) {
     if (fairnessText && !result->seed.empty())
         fairnessText->text = "Round " + std::to_string(result->round_id) + "  seed " + Short(result->seed) +
                              "  hash " + Short(result->hash);
+    return Cards::Shown;
 }
 
 platform::Task<> DTcontroller::ShowOwnWin() {
@@ -310,6 +338,7 @@ platform::Task<> DTcontroller::GetRoundCommitment() {
     auto round = platform::FromJson<RoundReply>(*body);
     if (!round || round->status != "success" || round->hash.empty()) co_return;
     CommitmentStore::Shown("dragon_tiger", round->round_id, round->hash);
+    bettingRound_ = round->round_id;
     SetText(fairnessText, "Round " + std::to_string(round->round_id) + "  hash " + Short(round->hash));
 }
 

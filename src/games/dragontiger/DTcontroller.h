@@ -148,8 +148,20 @@ public:
     // (its fraction of a second refines the text's whole seconds).
     void OnClockText(const std::string& reply, std::optional<int64_t> serverMs = std::nullopt);
     std::int64_t revealedRound_ = 0;
+    // The round whose betting the table showed; its cards are the ones awaited.
+    std::int64_t bettingRound_ = 0;
+    // Before the close, when this device's seed for the round is sent (the
+    // server counts seeds in the last 2 s).
+    static constexpr float kRoundSeedSeconds = 1;
+    static constexpr int kCardAttempts = 30;
+    static constexpr double kCardRetrySeconds = 0.25;
+    static constexpr double kDragonCardAfter = 2.5;
     void OnPreviousResults(const std::string& reply);
-    void OnCards(const std::string& reply);
+    // What a card reply holds: the cards of the round that just closed, none
+    // yet (asked again), or nothing readable.
+    enum class Cards { Shown, NotYet, Unreadable };
+    Cards OnCards(const std::string& reply);
+    void TurnCardsOver();
     platform::Task<> ShowOwnWin();
 
     // The winner for a `win_card` text, or -1 when it names none.

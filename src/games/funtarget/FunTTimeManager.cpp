@@ -1,4 +1,5 @@
 #include "games/funtarget/FunTTimeManager.h"
+#include "net/RoundSeeds.h"
 
 #include "games/funtarget/NumberWheel.h"
 #include "games/funtarget/SpinGameManager.h"
@@ -63,6 +64,9 @@ void FunTTimeManager::Update() {
     if (startTime) {
         totalTime -= engine().DeltaTime();
         if (timerTxt) timerTxt->text = platform::Format::N0(totalTime);
+        // The player's own seed goes in during the last seconds of betting.
+        if (totalTime > kClosingSeconds && totalTime <= kClosingSeconds + kRoundSeedSeconds)
+            RoundSeeds::Contribute(*this, "fun_target");
         if (totalTime > 0 && totalTime < kClosingSeconds + kCloseEarlySeconds && !getNumbercall) {
             isBettingEnable = false;
             getNumbercall = true;

@@ -42,6 +42,9 @@ public:
     // screen closes it kCloseEarlySeconds sooner, so a last tap still counts.
     static constexpr float kClosingSeconds = 5;
     static constexpr float kCloseEarlySeconds = 0.25f;
+    // Before the close, when this device's seed for the round is sent (the
+    // server counts seeds in the last 2 s).
+    static constexpr float kRoundSeedSeconds = 1;
     static constexpr double kSpinDelay = 0.5;
 
     struct ResultNum {

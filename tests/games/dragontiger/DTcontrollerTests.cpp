@@ -136,14 +136,14 @@ TEST(DTcontroller, ThePlayersOwnWinShowsOnTheirSeatAfterTheSettlement) {
         const char* shown;  // nullptr: no badge
     };
     const Case cases[] = {
-        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"200"}]})", "+200"},
-        {R"({"status":"success","data":[{"round_id":9,"settled":true,"payout":"0"}]})", nullptr},
-        {R"({"status":"success","data":[{"round_id":8,"settled":true,"payout":"50"}]})", nullptr},
-        {R"({"status":"success","data":[{"round_id":9,"settled":false,"payout":"200"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":41,"settled":true,"payout":"200"}]})", "+200"},
+        {R"({"status":"success","data":[{"round_id":41,"settled":true,"payout":"0"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":40,"settled":true,"payout":"50"}]})", nullptr},
+        {R"({"status":"success","data":[{"round_id":41,"settled":false,"payout":"200"}]})", nullptr},
     };
     for (const Case& c : cases) {
         TableFixture f;
-        Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","round_id":9})");
+        Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","round_id":41})");
         f.transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kHistoryPath, HttpResponse::Success(c.history));
         EXPECT_FALSE(f.Shown("You/Flash"));
         f.RunFor(DTcontroller::kOwnWinAfter - 1.1 + 0.1);
@@ -163,7 +163,7 @@ TEST(DTcontroller, ThePlayersOwnWinShowsOnTheirSeatAfterTheSettlement) {
 
 TEST(DTcontroller, TheRevealShowsTheDealtFacesAndAnimatesTheWinner) {
     TableFixture f;
-    Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","seed":"ab","round_id":9})");
+    Reveal(f, R"({"status":"success","dragon_card_id":1,"tiger_card_id":52,"win_card":"Tiger beats Dragon","seed":"ab","round_id":41})");
     EXPECT_EQ(f.controller->winnerId, 2) << "Tiger is tested first";
     EXPECT_EQ(f.PictureOf("Cards/DragonCard/Face"), "card_AH");
     EXPECT_EQ(f.PictureOf("Cards/TigerCard/Face"), "card_KS");

@@ -93,6 +93,9 @@ struct TableFixture : nettest::NetFixture {
         transport->QueueReplyFor(GameAPIs::playchipAPi, HttpResponse::Success(R"({"status":"error"})"));
         transport->QueueReplyFor(GameAPIs::baseUrl + DTcontroller::kRoundPath,
                                  HttpResponse::Success(R"({"status":"success","round_id":41,"hash":"c0ffee"})"));
+        // A table opened in the last second of betting sends its seed at once.
+        transport->QueueReplyFor(GameAPIs::baseUrl + "fairness/contribute",
+                                 HttpResponse::Success(R"({"status":"success"})"));
         table = engine.Build([&] { return dragontiger::BuildTable(*games, kit, [this] { ++backs; }); });
         controller = table->GetComponent<DTcontroller>();
         bets = table->GetComponent<BetManager>();

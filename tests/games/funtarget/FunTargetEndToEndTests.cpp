@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include <array>
 #include <cstdint>
@@ -33,16 +34,26 @@ std::string Hmac(const std::string& key, const std::string& message) {
     return std::string(reinterpret_cast<char*>(out), length);
 }
 
+std::string Sha256(const std::string& bytes) {
+    unsigned char out[32];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
 // The documented draw, worked out here on its own: the round's seed is
-// HMAC(development seed, "fun_target:<id>"), its stream the blocks
-// HMAC(seed, "fun_target:<id>:<i>"), the number uniform(10) by rejection.
+// HMAC(development seed, "fun_target:<id>"); with no player's seed in the
+// round its key is SHA-256(HMAC(seed, salt ‖ M)), salt and M both the empty
+// list's digest SHA-256(""); its stream the blocks HMAC(key,
+// "fun_target:<id>:<i>"), the number uniform(10) by rejection.
 int WinningNumber(std::int64_t round) {
     std::string master;
     for (size_t i = 0; i < 64; i += 2) master.push_back(static_cast<char>(std::stoi(std::string(kDevelopmentSeed + i, 2), nullptr, 16)));
     const std::string name = "fun_target:" + std::to_string(round);
     const std::string seed = Hmac(master, name);
+    const std::string none = Sha256("");
+    const std::string key = Sha256(Hmac(seed, none + none));
     std::string stream;
-    for (int block = 0; block < 4; ++block) stream += Hmac(seed, name + ":" + std::to_string(block));
+    for (int block = 0; block < 4; ++block) stream += Hmac(key, name + ":" + std::to_string(block));
     const std::uint64_t limit = ((std::uint64_t{1} << 32) / 10) * 10;
     for (size_t at = 0; at + 4 <= stream.size(); at += 4) {
         std::uint32_t x = 0;
@@ -61,6 +72,8 @@ struct ClockReply {
 class FunTargetEndToEnd : public scenetest::SceneFixture {
 public:
     void ConfigureServer(gameserver::ServerConfig& config) override { config.developmentSeed = kDevelopmentSeed; }
+    // The results are known ahead only while no seed of this device goes in.
+    void ConfigureApp(AppConfig&, App::Parts&) override { RoundSeeds::sending = false; }
 
     // Moves the server's clock on; the server's time afterwards, in ms.
     std::int64_t AdvanceServer(std::int64_t ms) {

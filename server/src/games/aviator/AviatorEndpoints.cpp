@@ -16,6 +16,7 @@
 #include "db/DatabaseClock.h"
 #include "db/Wakeups.h"
 #include "games/Bets.h"
+#include "games/Contributions.h"
 #include "games/GameSettings.h"
 #include "games/aviator/AviatorGame.h"
 #include "http/Form.h"
@@ -291,6 +292,7 @@ Reply AviatorEndpoints::StartsIn(const ServerContext& server, Database& database
         .With("time_ms", now - period.startsAt)
         .With("period_id", std::to_string(period.id))
         .With("fly_at", flyAt)
+        .With("takeoff_ms", period.takeoffAt - period.startsAt)
         .With("hash", period.hash)
         .ServerTime(now);
 }
@@ -330,23 +332,29 @@ void AviatorEndpoints::CrashAtHeld(const ServerContext& server, Database& databa
     // noticed); the answer goes by the database's clock, as the crash does.
     using std::chrono::milliseconds;
     const auto held = std::chrono::steady_clock::now();
-    const std::int64_t heldAt = server.NowMilliseconds();
-    const std::int64_t crashAt = period->crashAt;
+    const std::int64_t heldAt = server.NowMilliseconds(), periodId = period->id;
+    // The crash time exists once the period is drawn, after its betting.
+    auto crashAt = std::make_shared<std::int64_t>(period->crashAt);
     const bool shared = server.wakeups && server.wakeups->Shared();
-    const std::int64_t dueAt = crashAt + (shared ? kNoticeGraceMs : 0);
+    auto dueAt = [crashAt, shared] { return *crashAt + (shared ? kNoticeGraceMs : 0); };
     auto woken = std::make_shared<std::atomic<bool>>(false);
-    auto wait = [&server, dueAt] { return milliseconds(std::clamp<std::int64_t>(dueAt - server.NowMilliseconds() + 1, 1, 100)); };
-    auto step = [&server, form, held, heldAt, crashAt, dueAt, woken, wait](Database& later) -> HeldReply::Step {
+    auto wait = [&server, dueAt] {
+        return milliseconds(std::clamp<std::int64_t>(dueAt() - server.NowMilliseconds() + 1, 1, 100));
+    };
+    auto step = [&server, form, held, heldAt, crashAt, periodId, dueAt, woken, wait](Database& later) -> HeldReply::Step {
+        AviatorPeriod drawn;
+        if (*crashAt == AviatorPeriod::kNever && AviatorGame::Find(later, periodId, drawn) == Statement::Result::Row)
+            *crashAt = drawn.crashAt;
         std::int64_t now = server.NowMilliseconds();
         auto waited = std::chrono::steady_clock::now() - held;
         // A clock that stood still while time passed is a test's: no waiting on it.
         bool stopped = now == heldAt && waited >= milliseconds(200);
         bool given = stopped || waited >= milliseconds(kLongestHoldMs);
-        bool due = woken->load() || now >= dueAt;
+        bool due = woken->load() || now >= dueAt();
         if (due) {
-            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(crashAt);
-            if (databaseNow < crashAt && !given)
-                return milliseconds(std::clamp<std::int64_t>(crashAt - databaseNow + 1, 1, 100));
+            std::int64_t databaseNow = DatabaseClock::Now(server, later).value_or(*crashAt);
+            if (databaseNow < *crashAt && !given)
+                return milliseconds(std::clamp<std::int64_t>(*crashAt - databaseNow + 1, 1, 100));
         }
         if (due || given)
             return CrashAt(server, later, form);
@@ -389,6 +397,8 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
     if (auto* refusal = std::get_if<Reply>(&acting))
         return *refusal;
     const Player& player = std::get<Player>(acting);
+    if (auto refusal = Contributions::CheckBetField(form))
+        return *refusal;
 
     std::string text;
     if (auto refusal = form.Read("amount", FieldKind::Amount, text))
@@ -449,6 +459,7 @@ Reply AviatorEndpoints::PlaceBet(const ServerContext& server, Database& database
         .With("period_id", std::to_string(period.id))
         .With("panel", std::to_string(*panel))
         .With("bet_id", bet.id);
+    Contributions::AddFromBet(server, database, form, AviatorGame::kName, period.id, player.id, reply);
     return Balances::Name(reply, bet.balances);
 }
 
@@ -493,7 +504,7 @@ Reply AviatorEndpoints::CashOut(const ServerContext& server, Database& database,
             return Reply::Refusal(CrashedMessage(period));
         return CashedOut(period, bet, bet.payout, *at);
     }
-    if (now < period.takeoffAt)
+    if (!period.Drawn() || now < period.takeoffAt)
         return Reply::Refusal("The flight has not taken off yet");
     if (period.Crashed(now))
         return Reply::Refusal(CrashedMessage(period));

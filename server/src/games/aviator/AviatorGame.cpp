@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/ServerContext.h"
+#include "gameserver/ServerConfig.h"
 #include "db/Database.h"
 #include "db/DatabaseClock.h"
 #include "db/Wakeups.h"
+#include "games/Epochs.h"
 #include "games/Fairness.h"
 #include "games/GameSettings.h"
 #include "games/Rounds.h"
@@ -32,9 +34,10 @@ void Fill(const Statement& row, AviatorPeriod& period)
     period.id = row.Int(0);
     period.startsAt = row.Int(1);
     period.takeoffAt = row.Int(2);
-    period.crashAt = row.Int(3);
-    period.crashPoint = row.Int(4);
-    period.nextAt = row.Int(5);
+    bool drawn = !row.IsNull(4);
+    period.crashAt = drawn ? row.Int(3) : AviatorPeriod::kNever;
+    period.crashPoint = drawn ? row.Int(4) : 0;
+    period.nextAt = drawn ? row.Int(5) : AviatorPeriod::kNever;
     period.hash = row.Text(6);
     period.seedHex = row.Text(7);
 }
@@ -45,7 +48,8 @@ double HouseEdge(Database& database)
     return static_cast<double>(std::clamp<std::int64_t>(basisPoints, 0, 9'999)) / 10'000.0;
 }
 
-// Makes period `id` starting at `startsAt`, with its seed and crash point.
+// Makes period `id` starting at `startsAt`, with its seed; its crash point
+// is drawn after its betting closes.
 bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id, std::int64_t startsAt)
 {
     Transaction transaction(database);
@@ -57,25 +61,51 @@ bool MakePeriod(const ServerContext& server, Database& database, std::int64_t id
         return false;
     if (found == Statement::Result::Row)
         return true;
-    // The round (with its seed) comes first: the seed decides the crash
-    // point, and so when the period ends.
     // Its end (the next start) follows from the crash point and is stored
     // only at the crash; until then the round ends where it starts.
-    std::int64_t takeoff = startsAt + AviatorGame::kBettingMs;
-    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt, takeoff);
+    std::int64_t closes = startsAt + AviatorGame::kBettingMs;
+    auto round = Rounds::Ensure(server, database, AviatorGame::kName, id, startsAt, startsAt, closes);
     if (!round)
         return false;
-    auto seed = Fairness::FromHex(round->seedHex, Fairness::kSeedBytes);
-    if (!seed)
-        return false;
-    std::int64_t crash = Fairness::AviatorCrashHundredths(*seed, id, HouseEdge(database));
-    std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
-    std::int64_t nextAt = crashAt + AviatorGame::kPauseMs;
     Statement insert = database.Prepare(
-        "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at, crash_at, crash_point, next_at) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(period_id) DO NOTHING");
-    insert.Bind(1, id).Bind(2, startsAt).Bind(3, takeoff).Bind(4, crashAt).Bind(5, crash).Bind(6, nextAt);
+        "INSERT INTO aviator_periods(period_id, starts_at, takeoff_at) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(period_id) DO NOTHING");
+    insert.Bind(1, id).Bind(2, startsAt).Bind(3, closes + AviatorGame::TakeoffAfterCloseMs(server.config));
     return insert.Run() && transaction.Commit();
+}
+
+// Draws a closed period: its players' seeds fixed, its key made (the slow
+// step, only where `runner` allows a long delay) and the crash point, crash
+// time and end stored. Until then no flight runs: Flying needs the crash
+// point.
+bool DrawPeriod(const ServerContext& server, Database& database, const AviatorPeriod& period, bool runner,
+                const std::atomic<bool>* stop)
+{
+    Round round;
+    if (Rounds::Find(database, AviatorGame::kName, period.id, round) != Statement::Result::Row)
+        return false;
+    if (!round.digestHex) {
+        auto closed = Rounds::Close(server, database, AviatorGame::kName, period.id);
+        if (closed != Rounds::Closed::Fixed)
+            return closed == Rounds::Closed::NotReady;
+        if (Rounds::Find(database, AviatorGame::kName, period.id, round) != Statement::Result::Row)
+            return false;
+    }
+    if (!runner && round.delay > Epochs::kInlineDelay)
+        return true;
+    auto key = Rounds::StreamKey(round, stop);
+    if (!key)
+        return stop && stop->load();
+    std::int64_t crash = Fairness::AviatorCrashHundredths(*key, period.id, HouseEdge(database));
+    // The take-off was planned past the delay; a period drawn later than it
+    // (a restart, a moved clock) keeps its times, as every missed period does.
+    std::int64_t takeoff = period.takeoffAt;
+    std::int64_t crashAt = takeoff + AviatorGame::kMsPerHundredth * (crash - 100);
+    Statement update = database.Prepare(
+        "UPDATE aviator_periods SET takeoff_at = ?2, crash_at = ?3, crash_point = ?4, next_at = ?5 "
+        "WHERE period_id = ?1 AND crash_point IS NULL");
+    update.Bind(1, period.id).Bind(2, takeoff).Bind(3, crashAt).Bind(4, crash).Bind(5, crashAt + AviatorGame::kPauseMs);
+    return update.Run();
 }
 
 struct OpenBet {
@@ -159,7 +189,7 @@ bool SettleCrash(const ServerContext& server, Database& database, const AviatorP
 
 std::int64_t AviatorGame::MultiplierAt(const AviatorPeriod& period, std::int64_t now)
 {
-    if (now <= period.takeoffAt)
+    if (!period.Drawn() || now <= period.takeoffAt)
         return 100;
     std::int64_t m = 100 + (now - period.takeoffAt) / kMsPerHundredth;
     return std::min(m, period.crashPoint);
@@ -209,7 +239,18 @@ std::optional<std::int64_t> AviatorGame::ParseMultiplier(std::string_view text)
     return static_cast<std::int64_t>(hundredths);
 }
 
-bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
+std::int64_t AviatorGame::TakeoffAfterCloseMs(const ServerConfig& config)
+{
+    return config.fairnessDelayMs + 500;
+}
+
+std::int64_t AviatorPeriod::ClosesAt() const
+{
+    return startsAt + AviatorGame::kBettingMs;
+}
+
+bool AviatorGame::CatchUp(const ServerContext& server, Database& database, bool runner,
+                          const std::atomic<bool>* stop)
 {
     // Flights are timed by the database's clock, so no instance ends one
     // early (publishing its crash point) or late (taking cash-outs after it).
@@ -253,13 +294,15 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
             Fill(query, crashed.emplace_back());
         }
     }
-    // A flight may have reached armed targets, which only a writer settles.
+    // A closed period to draw, or a flight that may have reached armed
+    // targets: only a writer does either.
     AviatorPeriod flying;
     if (database.ReadOnly()) {
         auto step = Current(database, flying);
         if (step == Statement::Result::Error)
             return false;
-        if (!crashed.empty() || (step == Statement::Result::Row && flying.Flying(now))) {
+        bool toDraw = step == Statement::Result::Row && !flying.Drawn() && now >= flying.ClosesAt();
+        if (!crashed.empty() || toDraw || (step == Statement::Result::Row && flying.Flying(now))) {
             database.NeedWriter();
             return false;
         }
@@ -276,6 +319,16 @@ bool AviatorGame::CatchUp(const ServerContext& server, Database& database)
     AviatorPeriod current;
     if (Current(database, current) != Statement::Result::Row)
         return false;
+    if (!current.Drawn() && now >= current.ClosesAt()) {
+        if (!DrawPeriod(server, database, current, runner, stop))
+            return false;
+        if (Current(database, current) != Statement::Result::Row)
+            return false;
+        now = std::max(now, DatabaseClock::Now(server, database).value_or(now));
+        // A draw that took long may find the flight over already.
+        if (current.Crashed(now))
+            return CatchUp(server, database, runner, stop);
+    }
     return !current.Flying(now) || SettleReachedTargets(database, current, now, now);
 }
 
@@ -305,6 +358,8 @@ std::int64_t AviatorGame::NextEvent(Database& database, std::int64_t now)
     AviatorPeriod period;
     if (Current(database, period) != Statement::Result::Row)
         return now + 1000;
+    if (!period.Drawn())
+        return period.ClosesAt() > now ? period.ClosesAt() : now + 200;
     std::int64_t next = period.crashAt > now ? period.crashAt : now + 1000;
     if (period.takeoffAt > now)
         next = std::min(next, period.takeoffAt);

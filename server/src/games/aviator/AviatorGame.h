@@ -4,14 +4,17 @@
  * AviatorGame: the rules and the period table of Aviator, a crash game.
  *
  * Periods follow one another without gaps: 10 s of betting from `starts_at`,
- * take-off at `takeoff_at`, a flight whose multiplier is m(t) = 1 + t / 12
- * after t seconds, the crash when m reaches the period's crash point, and 5 s
- * until the next period starts. In hundredths, m = 100 + elapsed ms / 120
- * (rounded down), so a crash point c is reached 120 × (c − 100) ms after
- * take-off, exactly. A period is made, with its seed, commitment and crash
- * point (Fairness::AviatorCrashHundredths), when the one before it crashes,
- * so its commitment is public during the 5 s before its betting opens; the
- * crash point and the seed stay secret until the crash.
+ * then the crash point is drawn (its stream key takes the players' seeds of
+ * the close and a delay of about 2.5 s), take-off at `takeoff_at` (3 s after
+ * the close by default: the configured delay and half a second), a flight whose multiplier is
+ * m(t) = 1 + t / 12 after t seconds, the crash when m reaches the period's
+ * crash point, and 5 s until the next period starts. In hundredths,
+ * m = 100 + elapsed ms / 120 (rounded down), so a crash point c is reached
+ * 120 × (c − 100) ms after take-off, exactly. A period is made, with its seed
+ * and commitment, when the one before it crashes, so its commitment is public
+ * during the 5 s before its betting opens; its crash point, crash time and
+ * end are stored only when drawn, and with the seed stay secret until the
+ * crash.
  *
  * Bets live in the shared round tables (game "aviator", round id = period
  * id). A player has up to two bets a period, one per bet panel, each settled
@@ -25,7 +28,9 @@
  * crash. Every step is idempotent.
  */
 
+#include <atomic>
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,21 +42,27 @@
 namespace gameserver {
 
 class Database;
+struct ServerConfig;
 struct ServerContext;
 
 struct AviatorPeriod {
+    // The crash time and end of a period not drawn yet: never.
+    static constexpr std::int64_t kNever = INT64_MAX / 4;
+
     std::int64_t id = 0;
     std::int64_t startsAt = 0;  // milliseconds since the epoch
     std::int64_t takeoffAt = 0;
-    std::int64_t crashAt = 0;
-    std::int64_t crashPoint = 100;  // hundredths
-    std::int64_t nextAt = 0;
+    std::int64_t crashAt = kNever;
+    std::int64_t crashPoint = 0;  // hundredths; 0 until drawn
+    std::int64_t nextAt = kNever;
     std::string hash;
     std::string seedHex;
 
-    bool Crashed(std::int64_t now) const { return now >= crashAt; }
-    bool Flying(std::int64_t now) const { return now >= takeoffAt && now < crashAt; }
-    bool Betting(std::int64_t now) const { return now >= startsAt && now < takeoffAt; }
+    bool Drawn() const { return crashPoint >= 100; }
+    std::int64_t ClosesAt() const;
+    bool Crashed(std::int64_t now) const { return Drawn() && now >= crashAt; }
+    bool Flying(std::int64_t now) const { return Drawn() && now >= takeoffAt && now < crashAt; }
+    bool Betting(std::int64_t now) const { return now >= startsAt && now < ClosesAt(); }
 };
 
 class AviatorGame {
@@ -60,6 +71,9 @@ public:
     // The Wakeups channel of crashes, numbered by period.
     static constexpr const char* kCrashChannel = "aviator_crash";
     static constexpr std::int64_t kBettingMs = 10'000;
+    // Take-off after the close: the draw's delay (as configured) and half a
+    // second (3 s by default).
+    static std::int64_t TakeoffAfterCloseMs(const ServerConfig& config);
     static constexpr std::int64_t kPauseMs = 5'000;
     static constexpr std::int64_t kMsPerHundredth = 120;
     // A server away for longer than this starts afresh instead of replaying
@@ -82,10 +96,12 @@ public:
     // a finite number.
     static std::optional<std::int64_t> ParseMultiplier(std::string_view text);
 
-    // Makes the periods up to the clock's time, settles the automatic
-    // cash-outs the flights have reached and the periods that crashed; false
-    // on database trouble.
-    static bool CatchUp(const ServerContext& server, Database& database);
+    // Makes the periods up to the clock's time, draws the closed one (a
+    // long delay only when `runner`), settles the automatic cash-outs the
+    // flights have reached and the periods that crashed; false on database
+    // trouble.
+    static bool CatchUp(const ServerContext& server, Database& database, bool runner = false,
+                        const std::atomic<bool>* stop = nullptr);
     // The period whose crash is still ahead (after CatchUp: the one under
     // way, or the next one during the pause).
     static Statement::Result Current(Database& database, AviatorPeriod& period);

@@ -50,7 +50,7 @@ void AviatorRunner::Run()
             continue;
         }
         RoundRunner::Report(server, AviatorGame::kName, running, true, server.NowMilliseconds() - due);
-        bool caughtUp = AviatorGame::CatchUp(server, *database);
+        bool caughtUp = AviatorGame::CatchUp(server, *database, true, &stopping);
         if (!caughtUp)
             RoundRunner::ReportFailure(server, AviatorGame::kName, database->LastError());
         std::int64_t now = server.NowMilliseconds();

@@ -8,6 +8,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "games/Bets.h"
+#include "games/Contributions.h"
 #include "games/RoundRunner.h"
 #include "games/Rounds.h"
 #include "games/dragontiger/DragonTigerGame.h"
@@ -129,6 +130,8 @@ Reply DragonTigerEndpoints::PlaceBet(const ServerContext& server, Database& data
     if (auto* refusal = std::get_if<Reply>(&acting))
         return *refusal;
     const Player& player = std::get<Player>(acting);
+    if (auto refusal = Contributions::CheckBetField(form))
+        return *refusal;
 
     const std::string* card = form.Find("card");
     if (!card || !DragonTigerGame::IsSide(*card))
@@ -159,6 +162,7 @@ Reply DragonTigerEndpoints::PlaceBet(const ServerContext& server, Database& data
     Reply reply = Reply::Success("Bet placed")
         .With("bet_id", bet.id)
         .With("round_id", id);
+    Contributions::AddFromBet(server, database, form, DragonTigerGame::kName, id, player.id, reply);
     return Balances::Name(reply, bet.balances);
 }
 

@@ -11,6 +11,7 @@
 #include "base/ServerContext.h"
 #include "db/Database.h"
 #include "games/Bets.h"
+#include "games/Contributions.h"
 #include "games/RoundRunner.h"
 #include "games/Rounds.h"
 #include "games/funtarget/FunTargetGame.h"
@@ -156,6 +157,8 @@ Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& databa
     if (auto* refusal = std::get_if<Reply>(&acting))
         return *refusal;
     const Player& player = std::get<Player>(acting);
+    if (auto refusal = Contributions::CheckBetField(form))
+        return *refusal;
 
     auto number = Number(form.Find("number"));
     if (!number)
@@ -184,6 +187,7 @@ Reply FunTargetEndpoints::PlaceBet(const ServerContext& server, Database& databa
         .With("bet_id", bet.id)
         .With("round_id", roundId)
         .With("hash", round->hash);
+    Contributions::AddFromBet(server, database, form, Game().Name(), roundId, player.id, reply);
     return Balances::Name(reply, bet.balances);
 }
 
