@@ -48,6 +48,21 @@ def free_port():
 
 class Cluster:
     def __init__(self, binary, count):
+        # Ports are found free, then taken by the instances a moment later:
+        # another program may take one in between, and then the start is
+        # tried again on other ports.
+        for attempt in range(3):
+            if self._start(binary, count):
+                break
+            busy = "Address already in use" in open(self.log.name).read()
+            if not busy or attempt == 2:
+                self.log.flush()
+                print(open(self.log.name).read())
+                self.stop()
+                raise SystemExit("the cluster did not start")
+            self.stop()
+
+    def _start(self, binary, count):
         self.work = tempfile.mkdtemp(prefix="cluster-failover-")
         self.ready = os.path.join(self.work, "ready")
         self.front = free_port()
@@ -61,14 +76,12 @@ class Cluster:
         deadline = time.time() + 90
         while not os.path.exists(self.ready) or not open(self.ready).read().strip():
             if self.process.poll() is not None or time.time() > deadline:
-                log = os.path.join(self.work, "cluster.log")
                 self.log.flush()
-                print(open(log).read())
-                self.stop()
-                raise SystemExit("the cluster did not start")
+                return False
             time.sleep(0.2)
         self.folder = open(self.ready).read().strip()
         self.base = "http://127.0.0.1:%d/" % self.front
+        return True
 
     @staticmethod
     def _free(port):
