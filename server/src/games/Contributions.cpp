@@ -1,7 +1,6 @@
 #include "games/Contributions.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "accounts/Players.h"
 #include "base/ServerContext.h"
@@ -9,30 +8,10 @@
 #include "db/DatabaseClock.h"
 #include "games/Fairness.h"
 #include "games/RoundRunner.h"
+#include "games/Rounds.h"
 #include "http/Form.h"
 
 namespace gameserver {
-
-namespace {
-
-bool IsRoundGame(std::string_view name)
-{
-    return name == "dragon_tiger" || name == "fun_target" || name == "aviator";
-}
-
-std::optional<std::int64_t> RoundIdOf(const Form& form)
-{
-    const std::string* text = form.Find("round_id");
-    if (!text || text->empty() || text->size() > 18)
-        return std::nullopt;
-    std::int64_t id = 0;
-    auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), id);
-    if (failure != std::errc() || end != text->data() + text->size())
-        return std::nullopt;
-    return id;
-}
-
-}  // namespace
 
 std::optional<std::string> Contributions::Normalised(std::string_view hex)
 {
@@ -166,9 +145,9 @@ Reply Contributions::Contribute(const ServerContext& server, Database& database,
         return *refusal;
     const Player& player = std::get<Player>(acting);
     const std::string* game = form.Find("game");
-    if (!game || !IsRoundGame(*game))
+    if (!game || !Rounds::IsRoundGame(*game))
         return Reply::Refusal("Unknown game");
-    auto roundId = RoundIdOf(form);
+    auto roundId = Rounds::IdOf(form);
     if (!roundId)
         return Reply::Refusal("Invalid round id");
     const std::string* seed = form.Find("client_seed");

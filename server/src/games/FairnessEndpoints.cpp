@@ -1,6 +1,5 @@
 #include "games/FairnessEndpoints.h"
 
-#include <charconv>
 
 #include "db/Database.h"
 #include "games/Epochs.h"
@@ -11,33 +10,12 @@
 
 namespace gameserver {
 
-namespace {
-
-bool IsRoundGame(std::string_view name)
-{
-    return name == "dragon_tiger" || name == "fun_target" || name == "aviator";
-}
-
-std::optional<std::int64_t> RoundId(const Form& form)
-{
-    const std::string* text = form.Find("round_id");
-    if (!text || text->empty())
-        return std::nullopt;
-    std::int64_t id = 0;
-    auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), id);
-    if (failure != std::errc() || end != text->data() + text->size())
-        return std::nullopt;
-    return id;
-}
-
-}  // namespace
-
 Reply FairnessEndpoints::RoundRecord(const ServerContext& server, Database& database, const Form& form)
 {
     const std::string* game = form.Find("game");
-    if (!game || !IsRoundGame(*game))
+    if (!game || !Rounds::IsRoundGame(*game))
         return Reply::Refusal("Unknown game");
-    auto id = RoundId(form);
+    auto id = Rounds::IdOf(form);
     if (!id)
         return Reply::Refusal("Invalid round id");
     // Caught up as the game's own endpoints are, so a closed round shows
@@ -82,13 +60,13 @@ Reply FairnessEndpoints::RoundRecord(const ServerContext& server, Database& data
 Reply FairnessEndpoints::Epoch(const ServerContext& server, Database& database, const Form& form)
 {
     const std::string* game = form.Find("game");
-    if (!game || !IsRoundGame(*game))
+    if (!game || !Rounds::IsRoundGame(*game))
         return Reply::Refusal("Unknown game");
     const std::string* round = form.Find("round_id");
     gameserver::Epoch epoch;
     Statement::Result found;
     if (round && !round->empty()) {
-        auto id = RoundId(form);
+        auto id = Rounds::IdOf(form);
         if (!id)
             return Reply::Refusal("Invalid round id");
         found = Epochs::Covering(database, *game, *id, epoch);

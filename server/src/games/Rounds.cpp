@@ -6,6 +6,9 @@
 #include "games/Contributions.h"
 #include "games/Epochs.h"
 #include "games/Fairness.h"
+#include "http/Form.h"
+
+#include <charconv>
 
 namespace gameserver {
 
@@ -149,6 +152,23 @@ std::optional<std::int64_t> Rounds::Latest(Database& database, std::string_view 
     if (failed || query.IsNull(0))
         return std::nullopt;
     return query.Int(0);
+}
+
+bool Rounds::IsRoundGame(std::string_view game)
+{
+    return game == "dragon_tiger" || game == "fun_target" || game == "aviator";
+}
+
+std::optional<std::int64_t> Rounds::IdOf(const Form& form)
+{
+    const std::string* text = form.Find("round_id");
+    if (!text || text->empty() || text->size() > 18)
+        return std::nullopt;
+    std::int64_t id = 0;
+    auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), id);
+    if (failure != std::errc() || end != text->data() + text->size())
+        return std::nullopt;
+    return id;
 }
 
 }  // namespace gameserver

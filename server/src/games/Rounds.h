@@ -49,8 +49,15 @@ struct Round {
     std::string PublicSeed() const { return Drawn() ? seedHex : std::string(); }
 };
 
+class Form;
+
 class Rounds {
 public:
+    // One of the games whose rounds the runner makes and draws.
+    static bool IsRoundGame(std::string_view game);
+    // The form's `round_id`: a whole number, else nothing.
+    static std::optional<std::int64_t> IdOf(const Form& form);
+
     // The round, made now with its seed (Epochs::SeedFor) if it is not
     // stored yet; nothing on database trouble. `closesAt` is when it stops
     // taking bets.
