@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "base/Hex.h"
 #include "gameserver/ServerConfig.h"
 
 namespace gameserver {
@@ -74,19 +75,10 @@ std::optional<std::string> Seeds::FromHex(std::string_view hex, std::size_t byte
 {
     if (hex.size() != bytes * 2)
         return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string out(bytes, '\0');
     for (std::size_t i = 0; i < bytes; ++i) {
-        int high = value(hex[2 * i]);
-        int low = value(hex[2 * i + 1]);
+        int high = HexDigit(hex[2 * i]);
+        int low = HexDigit(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out[i] = static_cast<char>(high * 16 + low);

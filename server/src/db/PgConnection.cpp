@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "base/Hex.h"
 #include "db/Dialect.h"
 
 namespace gameserver {
@@ -12,17 +13,6 @@ namespace {
 
 constexpr Oid kInt8 = 20;
 constexpr Oid kBytea = 17;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void IgnoreNotice(void*, const char*) {}
 

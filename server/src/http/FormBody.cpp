@@ -1,19 +1,10 @@
 #include "http/FormBody.h"
 
+#include "base/Hex.h"
+
 namespace gameserver {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -84,8 +75,8 @@ bool FormBody::PercentDecode(std::string_view text, bool plusIsBlank, std::strin
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%') {
-            int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-            int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+            int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+            int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
             if (low >= 0) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
